@@ -1,0 +1,108 @@
+// The DOS file system the engine was written against: every file operation of the core goes
+// through this interface, in DOS paths of CP932 bytes (Z:\HOME\USER\DATA\A.TXT). A backend
+// maps it onto a host; the POSIX one is in posix_fs.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sumbra::platform {
+
+// File attribute bits.
+enum AttrBits : int {
+  kAttrReadOnly = 1,
+  kAttrHidden = 2,
+  kAttrSystem = 4,
+  kAttrVolumeId = 8,
+  kAttrDirectory = 16,
+  kAttrArchive = 32,
+  kAttrAnyFile = 63,
+};
+
+// Longest DOS path a call takes, in bytes; longer paths are refused, never cut.
+inline constexpr std::size_t kMaxPath = 260;
+
+struct SearchState;  // a backend's open search
+
+// The one directory-search record: each search step overwrites it.
+struct SearchRec {
+  std::int32_t Time = 0;  // packed local last-write date-time (date high, time low)
+  std::int64_t Size = 0;  // the whole size
+  int Attr = 0;           // attribute bits
+  std::string Name;       // CP932, without the folder
+  std::shared_ptr<SearchState> Handle;  // the open search; empty when none is open
+};
+
+// Called between chunks of a copy: bytes copied so far and the file's size.
+using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
+// Receives a CP932 text about an entry a search cannot hand out as it stands (a name with
+// no CP932 form, one a DOS path cannot express, two names equal but for case).
+using NoticeSink = std::function<void(const std::string& text)>;
+
+class DosFs {
+ public:
+  virtual ~DosFs() = default;
+
+  // Directory search. The pattern is a folder path followed by a name or mask. Entries with
+  // a hidden, system, volume-label or folder bit absent from attr_mask are not returned.
+  // FindFirst and FindNext return 0 for an entry, else an error code (no more entries, or
+  // the folder cannot be read). FindClose may be called after any FindFirst, also a failed one.
+  virtual int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) = 0;
+  virtual int FindNext(SearchRec& rec) = 0;
+  virtual void FindClose(SearchRec& rec) = 0;
+
+  // The attribute bits, or -1 when the path does not exist or cannot be read.
+  virtual int FileGetAttr(std::string_view path) = 0;
+  virtual bool FileSetAttr(std::string_view path, int attr) = 0;
+
+  // Copies content, last-write time and attribute bits, replacing an existing destination.
+  // Fails on a read-only destination and on a hidden or system destination whose bit the
+  // source lacks, and on a copy of a file onto itself. A failed copy leaves the old
+  // destination as it was and no partial file.
+  virtual bool CopyFile(std::string_view source, std::string_view destination,
+                        const CopyProgress& progress = {}) = 0;
+  // Fails on a read-only file.
+  virtual bool DeleteFile(std::string_view path) = 0;
+  // One new level: fails when the name exists or the parent is missing.
+  virtual bool CreateDir(std::string_view path) = 0;
+  // Fails on a folder that is not empty.
+  virtual bool RemoveDir(std::string_view path) = 0;
+
+  // The current folder, against which paths without a drive or a leading '\' are taken.
+  virtual bool SetCurrentDir(std::string_view path) = 0;
+  virtual std::string GetCurrentDir() const = 0;
+
+  // An existing file opened for exclusive writing; -1 when it cannot be opened.
+  virtual int FileOpenWrite(std::string_view path) = 0;
+  virtual bool FileSetDate(int handle, std::int32_t packed_time) = 0;
+  virtual void FileClose(int handle) = 0;
+
+  // Bridges to the host, for files the program keeps for itself (settings, script files).
+  // HostPath resolves a DOS path (existing components case-insensitively); DosPathOf gives
+  // the DOS path of a host path, or nothing when no drive holds it or a name has no CP932 form.
+  virtual std::optional<std::string> HostPath(std::string_view dos_path) const = 0;
+  virtual std::optional<std::string> DosPathOf(std::string_view host_path) const = 0;
+  // The drive letters, in order.
+  virtual std::vector<char> Drives() const = 0;
+
+  // The failed call's error: an errno value, and a text naming the step and the path.
+  virtual int LastError() const = 0;
+  virtual std::string LastErrorText() const = 0;
+
+  void SetNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
+
+ protected:
+  void Notice(const std::string& text) const {
+    if (notice_) notice_(text);
+  }
+
+ private:
+  NoticeSink notice_;
+};
+
+}  // namespace sumbra::platform

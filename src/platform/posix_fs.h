@@ -1,0 +1,54 @@
+// The POSIX backend of the DOS file system: drive letters mapped to host folders, names
+// resolved case-insensitively, DOS attributes kept in the user.DOSATTRIB extended attribute,
+// and the Windows refusals enforced here, because root bypasses the kernel's permissions.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/dos_fs.h"
+#include "platform/profile.h"
+
+namespace sumbra::platform {
+
+// Drive letter (upper case) to host folder.
+using DriveMap = std::map<char, std::string>;
+
+// Z: is / and C: is the user's home folder.
+DriveMap DefaultDriveMap();
+// The settings file's section Drives (C=/home/me); the default map when it has none.
+DriveMap DriveMapFromProfile(const ProfileFile& profile);
+
+class PosixFs : public DosFs {
+ public:
+  explicit PosixFs(DriveMap drives);
+  ~PosixFs() override;
+
+  int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) override;
+  int FindNext(SearchRec& rec) override;
+  void FindClose(SearchRec& rec) override;
+  int FileGetAttr(std::string_view path) override;
+  bool FileSetAttr(std::string_view path, int attr) override;
+  bool CopyFile(std::string_view source, std::string_view destination,
+                const CopyProgress& progress = {}) override;
+  bool DeleteFile(std::string_view path) override;
+  bool CreateDir(std::string_view path) override;
+  bool RemoveDir(std::string_view path) override;
+  bool SetCurrentDir(std::string_view path) override;
+  std::string GetCurrentDir() const override;
+  int FileOpenWrite(std::string_view path) override;
+  bool FileSetDate(int handle, std::int32_t packed_time) override;
+  void FileClose(int handle) override;
+  std::optional<std::string> HostPath(std::string_view dos_path) const override;
+  std::optional<std::string> DosPathOf(std::string_view host_path) const override;
+  std::vector<char> Drives() const override;
+  int LastError() const override;
+  std::string LastErrorText() const override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sumbra::platform

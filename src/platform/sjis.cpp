@@ -1,0 +1,159 @@
+#include "platform/sjis.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+
+namespace sumbra::sjis {
+
+bool IsLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto byte = static_cast<unsigned char>(out[i]);
+    if (IsLeadByte(byte)) {
+      ++i;  // the trail byte may look like a letter or a backslash; it is never touched
+    } else if (byte >= 'a' && byte <= 'z') {
+      out[i] = static_cast<char>(byte - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+std::size_t SplitPosition(std::string_view path) {
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    auto byte = static_cast<unsigned char>(path[i]);
+    if (IsLeadByte(byte)) {
+      ++i;
+    } else if (byte == '\\' || byte == ':') {
+      position = i + 1;
+    }
+  }
+  return position;
+}
+
+std::string FolderPart(std::string_view path) {
+  return std::string(path.substr(0, SplitPosition(path)));
+}
+
+std::string NamePart(std::string_view path) {
+  return std::string(path.substr(SplitPosition(path)));
+}
+
+int Compare(std::string_view a, std::string_view b) {
+  // string_view compares chars through char_traits<char>, which compares as unsigned char.
+  int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+namespace {
+
+// One converter per direction, opened once; iconv descriptors are not thread-safe, so each
+// use holds the lock.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+  }
+  ~Converter() { iconv_close(cd_); }
+
+  std::optional<std::string> Convert(std::string_view in) {
+    std::lock_guard lock(mutex_);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(in.size() * 4 + 8, '\0');
+    char* in_ptr = const_cast<char*>(in.data());
+    std::size_t in_left = in.size();
+    char* out_ptr = out.data();
+    std::size_t out_left = out.size();
+    while (in_left > 0) {
+      if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+        if (errno == E2BIG) {
+          std::size_t used = out.size() - out_left;
+          out.resize(out.size() * 2);
+          out_ptr = out.data() + used;
+          out_left = out.size() - used;
+          continue;
+        }
+        return std::nullopt;  // an invalid or unconvertible sequence: never replaced
+      }
+    }
+    if (iconv(cd_, nullptr, nullptr, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+      return std::nullopt;
+    }
+    out.resize(out.size() - out_left);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+  std::mutex mutex_;
+};
+
+Converter& ToUtf8Converter() {
+  static Converter converter("UTF-8", "CP932");
+  return converter;
+}
+
+Converter& FromUtf8Converter() {
+  static Converter converter("CP932", "UTF-8");
+  return converter;
+}
+
+}  // namespace
+
+std::optional<std::string> ToUtf8(std::string_view cp932) {
+  auto utf8 = ToUtf8Converter().Convert(cp932);
+  if (!utf8) return std::nullopt;
+  auto back = FromUtf8Converter().Convert(*utf8);
+  if (!back || *back != cp932) return std::nullopt;
+  return utf8;
+}
+
+std::optional<std::string> FromUtf8(std::string_view utf8) {
+  // CP932 folds several characters onto one code (¥ onto the backslash, U+301C onto
+  // U+FF5E's code): converting back tells an exact form from a lossy one.
+  auto cp932 = FromUtf8Converter().Convert(utf8);
+  if (!cp932) return std::nullopt;
+  auto back = ToUtf8Converter().Convert(*cp932);
+  if (!back || *back != utf8) return std::nullopt;
+  return cp932;
+}
+
+std::string Cp932(std::string_view utf8) {
+  auto cp932 = FromUtf8(utf8);
+  if (!cp932) {
+    throw std::invalid_argument("text has no exact CP932 form: " + std::string(utf8));
+  }
+  return *cp932;
+}
+
+std::string Utf8ForDisplay(std::string_view cp932) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < cp932.size()) {
+    auto byte = static_cast<unsigned char>(cp932[i]);
+    std::size_t length = IsLeadByte(byte) && i + 1 < cp932.size() ? 2 : 1;
+    if (auto utf8 = ToUtf8(cp932.substr(i, length))) {
+      out += *utf8;
+    } else {
+      for (std::size_t k = 0; k < length; ++k) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(cp932[i + k]));
+        out += hex;
+      }
+    }
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace sumbra::sjis

@@ -1,0 +1,37 @@
+// The result table of the results window (StringGrid1): four text columns, row 0 the titles.
+// A cell may be written in any row, also past the row count; the row count only decides how
+// many rows are shown. Storage grows with the rows written, never with the row count.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sumbra {
+
+class ResultTable {
+ public:
+  static constexpr int kColumns = 4;
+  static constexpr int kInitialRowCount = 10000;
+
+  ResultTable();
+
+  int RowCount() const { return row_count_; }
+  void SetRowCount(int rows);
+
+  // The empty text for a cell never written.
+  const std::string& Cell(int column, int row) const;
+  void SetCell(int column, int row, std::string text);
+  // Rows that may hold text: every row at or past this one is empty.
+  int WrittenRows() const { return static_cast<int>(rows_.size()); }
+
+  // Told after a cell changes (its row), or with -1 after the row count changes.
+  std::function<void(int row)> OnChange;
+
+ private:
+  std::vector<std::array<std::string, kColumns>> rows_;  // CP932
+  int row_count_ = kInitialRowCount;
+};
+
+}  // namespace sumbra

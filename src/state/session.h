@@ -1,0 +1,30 @@
+// One program run's core: the run state, the three result models, the file system and the
+// host. Every core operation takes it, so nothing of a run lives in a global.
+#pragma once
+
+#include "platform/dos_fs.h"
+#include "state/host.h"
+#include "state/recent_list.h"
+#include "state/result_table.h"
+#include "state/run_state.h"
+#include "state/status_lines.h"
+
+namespace sumbra {
+
+struct Session {
+  Session(platform::DosFs& file_system, Host& ui_host) : fs(file_system), host(ui_host) {
+    fs.SetNoticeSink([this](const std::string& text) { host.Notice(text); });
+  }
+  ~Session() { fs.SetNoticeSink({}); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  RunState state;
+  ResultTable results;
+  RecentList recent;
+  StatusLines status;
+  platform::DosFs& fs;
+  Host& host;
+};
+
+}  // namespace sumbra
