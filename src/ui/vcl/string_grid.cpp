@@ -38,8 +38,12 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation,
 
 void ResultTableModel::TableChanged(int row) {
   if (row < 0) {
+    // The row count changed, or a range of rows was cleared: every shown row may differ.
     int rows = std::max(0, table_.RowCount() - 1);
-    if (rows == shown_rows_) return;
+    if (rows == shown_rows_) {
+      if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, ResultTable::kColumns - 1));
+      return;
+    }
     if (rows > shown_rows_) {
       beginInsertRows({}, shown_rows_, rows - 1);
       shown_rows_ = rows;
