@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_fs.h"
@@ -24,6 +25,10 @@ enum FileType : unsigned {
 };
 using FileTypeSet = unsigned;  // an OR of FileType values
 inline constexpr FileTypeSet kDefaultFileTypes = ftArchive | ftNormal;
+
+// Splits a CP932 text at every separator byte that is not the second byte of a double-byte
+// character (0x7C and 0x5C occur as second bytes; '|' and '\\' would split them wrongly).
+std::vector<std::string> SplitText(std::string_view text, char separator);
 
 class FileListBox : public QListWidget {
   Q_OBJECT
