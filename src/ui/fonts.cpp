@@ -4,9 +4,9 @@ namespace sumbra::ui {
 
 void InstallFontSubstitutes() {
   QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                             {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+                             QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
   QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
-                             {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
+                             QStringList{QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
 }
 
 QFont GothicFont(int point_size) {
