@@ -33,8 +33,8 @@ void StartupTest::FirstStartWithoutSettingsFile() {
   auto& w = f.W();
   const RunState& st = f.S().state;
 
-  QCOMPARE(QString::fromStdString(st.ExePath), QStringLiteral("T:\\PROG"));
-  QCOMPARE(QString::fromStdString(st.ExeDir), QStringLiteral("T:\\PROG\\"));
+  QCOMPARE(QString::fromStdString(st.ExePath), QStringLiteral("T:\\prog"));
+  QCOMPARE(QString::fromStdString(st.ExeDir), QStringLiteral("T:\\prog\\"));
   QCOMPARE(st.AttrMask, 32);
   QCOMPARE(st.SortOrder, 0);
   QVERIFY(w.MenuOLSn->isChecked());
@@ -43,10 +43,10 @@ void StartupTest::FirstStartWithoutSettingsFile() {
   QVERIFY(w.MenuMV->isChecked());
   QCOMPARE(w.BtnStart->text(), QStringLiteral("仮想置換(更新)開始"));
   // Both pickers on the program's folder, the default of both saved folders.
-  QCOMPARE(QString::fromStdString(w.DirectoryListBox1->Directory()), QStringLiteral("T:\\PROG"));
-  QCOMPARE(QString::fromStdString(w.DirectoryListBox2->Directory()), QStringLiteral("T:\\PROG"));
-  QCOMPARE(w.Label3->text(), QStringLiteral("置換(更新)元:T:\\PROG\\*.*"));
-  QCOMPARE(w.Label4->text(), QStringLiteral("置換(更新)先:T:\\PROG\\"));
+  QCOMPARE(QString::fromStdString(w.DirectoryListBox1->Directory()), QStringLiteral("T:\\prog"));
+  QCOMPARE(QString::fromStdString(w.DirectoryListBox2->Directory()), QStringLiteral("T:\\prog"));
+  QCOMPARE(w.Label3->text(), QStringLiteral("置換(更新)元:T:\\prog\\*.*"));
+  QCOMPARE(w.Label4->text(), QStringLiteral("置換(更新)先:T:\\prog\\"));
   for (QLabel* label : {w.Label6, w.Label7, w.Label8, w.Label9}) QVERIFY(label->text().isEmpty());
   QVERIFY(!w.MenuOD->isEnabled());
   QVERIFY(!w.MenuME->isEnabled());
@@ -71,9 +71,9 @@ void StartupTest::FirstStartWithoutSettingsFile() {
   QCOMPARE(ini.ReadInteger("Option", "SortOrder", -1), 0);
   QCOMPARE(ini.ReadInteger("Mode", "Vertial", -1), 1);
   QCOMPARE(QString::fromStdString(ini.ReadString("Directory", "Read", "")),
-           QStringLiteral("T:\\PROG\\"));
+           QStringLiteral("T:\\prog\\"));
   QCOMPARE(QString::fromStdString(ini.ReadString("Directory", "Write", "")),
-           QStringLiteral("T:\\PROG\\"));
+           QStringLiteral("T:\\prog\\"));
   QVERIFY(TempDrives::Read(f.Ini()).find("Vertial=") != std::string::npos);
   QVERIFY(ui::Dialogs::Shown().empty());
 }
@@ -246,7 +246,7 @@ void StartupTest::SettingsFileThatCannotBeWritten() {
   f.Start();
   QCOMPARE(f.S().state.AttrMask, 32);
   f.Close();
-  QCOMPARE(CountShown(QStringLiteral("T:\\PROG\\Sumbra.ini に書き込めません")), 1);
+  QCOMPARE(CountShown(QStringLiteral("T:\\prog\\Sumbra.ini に書き込めません")), 1);
   QCOMPARE(ui::Dialogs::Shown().size(), std::size_t{1});
   QCOMPARE(ui::Dialogs::Shown().front().style, BoxStyle::Error);
   // The rest of the shutdown is skipped: the keyboard-input file stays.
