@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -63,6 +64,9 @@ QLabel* StatusLabel(const QString& name, QWidget* parent) {
   label->setAutoFillBackground(true);
   label->setMinimumHeight(label->fontMetrics().height() + 4);
   label->setTextFormat(Qt::PlainText);
+  // A long search pattern must not widen the middle column.
+  label->setMinimumWidth(1);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   return label;
 }
 
@@ -145,8 +149,9 @@ void TForm1::BuildControls() {
 
   // Header row: the source line and the destination line.
   auto header_panel = [&](const QString& panel_name, const QString& label_name, QLabel*& label) {
-    auto* panel = new QWidget(central);
+    auto* panel = new QFrame(central);
     panel->setObjectName(panel_name);
+    panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(4, 2, 4, 2);
     label = new QLabel(panel);
@@ -239,7 +244,8 @@ void TForm1::BuildControls() {
   ListBox1->setFocusPolicy(Qt::NoFocus);  // out of the Tab order; a click does nothing
   ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
   ListBox1->setUniformItemSizes(true);
-  ListBox1->setMinimumSize(275, 121);
+  ListBox1->setFixedHeight(121);
+  ListBox1->setMinimumWidth(275);
   ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   Label6 = StatusLabel(QStringLiteral("Label6"), middle);
   SetBackground(Label6, QPalette::WindowText, Qt::black);
@@ -256,7 +262,7 @@ void TForm1::BuildControls() {
   mode_layout->addWidget(RadioGroup1);
   Label8 = StatusLabel(QStringLiteral("Label8"), middle);
   Label9 = StatusLabel(QStringLiteral("Label9"), middle);
-  column->addWidget(ListBox1, 3);
+  column->addWidget(ListBox1);
   column->addWidget(Label6);
   column->addWidget(Label7);
   column->addWidget(mode_holder);
