@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/settings.h"
 #include "cli/arguments.h"
 #include "cli/cancel.h"
 #include "cli/cli_host.h"
@@ -27,21 +29,6 @@ namespace {
 int Refuse(const std::string& message) {
   ErrorLine("sumbra-cli: " + message);
   return kExitUsage;
-}
-
-// What the settings file gives a run: the three options the program keeps there.
-struct StartSettings {
-  bool virtual_mode = true;
-  int attr_mask = 32;
-  int sort_order = 0;
-};
-
-StartSettings ReadStartSettings(const platform::ProfileFile& profile) {
-  StartSettings settings;
-  settings.attr_mask = profile.ReadInteger("Option", "FileAttri", settings.attr_mask);
-  settings.sort_order = profile.ReadInteger("Option", "SortOrder", settings.sort_order);
-  settings.virtual_mode = profile.ReadBool("Mode", "Vertial", settings.virtual_mode);
-  return settings;
 }
 
 bool IsReadableFile(const std::string& path) {
@@ -104,15 +91,15 @@ int RunScript(Session& s, ResultStream& results, const std::vector<std::string>&
 int RunCli(const CliOptions& options) {
   InstallCancelHandlers();
 
-  StartSettings settings;
+  // The settings file is only read: the CLI leaves the desktop program's settings alone.
+  std::optional<platform::ProfileFile> profile;
   platform::DriveMap drives = platform::DefaultDriveMap();
   if (!options.ini_file.empty()) {
     if (!IsReadableFile(options.ini_file)) {
       return Refuse("--ini \"" + options.ini_file + "\": no such readable file");
     }
-    const platform::ProfileFile profile(options.ini_file);
-    settings = ReadStartSettings(profile);
-    drives = platform::DriveMapFromProfile(profile);
+    profile.emplace(options.ini_file);
+    drives = platform::DriveMapFromProfile(*profile);
   }
   if (std::string error = AddDriveMappings(options.drives, drives); !error.empty()) {
     return Refuse(error);
@@ -124,10 +111,11 @@ int RunCli(const CliOptions& options) {
   CliHost host(options.answer, *mask.value);
   Session session(fs, host);
   RunState& state = session.state;
-  state.VirtualMode = options.virtual_mode.value_or(settings.virtual_mode);
-  state.VirtualPrefix = state.VirtualMode ? sjis::Cp932("仮想") : std::string();
-  state.AttrMask = options.attr_mask.value_or(settings.attr_mask);
-  state.SortOrder = options.sort_order.value_or(settings.sort_order);
+  if (profile) ReadSettings(*profile, state);
+  state.VirtualMode = options.virtual_mode.value_or(state.VirtualMode);
+  state.VirtualPrefix = VirtualPrefixFor(state.VirtualMode);
+  state.AttrMask = options.attr_mask.value_or(state.AttrMask);
+  state.SortOrder = options.sort_order.value_or(state.SortOrder);
 
   // Relative paths in scripts mean the folder the command was started in, as they did when
   // the program was started from a folder.
