@@ -14,6 +14,8 @@ struct DateTimeParts {
   int hour = 0;
   int minute = 0;
   int second = 0;
+
+  bool operator==(const DateTimeParts&) const = default;
 };
 
 // Packs local date-time fields; an odd second goes down to the even one below. Years
