@@ -97,7 +97,7 @@ TEST_F(SettingsTest, WritesTheFiveKeysFromTheRunState) {
   state.AttrMask = 38;
   state.SortOrder = 1;
   state.VirtualMode = false;
-  state.SrcDir = sjis::Cp932("D:\\データ\\");
+  state.SrcDir = sjis::Cp932("D:\\データ\\一覧表\\");
   state.DesDir = "D:\\";
   platform::ProfileFile ini(IniPath().string());
 
@@ -107,14 +107,14 @@ TEST_F(SettingsTest, WritesTheFiveKeysFromTheRunState) {
   EXPECT_EQ(read.AttrMask, 38);
   EXPECT_EQ(read.SortOrder, 1);
   EXPECT_FALSE(read.VirtualMode);
-  EXPECT_EQ(read.IniReadDir, sjis::Cp932("D:\\データ\\"));
+  EXPECT_EQ(read.IniReadDir, sjis::Cp932("D:\\データ\\一覧表\\"));
   EXPECT_EQ(read.IniWriteDir, "D:\\");
   // Decimal integers, the boolean as 0 or 1, the key names as they have always been.
   const std::string text = TempDrives::Read(IniPath());
   for (const char* line : {"FileAttri=38", "SortOrder=1", "Vertial=0"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   }
-  EXPECT_NE(text.find(sjis::Cp932("Read=D:\\データ\\")), std::string::npos);
+  EXPECT_NE(text.find(sjis::Cp932("Read=D:\\データ\\一覧表\\")), std::string::npos);
 }
 
 TEST_F(SettingsTest, AWriteThatCannotReachTheFileFails) {
