@@ -1,0 +1,46 @@
+// Modal message boxes and file dialogs behind one seam: a test queues the next answer or file
+// name and reads what was shown, so no window test ever waits on a modal loop.
+#pragma once
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+#include "state/host.h"
+
+class QWidget;
+
+namespace sumbra::ui {
+
+struct ShownDialog {
+  QString text;  // the message, or the dialog's title
+  BoxStyle style = BoxStyle::Confirmation;
+  BoxButtons buttons = BoxButtons::Ok;
+  bool file_dialog = false;
+};
+
+class Dialogs {
+ public:
+  // A modal box with the program's captions ("確認" / "エラー") and Japanese buttons.
+  // Closing the box answers Cancel where Cancel is offered, else Ok.
+  static BoxAnswer Message(QWidget* parent, const QString& text, BoxStyle style,
+                           BoxButtons buttons);
+  // An empty result means the dialog was cancelled.
+  static QString OpenFile(QWidget* parent, const QString& title, const QString& filter,
+                          const QString& default_suffix);
+  static QString SaveFile(QWidget* parent, const QString& filter, const QString& default_suffix,
+                          const QString& suggested_name);
+
+  // The seam. Once test mode is on, no dialog is ever shown: answers and file names come
+  // from the queues (an empty queue answers Cancel where offered, else Ok, and an empty
+  // file name, i.e. a cancelled dialog) and everything asked is recorded.
+  static void SetTestMode(bool on);
+  static bool TestMode();
+  static void SetNextAnswer(BoxAnswer answer);
+  static void SetNextFileName(const QString& host_path);
+  static const std::vector<ShownDialog>& Shown();
+  static void ClearShown();
+};
+
+}  // namespace sumbra::ui
