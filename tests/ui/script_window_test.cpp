@@ -266,9 +266,12 @@ class ScriptWindowTest : public QObject {
   void CharacterShiftJisCannotHold_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reported");
-    QTest::newRow("emoji") << "REM A\nREM 😀 B" << "2 行目の文字「😀」(U+1F600)";
-    QTest::newRow("wave dash U+301C") << "COPY A〜 B" << "1 行目の文字「〜」(U+301C)";
-    QTest::newRow("hangul") << "REM\nREM\nREM 한" << "3 行目の文字「한」(U+D55C)";
+    QTest::newRow("emoji") << "REM A\nREM 😀 B"
+                           << "2 行目の文字「😀」(U+1F600)";
+    QTest::newRow("wave dash U+301C") << "COPY A〜 B"
+                                      << "1 行目の文字「〜」(U+301C)";
+    QTest::newRow("hangul") << "REM\nREM\nREM 한"
+                            << "3 行目の文字「한」(U+D55C)";
   }
   void CharacterShiftJisCannotHold() {
     QFETCH(QString, text);

@@ -24,8 +24,8 @@ void DriveComboBox::ReadDrives() {
   const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
   for (char letter : fs_.Drives()) {
     // The host folder behind the letter, since on this system a drive is a mapped folder.
-    QString text = QString(QChar::fromLatin1(static_cast<char>(
-                       std::tolower(static_cast<unsigned char>(letter))))) +
+    QString text = QString(QChar::fromLatin1(
+                       static_cast<char>(std::tolower(static_cast<unsigned char>(letter))))) +
                    QStringLiteral(":");
     if (auto host = fs_.HostPath(std::string(1, letter) + ":\\")) {
       text += QStringLiteral(" [") + QString::fromStdString(*host) + QStringLiteral("]");
