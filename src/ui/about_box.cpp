@@ -39,10 +39,13 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent) {
 }
 
 void TFormV::ShowBox() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
   show();
+  // Centred with its frame, which the window system gives it once it is shown.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
   raise();
   activateWindow();
 }

@@ -160,11 +160,13 @@ class VclTest : public QObject {
     QCOMPARE(QString::fromStdString(folders.Directory()), QString("S:\\"));
     QCOMPARE(changed.count(), 2);
 
-    // The user's way in: a double click on an entry.
+    // The user's way in: a click only marks an entry; Enter (or a double click) opens it.
     folders.show();
     QVERIFY(QTest::qWaitForWindowExposed(&folders));
-    const QRect rect = folders.visualItemRect(folders.item(1));
-    QTest::mouseDClick(folders.viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {},
+                      folders.visualItemRect(folders.item(1)).center());
+    QCOMPARE(QString::fromStdString(folders.Directory()), QString("S:\\"));
+    QTest::keyClick(&folders, Qt::Key_Return);
     QCOMPARE(QString::fromStdString(folders.Directory()), QString("S:\\DATA"));
   }
 
