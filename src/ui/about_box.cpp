@@ -29,7 +29,7 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent) {
 
   Label2 = new QLabel(QStringLiteral("Ver 2.00"), this);
   Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setGeometry(180, 30, 70, 18);
+  Label2->setGeometry(186, 33, 66, 18);
 
   Button1 = new QPushButton(QStringLiteral("O.K"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
@@ -39,10 +39,13 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent) {
 }
 
 void TFormV::ShowBox() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
   show();
+  // Centred with its frame, which the window system gives it once it is shown.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
   raise();
   activateWindow();
 }

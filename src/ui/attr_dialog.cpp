@@ -17,8 +17,7 @@ constexpr vcl::FileTypeSet kNormalTypes = vcl::ftArchive | vcl::ftNormal;
 
 }  // namespace
 
-TForm2::TForm2(vcl::FileListBox* list1, vcl::FileListBox* list2, RunState& state,
-               QWidget* parent)
+TForm2::TForm2(vcl::FileListBox* list1, vcl::FileListBox* list2, RunState& state, QWidget* parent)
     : QDialog(parent), list1_(list1), list2_(list2), state_(state) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("ﾌｧｲﾙ属性"));

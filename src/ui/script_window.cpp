@@ -172,8 +172,8 @@ bool TForm4::LoadLinesDos(const std::string& dos_path) {
   if (auto host = s_.fs.HostPath(dos_path)) return LoadLines(QString::fromStdString(*host));
   Memo1->clear();
   ClearModified();
-  Dialogs::Message(this, QString::fromUtf8(kCannotOpen).arg(FromCp932(dos_path)),
-                   BoxStyle::Error, BoxButtons::Ok);
+  Dialogs::Message(this, QString::fromUtf8(kCannotOpen).arg(FromCp932(dos_path)), BoxStyle::Error,
+                   BoxButtons::Ok);
   return false;
 }
 
@@ -209,8 +209,8 @@ bool TForm4::SaveLines(const QString& host_path) {
 
 bool TForm4::SaveLinesDos(const std::string& dos_path) {
   if (auto host = s_.fs.HostPath(dos_path)) return SaveLines(QString::fromStdString(*host));
-  Dialogs::Message(this, QString::fromUtf8(kCannotCreate).arg(FromCp932(dos_path)),
-                   BoxStyle::Error, BoxButtons::Ok);
+  Dialogs::Message(this, QString::fromUtf8(kCannotCreate).arg(FromCp932(dos_path)), BoxStyle::Error,
+                   BoxButtons::Ok);
   return false;
 }
 
@@ -254,8 +254,8 @@ void TForm4::ScriptRun() {
 
 void TForm4::FormHide() {
   if (s_.state.KeyInput || !Modified()) return;
-  const QString name = Dialogs::SaveFile(this, kScriptFilter, QStringLiteral("txt"),
-                                         save_file_name_);
+  const QString name =
+      Dialogs::SaveFile(this, kScriptFilter, QStringLiteral("txt"), save_file_name_);
   if (name.isEmpty()) {
     ClearModified();
     return;

@@ -36,7 +36,7 @@ class AboutBoxTest : public QObject {
     for (int round = 0; round < 3; ++round) {
       form.ShowBox();
       QVERIFY(form.isVisible());
-      QVERIFY((form.geometry().center() - centre).manhattanLength() <= 2);
+      QVERIFY((form.frameGeometry().center() - centre).manhattanLength() <= 2);
       QTest::mouseClick(form.Button1, Qt::LeftButton);
       QVERIFY(!form.isVisible());
     }

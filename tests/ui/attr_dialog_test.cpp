@@ -107,18 +107,16 @@ class AttrDialogTest : public QObject {
     QTest::addColumn<QString>("checked");
     QTest::addColumn<unsigned>("types");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("default 32") << 32 << "x---" << unsigned(kDefaultFileTypes)
-                                << "ARC.TXT RO.TXT";
+    QTest::newRow("default 32") << 32 << "x---" << unsigned(kDefaultFileTypes) << "ARC.TXT RO.TXT";
     // Unchecked boxes never remove a type: the lists keep archive and normal.
-    QTest::newRow("FileAttri 0") << 0 << "----" << unsigned(kDefaultFileTypes)
-                                 << "ARC.TXT RO.TXT";
+    QTest::newRow("FileAttri 0") << 0 << "----" << unsigned(kDefaultFileTypes) << "ARC.TXT RO.TXT";
     QTest::newRow("every bit") << 63 << "xxxx"
                                << unsigned(kDefaultFileTypes | ftSystem | ftHidden | ftReadOnly)
                                << "ARC.TXT HID.TXT HS.TXT RO.TXT SYS.TXT";
     QTest::newRow("hidden only") << 2 << "--x-" << unsigned(kDefaultFileTypes | ftHidden)
                                  << "ARC.TXT HID.TXT RO.TXT";
-    QTest::newRow("a bit with no box") << 16 << "----" << unsigned(kDefaultFileTypes)
-                                       << "ARC.TXT RO.TXT";
+    QTest::newRow("a bit with no box")
+        << 16 << "----" << unsigned(kDefaultFileTypes) << "ARC.TXT RO.TXT";
   }
   void StartUp() {
     QFETCH(int, attr_mask);

@@ -119,12 +119,12 @@ class HelpTest : public QObject {
     QFile file(QString::fromStdString(BuiltManual().string()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString manual = QString::fromUtf8(file.readAll());
-    for (const char* command : {"REPLACE", "ADD", "COPY", "XCOPY", "MOVE", "DEL", "CD", "MD",
-                                "RD", "FILEDATE", "PAUSE", "REM", "END"}) {
+    for (const char* command : {"REPLACE", "ADD", "COPY", "XCOPY", "MOVE", "DEL", "CD", "MD", "RD",
+                                "FILEDATE", "PAUSE", "REM", "END"}) {
       QVERIFY2(manual.contains(QStringLiteral("<code>%1").arg(command)), command);
     }
-    for (const char* topic : {"仮想モード", "除外モード", "ファイル属性", "[Drives]",
-                              "sumbra-cli", "終了コード"}) {
+    for (const char* topic :
+         {"仮想モード", "除外モード", "ファイル属性", "[Drives]", "sumbra-cli", "終了コード"}) {
       QVERIFY2(manual.contains(QString::fromUtf8(topic)), topic);
     }
   }

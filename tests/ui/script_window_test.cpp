@@ -62,6 +62,7 @@ class ScriptWindowTest : public QObject {
     TempDrives::Write(script, "REM ONE\r\n");
     QVERIFY(form_->LoadScriptFile(Host(script)));
     form_->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(form_->Memo1, Qt::Key_Return);
     QTest::keyClicks(form_->Memo1, "REM TWO");
     QVERIFY(form_->Modified());
   }
@@ -97,9 +98,11 @@ class ScriptWindowTest : public QObject {
     QVERIFY(form_->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(session_->state.PauseRemaining, 0);
     QCOMPARE(session_->state.ScriptChecked, false);
-    const QFontInfo face(form_->Memo1->font());
-    QVERIFY(face.fixedPitch());
-    QCOMPARE(face.family(), QString("IPAGothic"));
+    // Fixed pitch is asked for, and the face given has it: narrow and wide letters line up.
+    QVERIFY(form_->Memo1->font().fixedPitch());
+    QCOMPARE(QFontInfo(form_->Memo1->font()).family(), QString("IPAGothic"));
+    const QFontMetrics metrics(form_->Memo1->font());
+    QCOMPARE(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("WWWW"));
     QCOMPARE(form_->Memo1->font().pixelSize(), 12);
     QCOMPARE(form_->Memo1->objectName(), QString("Memo1"));
   }
@@ -266,9 +269,12 @@ class ScriptWindowTest : public QObject {
   void CharacterShiftJisCannotHold_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reported");
-    QTest::newRow("emoji") << "REM A\nREM 😀 B" << "2 行目の文字「😀」(U+1F600)";
-    QTest::newRow("wave dash U+301C") << "COPY A〜 B" << "1 行目の文字「〜」(U+301C)";
-    QTest::newRow("hangul") << "REM\nREM\nREM 한" << "3 行目の文字「한」(U+D55C)";
+    QTest::newRow("emoji") << "REM A\nREM 😀 B"
+                           << "2 行目の文字「😀」(U+1F600)";
+    QTest::newRow("wave dash U+301C") << "COPY A〜 B"
+                                      << "1 行目の文字「〜」(U+301C)";
+    QTest::newRow("hangul") << "REM\nREM\nREM 한"
+                            << "3 行目の文字「한」(U+D55C)";
   }
   void CharacterShiftJisCannotHold() {
     QFETCH(QString, text);

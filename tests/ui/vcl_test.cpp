@@ -56,14 +56,22 @@ class VclTest : public QObject {
   void FolderTextAndSpelling_data() {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("expected");  // empty: refused
-    QTest::newRow("root") << "S:\\" << "S:\\";
-    QTest::newRow("root in lower case") << "s:\\" << "S:\\";
-    QTest::newRow("own spelling, no trailing backslash") << "S:\\data\\sub\\" << "S:\\Data\\Sub";
-    QTest::newRow("dot dot") << "S:\\Data\\Sub\\..\\" << "S:\\Data";
-    QTest::newRow("missing folder") << "S:\\NOWHERE" << "";
-    QTest::newRow("a file is no folder") << "S:\\Data\\A.TXT" << "";
-    QTest::newRow("unknown drive") << "Q:\\" << "";
-    QTest::newRow("relative path") << "Data" << "";
+    QTest::newRow("root") << "S:\\"
+                          << "S:\\";
+    QTest::newRow("root in lower case") << "s:\\"
+                                        << "S:\\";
+    QTest::newRow("own spelling, no trailing backslash") << "S:\\data\\sub\\"
+                                                         << "S:\\Data\\Sub";
+    QTest::newRow("dot dot") << "S:\\Data\\Sub\\..\\"
+                             << "S:\\Data";
+    QTest::newRow("missing folder") << "S:\\NOWHERE"
+                                    << "";
+    QTest::newRow("a file is no folder") << "S:\\Data\\A.TXT"
+                                         << "";
+    QTest::newRow("unknown drive") << "Q:\\"
+                                   << "";
+    QTest::newRow("relative path") << "Data"
+                                   << "";
   }
   void FolderTextAndSpelling() {
     QFETCH(QString, given);
@@ -152,11 +160,13 @@ class VclTest : public QObject {
     QCOMPARE(QString::fromStdString(folders.Directory()), QString("S:\\"));
     QCOMPARE(changed.count(), 2);
 
-    // The user's way in: a double click on an entry.
+    // The user's way in: a click only marks an entry; Enter (or a double click) opens it.
     folders.show();
     QVERIFY(QTest::qWaitForWindowExposed(&folders));
-    const QRect rect = folders.visualItemRect(folders.item(1));
-    QTest::mouseDClick(folders.viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {},
+                      folders.visualItemRect(folders.item(1)).center());
+    QCOMPARE(QString::fromStdString(folders.Directory()), QString("S:\\"));
+    QTest::keyClick(&folders, Qt::Key_Return);
     QCOMPARE(QString::fromStdString(folders.Directory()), QString("S:\\DATA"));
   }
 
@@ -215,14 +225,22 @@ class VclTest : public QObject {
   void Masks_data() {
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("every file") << "*.*" << "A.TXT B.doc C.BAK NOEXT";
-    QTest::newRow("two patterns") << "*.TXT;*.DOC" << "A.TXT B.doc";
-    QTest::newRow("a file in two patterns shows once") << "*.TXT;A.*" << "A.TXT";
-    QTest::newRow("names without a dot") << "*." << "NOEXT";
-    QTest::newRow("one character") << "?.BAK" << "C.BAK";
-    QTest::newRow("empty pattern between") << "*.BAK;;*.DOC" << "B.doc C.BAK";
-    QTest::newRow("empty mask shows every file") << "" << "A.TXT B.doc C.BAK NOEXT";
-    QTest::newRow("nothing matches") << "*.XLS" << "";
+    QTest::newRow("every file") << "*.*"
+                                << "A.TXT B.doc C.BAK NOEXT";
+    QTest::newRow("two patterns") << "*.TXT;*.DOC"
+                                  << "A.TXT B.doc";
+    QTest::newRow("a file in two patterns shows once") << "*.TXT;A.*"
+                                                       << "A.TXT";
+    QTest::newRow("names without a dot") << "*."
+                                         << "NOEXT";
+    QTest::newRow("one character") << "?.BAK"
+                                   << "C.BAK";
+    QTest::newRow("empty pattern between") << "*.BAK;;*.DOC"
+                                           << "B.doc C.BAK";
+    QTest::newRow("empty mask shows every file") << ""
+                                                 << "A.TXT B.doc C.BAK NOEXT";
+    QTest::newRow("nothing matches") << "*.XLS"
+                                     << "";
   }
   void Masks() {
     QFETCH(QString, mask);
@@ -239,16 +257,15 @@ class VclTest : public QObject {
   void FileTypes_data() {
     QTest::addColumn<unsigned>("types");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("archive and normal") << unsigned(ftArchive | ftNormal)
-                                        << "ARC.TXT PLAIN.TXT RO.TXT";
+    QTest::newRow("archive and normal")
+        << unsigned(ftArchive | ftNormal) << "ARC.TXT PLAIN.TXT RO.TXT";
     QTest::newRow("archive without normal") << unsigned(ftArchive) << "ARC.TXT RO.TXT";
     QTest::newRow("plus hidden") << unsigned(ftArchive | ftNormal | ftHidden)
                                  << "ARC.TXT HID.TXT PLAIN.TXT RO.TXT";
     QTest::newRow("hidden and system") << unsigned(ftArchive | ftNormal | ftHidden | ftSystem)
                                        << "ARC.TXT HID.TXT HS.TXT PLAIN.TXT RO.TXT SYS.TXT";
     QTest::newRow("read-only alone") << unsigned(ftReadOnly) << "RO.TXT";
-    QTest::newRow("read-only and hidden") << unsigned(ftReadOnly | ftHidden)
-                                          << "HID.TXT RO.TXT";
+    QTest::newRow("read-only and hidden") << unsigned(ftReadOnly | ftHidden) << "HID.TXT RO.TXT";
     QTest::newRow("none") << 0u << "";
     QTest::newRow("with folders") << unsigned(ftArchive | ftNormal | ftDirectory)
                                   << "ARC.TXT PLAIN.TXT RO.TXT [SUB]";

@@ -29,9 +29,7 @@ bool EndsWithBackslash(const std::string& text) {
 
 std::string RootOf(char letter) { return std::string(1, letter) + ":\\"; }
 
-bool HasWildcard(const std::string& name) {
-  return name.find_first_of("*?") != std::string::npos;
-}
+bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
 }  // namespace
 
@@ -62,8 +60,7 @@ void DirectoryListBox::SetDriveBox(DriveComboBox* box) {
 static std::optional<std::string> CanonicalFolder(platform::DosFs& fs,
                                                   const std::string& dos_folder) {
   if (dos_folder.size() < 3 || dos_folder[1] != ':' || dos_folder[2] != '\\') return {};
-  const char letter =
-      static_cast<char>(std::toupper(static_cast<unsigned char>(dos_folder[0])));
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_folder[0])));
   const auto drives = fs.Drives();
   if (std::find(drives.begin(), drives.end(), letter) == drives.end()) return {};
   std::vector<std::string> parts;
@@ -146,11 +143,9 @@ void DirectoryListBox::ReadTree() {
 
   const QIcon open_icon = style()->standardIcon(QStyle::SP_DirOpenIcon);
   const QIcon closed_icon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-  auto add = [&](const std::string& path, const std::string& label, int depth,
-                 const QIcon& icon) {
+  auto add = [&](const std::string& path, const std::string& label, int depth, const QIcon& icon) {
     entry_paths_.push_back(path);
-    auto* item = new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' ')) +
-                                               FromCp932(label));
+    auto* item = new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' ')) + FromCp932(label));
     addItem(item);
   };
 

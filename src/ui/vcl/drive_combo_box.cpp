@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "ui/dialogs.h"
 #include "ui/vcl/directory_list_box.h"
 
 namespace sumbra::ui::vcl {
@@ -24,8 +25,8 @@ void DriveComboBox::ReadDrives() {
   const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
   for (char letter : fs_.Drives()) {
     // The host folder behind the letter, since on this system a drive is a mapped folder.
-    QString text = QString(QChar::fromLatin1(static_cast<char>(
-                       std::tolower(static_cast<unsigned char>(letter))))) +
+    QString text = QString(QChar::fromLatin1(
+                       static_cast<char>(std::tolower(static_cast<unsigned char>(letter))))) +
                    QStringLiteral(":");
     if (auto host = fs_.HostPath(std::string(1, letter) + ":\\")) {
       text += QStringLiteral(" [") + QString::fromStdString(*host) + QStringLiteral("]");
@@ -48,7 +49,14 @@ void DriveComboBox::ShowDrive(char letter) {
 
 void DriveComboBox::SetDrive(char letter) {
   ShowDrive(letter);
-  if (dir_list_ && !dir_list_->SetDrive(letter)) return;
+  if (dir_list_ && !dir_list_->SetDrive(letter)) {
+    // The drive's folder is gone or unreadable: say so and show the drive still in use.
+    if (!dir_list_->Directory().empty()) ShowDrive(dir_list_->Directory()[0]);
+    Dialogs::Message(this,
+                     QStringLiteral("ドライブ %1: は使えません").arg(QChar::fromLatin1(letter)),
+                     BoxStyle::Error, BoxButtons::Ok);
+    return;
+  }
   emit Changed();
 }
 
