@@ -58,7 +58,11 @@ std::string HostPathForText(std::string_view host) {
   std::size_t i = 0;
   while (i < host.size()) {
     auto byte = static_cast<unsigned char>(host[i]);
-    std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    std::size_t length = byte < 0x80    ? 1
+                         : byte >= 0xF0 ? 4
+                         : byte >= 0xE0 ? 3
+                         : byte >= 0xC0 ? 2
+                                        : 1;
     if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
       out += static_cast<char>(byte);
       ++i;
@@ -121,8 +125,8 @@ std::int32_t PackedTimeOf(const struct stat& st) {
   // 1980 for older files, the last of 2107 for later ones.
   std::time_t host = st.st_mtim.tv_sec;
   std::tm local{};
-  bool early = localtime_r(&host, &local) == nullptr ? st.st_mtim.tv_sec < 0
-                                                     : local.tm_year + 1900 < 1980;
+  bool early =
+      localtime_r(&host, &local) == nullptr ? st.st_mtim.tv_sec < 0 : local.tm_year + 1900 < 1980;
   packed_time::DateTimeParts parts;
   if (!early) parts = {2107, 12, 31, 23, 59, 58};
   return *packed_time::Pack(parts);
@@ -203,10 +207,10 @@ struct PosixFs::Impl {
   // What a DOS path names on the host.
   struct Located {
     DosPath dos;
-    std::string folder;     // host path of the folder that holds the leaf (the root: itself)
-    std::string name;       // host name of the leaf: its spelling on disk, or as asked
-    std::string host;       // folder + name
-    bool exists = false;    // the leaf exists (a dangling link exists too)
+    std::string folder;         // host path of the folder that holds the leaf (the root: itself)
+    std::string name;           // host name of the leaf: its spelling on disk, or as asked
+    std::string host;           // folder + name
+    bool exists = false;        // the leaf exists (a dangling link exists too)
     bool representable = true;  // the leaf's name has a host form (false only when missing)
   };
 
