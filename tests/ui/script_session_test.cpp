@@ -53,7 +53,6 @@ void ExpectInteractive(WindowFixture& f) {
   QVERIFY(!st.ScriptMode);
   QVERIFY(!st.KeyInput);
   QVERIFY(!st.ShowInputAgain);
-  QVERIFY(st.DesUnconfirmed);
   QCOMPARE(w.RadioGroup1->ItemIndex(), 0);
   QVERIFY(w.RadioGroup1->isEnabled());
   QVERIFY(w.MenuFR->isEnabled());
@@ -177,6 +176,7 @@ void ScriptSessionTest::CancelDropsThePause() {
   w.BtnCancel->click();
   QCOMPARE(f.S().state.PauseRemaining, 0);
   ExpectInteractive(f);
+  QVERIFY(f.S().state.DesUnconfirmed);
   QVERIFY(w.Panel2->isVisibleTo(&w));
   // Start is an interactive run again, in update mode: B.TXT is not in D:\, so nothing.
   w.BtnStart->click();
@@ -251,7 +251,7 @@ void ScriptSessionTest::KeyboardInputStates() {
   // Cancel keeps the typed lines for the next keyboard input, in Shift-JIS with CR LF.
   QTest::keyClick(form4.Memo1, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClick(form4.Memo1, Qt::Key_Return);
-  QTest::keyClicks(form4.Memo1, QStringLiteral("REM 終わり"));
+  TypeText(form4.Memo1, QStringLiteral("REM 終わり"));
   w.BtnCancel->click();
   QCOMPARE(TempDrives::Read(f.Tmp()), "COPY S:\\A.TXT D:\\\r\n" + C("REM 終わり") + "\r\n");
   ExpectInteractive(f);

@@ -1,7 +1,5 @@
 // The two pickers into the run state: the source folder, file or mask, the destination
 // folder, the header lines, the exclude item, and the re-confirmation flag.
-#include <QApplication>
-#include <QKeyEvent>
 #include <QTest>
 
 #include "window_fixture.h"
@@ -116,8 +114,7 @@ void SelectionTest::MaskCharacterWithoutShiftJisForm() {
   auto& w = f.W();
   TypeMask(w, QStringLiteral("*.d"));
   // The euro sign has no Shift-JIS form: it never reaches the mask, and the user is told.
-  QKeyEvent euro(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("€"));
-  QApplication::sendEvent(w.Edit1, &euro);
+  TypeText(w.Edit1, QStringLiteral("€"));
   QCOMPARE(w.Edit1->text(), QStringLiteral("*.d"));
   QCOMPARE(Q(f.S().state.SrcFile), QStringLiteral("*.d"));
   QVERIFY(!w.NoticeLabel->text().isEmpty());
