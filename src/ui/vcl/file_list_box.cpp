@@ -39,6 +39,8 @@ bool MatchesMask(const std::vector<std::string>& patterns, std::string_view name
 
 FileListBox::FileListBox(platform::DosFs& fs, QWidget* parent) : QListWidget(parent), fs_(fs) {
   setSelectionMode(QAbstractItemView::SingleSelection);
+  // Folders of tens of thousands of files: one row height, so nothing is measured per row.
+  setUniformItemSizes(true);
   connect(this, &QListWidget::itemSelectionChanged, this, &FileListBox::OnSelectionChanged);
 }
 
@@ -85,7 +87,10 @@ void FileListBox::ReadFileNames() {
     }
     fs_.FindClose(rec);
   }
-  for (const auto& name : names_) addItem(FromCp932(name));
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(names_.size()));
+  for (const auto& name : names_) texts << FromCp932(name);
+  addItems(texts);
   setCurrentRow(-1, QItemSelectionModel::Clear);
   reading_ = false;
 }
