@@ -48,6 +48,7 @@ class SelectionTest : public QObject {
   void FolderNameEndingInTrailByte5C();
   void NewSelectionEndsExcludeMode();
   void DestinationPickConfirmsOutsideDeleteMode();
+  void NameWithoutShiftJisFormIsNoticed();
 };
 
 void SelectionTest::NoFileSelected() {
@@ -178,6 +179,22 @@ void SelectionTest::DestinationPickConfirmsOutsideDeleteMode() {
   // A new source folder asks again.
   QVERIFY(w.DirectoryListBox1->SetDirectory("S:\\"));
   QVERIFY(st.DesUnconfirmed);
+}
+
+void SelectionTest::NameWithoutShiftJisFormIsNoticed() {
+  // é has no Shift-JIS form: the file cannot be listed, and the user is told so in the
+  // status bar, not in a box for every such file.
+  WindowFixture f;
+  TempDrives::Write(f.Drives().Src() / "caf\u00e9.txt", "x");
+  TempDrives::Write(f.Drives().Src() / "plain.txt", "x");
+  f.WriteIni("[Directory]\nRead=S:\\\nWrite=D:\\\n");
+  f.Start();
+  auto& w = f.W();
+  QCOMPARE(w.FileListBox1->Names().size(), std::size_t{1});
+  QVERIFY(!w.Notices().isEmpty());
+  QVERIFY(w.NoticeLabel->text().contains(QStringLiteral("caf")));
+  QVERIFY(w.NoticeLabel->toolTip().contains(w.NoticeLabel->text()));
+  QVERIFY(ui::Dialogs::Shown().empty());
 }
 
 QTEST_MAIN(SelectionTest)
