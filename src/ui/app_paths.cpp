@@ -32,9 +32,7 @@ std::string UserSettingsFolder() {
 
 }  // namespace
 
-std::string ProgramFolder() {
-  return QCoreApplication::applicationDirPath().toStdString();
-}
+std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
 
 DataFolder ChooseDataFolder(const std::string& program_folder) {
   if (Writable(program_folder)) return {program_folder, true};

@@ -3,10 +3,12 @@
 namespace sumbra::ui {
 
 void InstallFontSubstitutes() {
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                             QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
-                             QStringList{QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
+  QFont::insertSubstitutions(
+      QStringLiteral("ＭＳ Ｐゴシック"),
+      QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+  QFont::insertSubstitutions(
+      QStringLiteral("ＭＳ ゴシック"),
+      QStringList{QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
 }
 
 QFont GothicFont(int point_size) {

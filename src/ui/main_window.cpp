@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -81,10 +82,9 @@ long double SizeOfText(const std::string& size) {
   return value;
 }
 
+// Grouped by three with ',' whatever the user's locale, as the summary line groups it.
 QString GroupedNumber(long double value) {
-  QString digits = QString::number(static_cast<double>(value), 'f', 0);
-  for (int i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
-  return digits;
+  return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
 }
 
 }  // namespace
@@ -559,8 +559,8 @@ void TForm1::LabelsShow() {
 
 void TForm1::DirectoryListBox1Change() {
   SrcSelect();
-  Label3->setText(FromCp932(s_.state.OpName + sjis::Cp932("元:") + s_.state.SrcDir +
-                            s_.state.SrcFile));
+  Label3->setText(
+      FromCp932(s_.state.OpName + sjis::Cp932("元:") + s_.state.SrcDir + s_.state.SrcFile));
   s_.state.DesUnconfirmed = true;
 }
 
@@ -772,9 +772,9 @@ void TForm1::SetFileList1Colour(bool exclude) {
 
 void TForm1::MenuFRClick() {
   RunState& st = s_.state;
-  const QString name = Dialogs::OpenFile(this, QStringLiteral("ファイルの読込"),
-                                         QStringLiteral("*.TXT (*.[Tt][Xx][Tt])"),
-                                         QStringLiteral("txt"));
+  const QString name =
+      Dialogs::OpenFile(this, QStringLiteral("ファイルの読込"),
+                        QStringLiteral("*.TXT (*.[Tt][Xx][Tt])"), QStringLiteral("txt"));
   Form4->LoadScriptFile(name);
   st.ScriptMode = true;
   MenuFK->setEnabled(false);

@@ -43,20 +43,25 @@ void MenusTest::MenuTree_data() {
   QTest::addColumn<QStringList>("items");
   QTest::addColumn<QStringList>("captions");
 
-  QTest::newRow("file") << "MenuF" << "ファイル(&F)" << QStringList{"MenuFR", "MenuFK", "MenuFX"}
+  QTest::newRow("file") << "MenuF"
+                        << "ファイル(&F)" << QStringList{"MenuFR", "MenuFK", "MenuFX"}
                         << QStringList{"ﾌｧｲﾙ読込(&R)", "キーボード入力(&K)", "終了(&X)"};
-  QTest::newRow("mode") << "MenuM" << "モード(&M)" << QStringList{"MenuMV", "MenuME"}
+  QTest::newRow("mode") << "MenuM"
+                        << "モード(&M)" << QStringList{"MenuMV", "MenuME"}
                         << QStringList{"仮想ﾓｰﾄﾞ(&V)", "除外ﾓｰﾄﾞ(&E)"};
-  QTest::newRow("options") << "MenuO" << "オプション(&O)"
+  QTest::newRow("options") << "MenuO"
+                           << "オプション(&O)"
                            << QStringList{"MenuOF", "MenuOD", "MenuOLSrc", "MenuOLDes",
                                           "MenuOLSort"}
                            << QStringList{"ﾌｧｲﾙ属性(&A)", "結果再表示(&D)",
                                           "コピー元ファイル一覧(&L)", "コピー先ファイル一覧(&R)",
                                           "ファイル一覧表示順(&S)"};
-  QTest::newRow("listing order") << "MenuOLSort" << "ファイル一覧表示順(&S)"
+  QTest::newRow("listing order") << "MenuOLSort"
+                                 << "ファイル一覧表示順(&S)"
                                  << QStringList{"MenuOLSn", "MenuOLSd", "MenuOLSs"}
                                  << QStringList{"名前順(&N)", "日付け順(&D)", "ｻｲｽﾞ順(&S)"};
-  QTest::newRow("help") << "MenuH" << "ヘルプ(&H)" << QStringList{"MenuHH", "MenuHV"}
+  QTest::newRow("help") << "MenuH"
+                        << "ヘルプ(&H)" << QStringList{"MenuHH", "MenuHV"}
                         << QStringList{"トピックの検索(&H)", "バージョン情報(&A)"};
 }
 
@@ -126,7 +131,8 @@ void MenusTest::ListingsOfBothFolders() {
 
 void MenusTest::HelpFromAnyCurrentFolder() {
   WindowFixture f;
-  TempDrives::Write(f.Prog() / "Sumbra.hlp", "<html><body><a name=\"contents\"></a>目次</body></html>");
+  TempDrives::Write(f.Prog() / "Sumbra.hlp",
+                    "<html><body><a name=\"contents\"></a>目次</body></html>");
   f.Start();
   QVERIFY(f.Fs().SetCurrentDir("S:\\"));
   f.W().MenuHH->trigger();

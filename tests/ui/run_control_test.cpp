@@ -1,8 +1,8 @@
 // Start, Cancel, the mode group and the two mode items in interactive runs: captions, the
 // destination hidden in delete mode, exclude mode for one run, the refreshes after a run,
 // the results window, and what stays locked while a pass runs.
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "window_fixture.h"
 
@@ -63,12 +63,24 @@ void RunControlTest::CaptionsFollowModeAndVirtualMode_data() {
   QTest::addColumn<QString>("real_caption");
   QTest::addColumn<QString>("source_line");
 
-  QTest::newRow("update") << 0 << "仮想置換(更新)開始" << "置換(更新)開始" << "置換(更新)元:S:\\*.*";
-  QTest::newRow("add") << 1 << "仮想置換(追加)開始" << "置換(追加)開始" << "置換(追加)元:S:\\*.*";
-  QTest::newRow("copy") << 2 << "仮想コピー開始" << "コピー開始" << "コピー元:S:\\*.*";
-  QTest::newRow("copy with subfolders") << 3 << "仮想コピー開始" << "コピー開始" << "コピー元:S:\\*.*";
-  QTest::newRow("move") << 4 << "仮想移動開始" << "移動開始" << "移動元:S:\\*.*";
-  QTest::newRow("delete") << 5 << "仮想削除開始" << "削除開始" << "削除元:S:\\*.*";
+  QTest::newRow("update") << 0 << "仮想置換(更新)開始"
+                          << "置換(更新)開始"
+                          << "置換(更新)元:S:\\*.*";
+  QTest::newRow("add") << 1 << "仮想置換(追加)開始"
+                       << "置換(追加)開始"
+                       << "置換(追加)元:S:\\*.*";
+  QTest::newRow("copy") << 2 << "仮想コピー開始"
+                        << "コピー開始"
+                        << "コピー元:S:\\*.*";
+  QTest::newRow("copy with subfolders") << 3 << "仮想コピー開始"
+                                        << "コピー開始"
+                                        << "コピー元:S:\\*.*";
+  QTest::newRow("move") << 4 << "仮想移動開始"
+                        << "移動開始"
+                        << "移動元:S:\\*.*";
+  QTest::newRow("delete") << 5 << "仮想削除開始"
+                          << "削除開始"
+                          << "削除元:S:\\*.*";
 }
 
 void RunControlTest::CaptionsFollowModeAndVirtualMode() {

@@ -1,8 +1,8 @@
 // Scripts driven from the main window: loading a file and keyboard input, the check pass
 // and the run pass of one Start, PAUSE and resume, the end of a script, and Cancel in the
 // script states, with the settings file and the keyboard-input file afterwards.
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/profile.h"
 #include "ui/script_window.h"
@@ -84,9 +84,9 @@ void ScriptSessionTest::WholeSessionWithAPause() {
   StartReal(f, {"A.TXT", "B.TXT"});
   auto& w = f.W();
   const RunState& st = f.S().state;
-  const QString script = WriteScript(f, "控え.TXT",
-                                     {"REM 控えを取る", "COPY S:\\A.TXT D:\\", "PAUSE",
-                                      "COPY S:\\B.TXT D:\\", "END"});
+  const QString script =
+      WriteScript(f, "控え.TXT",
+                  {"REM 控えを取る", "COPY S:\\A.TXT D:\\", "PAUSE", "COPY S:\\B.TXT D:\\", "END"});
   LoadScript(f, script);
   QVERIFY(st.ScriptMode);
   QVERIFY(!st.KeyInput);
@@ -169,8 +169,7 @@ void ScriptSessionTest::CancelDropsThePause() {
   StartReal(f, {"A.TXT", "B.TXT"});
   auto& w = f.W();
   w.RadioGroup1->Item(4)->click();  // the mode before the script does not come back
-  LoadScript(f, WriteScript(f, "P.TXT",
-                            {"COPY S:\\A.TXT D:\\", "PAUSE", "COPY S:\\B.TXT D:\\"}));
+  LoadScript(f, WriteScript(f, "P.TXT", {"COPY S:\\A.TXT D:\\", "PAUSE", "COPY S:\\B.TXT D:\\"}));
   w.BtnStart->click();
   QVERIFY(f.S().state.PauseRemaining > 0);
   w.BtnCancel->click();

@@ -86,21 +86,21 @@ void StartupTest::SettingsValues_data() {
   QTest::addColumn<bool>("virtual_mode");
   QTest::addColumn<QString>("caption");
 
-  QTest::newRow("FileAttri abc") << "[Option]\nFileAttri=abc\n" << 32 << 0 << "MenuOLSn" << true
-                                 << "仮想置換(更新)開始";
-  QTest::newRow("FileAttri hex") << "[Option]\nFileAttri=0x27\n" << 39 << 0 << "MenuOLSn" << true
-                                 << "仮想置換(更新)開始";
-  QTest::newRow("Vertial 0") << "[Mode]\nVertial=0\n" << 32 << 0 << "MenuOLSn" << false
-                             << "置換(更新)開始";
-  QTest::newRow("Vertial 5") << "[Mode]\nVertial=5\n" << 32 << 0 << "MenuOLSn" << true
-                             << "仮想置換(更新)開始";
-  QTest::newRow("SortOrder 1") << "[Option]\nSortOrder=1\n" << 32 << 1 << "MenuOLSd" << true
-                               << "仮想置換(更新)開始";
-  QTest::newRow("SortOrder 2") << "[Option]\nSortOrder=2\n" << 32 << 2 << "MenuOLSs" << true
-                               << "仮想置換(更新)開始";
+  QTest::newRow("FileAttri abc") << "[Option]\nFileAttri=abc\n"
+                                 << 32 << 0 << "MenuOLSn" << true << "仮想置換(更新)開始";
+  QTest::newRow("FileAttri hex") << "[Option]\nFileAttri=0x27\n"
+                                 << 39 << 0 << "MenuOLSn" << true << "仮想置換(更新)開始";
+  QTest::newRow("Vertial 0") << "[Mode]\nVertial=0\n"
+                             << 32 << 0 << "MenuOLSn" << false << "置換(更新)開始";
+  QTest::newRow("Vertial 5") << "[Mode]\nVertial=5\n"
+                             << 32 << 0 << "MenuOLSn" << true << "仮想置換(更新)開始";
+  QTest::newRow("SortOrder 1") << "[Option]\nSortOrder=1\n"
+                               << 32 << 1 << "MenuOLSd" << true << "仮想置換(更新)開始";
+  QTest::newRow("SortOrder 2") << "[Option]\nSortOrder=2\n"
+                               << 32 << 2 << "MenuOLSs" << true << "仮想置換(更新)開始";
   // Kept as read (and written back so), shown as name order.
-  QTest::newRow("SortOrder 7") << "[Option]\nSortOrder=7\n" << 32 << 7 << "MenuOLSn" << true
-                               << "仮想置換(更新)開始";
+  QTest::newRow("SortOrder 7") << "[Option]\nSortOrder=7\n"
+                               << 32 << 7 << "MenuOLSn" << true << "仮想置換(更新)開始";
 }
 
 void StartupTest::SettingsValues() {
@@ -139,13 +139,28 @@ void StartupTest::SavedFolders_data() {
   QTest::addColumn<QString>("source");
   QTest::addColumn<QString>("destination");
 
-  QTest::newRow("both there") << "S:\\" << "D:\\SUB" << "S:\\" << "D:\\SUB";
-  QTest::newRow("saved with backslash") << "S:\\A\\" << "D:\\" << "S:\\A" << "D:\\";
-  QTest::newRow("other case") << "s:\\a" << "d:\\sub\\" << "S:\\A" << "D:\\SUB";
+  QTest::newRow("both there") << "S:\\"
+                              << "D:\\SUB"
+                              << "S:\\"
+                              << "D:\\SUB";
+  QTest::newRow("saved with backslash") << "S:\\A\\"
+                                        << "D:\\"
+                                        << "S:\\A"
+                                        << "D:\\";
+  QTest::newRow("other case") << "s:\\a"
+                              << "d:\\sub\\"
+                              << "S:\\A"
+                              << "D:\\SUB";
   // The destination picker falls back on the source folder.
-  QTest::newRow("Write missing") << "S:\\A" << "D:\\GONE" << "S:\\A" << "S:\\A";
+  QTest::newRow("Write missing") << "S:\\A"
+                                 << "D:\\GONE"
+                                 << "S:\\A"
+                                 << "S:\\A";
   // Read missing: both stay on the current folder, Write is not looked at.
-  QTest::newRow("Read missing, Write there") << "S:\\GONE" << "D:\\SUB" << "T:\\" << "T:\\";
+  QTest::newRow("Read missing, Write there") << "S:\\GONE"
+                                             << "D:\\SUB"
+                                             << "T:\\"
+                                             << "T:\\";
 }
 
 void StartupTest::SavedFolders() {

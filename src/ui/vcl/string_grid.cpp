@@ -29,8 +29,7 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
   return FromCp932(cell);
 }
 
-QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation,
-                                      int role) const {
+QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Horizontal) return FromCp932(table_.Cell(section, 0));
   return section + 1;
