@@ -73,6 +73,7 @@ class ScriptSessionTest : public QObject {
   void WholeSessionWithAPause();
   void CancelledOpenDialogStillEntersScriptMode();
   void FailedCheckOnlyChecks();
+  void EditedFileIsOfferedForSavingBeforeItRuns();
   void CancelDropsThePause();
   void CancelDuringAScriptPassWaitsForThePass();
   void KeyboardInputStates();
@@ -162,6 +163,27 @@ void ScriptSessionTest::FailedCheckOnlyChecks() {
   QVERIFY(f.S().state.ScriptMode);
   QVERIFY(f.Windows().Form4->isVisible());
   QVERIFY(!f.Windows().Form5->isVisible());
+}
+
+void ScriptSessionTest::EditedFileIsOfferedForSavingBeforeItRuns() {
+  WindowFixture f;
+  StartReal(f, {"A.TXT", "B.TXT"});
+  auto& w = f.W();
+  const QString script = WriteScript(f, "EDIT.TXT", {"COPY S:\\A.TXT D:\\"});
+  LoadScript(f, script);
+  auto& memo = *f.Windows().Form4->Memo1;
+  memo.setFocus();
+  QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(&memo, Qt::Key_Return);
+  QTest::keyClicks(&memo, QStringLiteral("COPY S:\\B.TXT D:\\"));
+  // The check pass hides the window, which asks where to save; the run pass follows.
+  ui::Dialogs::SetNextFileName(script);
+  w.BtnStart->click();
+  QCOMPARE(TempDrives::Read(script.toStdString()),
+           std::string("COPY S:\\A.TXT D:\\\r\nCOPY S:\\B.TXT D:\\\r\n"));
+  QVERIFY(CopiedTo(f, "A.TXT"));
+  QVERIFY(CopiedTo(f, "B.TXT"));
+  ExpectInteractive(f);
 }
 
 void ScriptSessionTest::CancelDropsThePause() {
