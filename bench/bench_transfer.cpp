@@ -107,6 +107,14 @@ PassResult TimePass(const fs::path& src, const fs::path& dst, int mode, bool vir
   return result;
 }
 
+double TimeScan(const fs::path& src, int runs) {
+  sumbra::platform::PosixFs file_system({{'S', src.string()}});
+  CountingHost host;
+  sumbra::Session s(file_system, host);
+  s.state.SrcDir = "S:\\";
+  return BestSeconds(runs, [&] { sumbra::SubDirScan(s); });
+}
+
 void Report(const char* what, const PassResult& pass, const char* floor_name, double floor) {
   std::printf("%s: %.3f s, %d files done, %ld message turns\n", what, pass.seconds, pass.done,
               pass.turns);
@@ -160,11 +168,14 @@ void SubfolderTree(const fs::path& root) {
   double floor = BestSeconds(3, [&] { Shell(find); });
   Report("virtual subfolder copy (mode 3), 100,000 files in 1,000 folders",
          TimePass(src, dst, 3, true, 3), "find -type f -printf", floor);
+  std::printf("  of which the subfolder scan alone: %.3f s\n", TimeScan(src, 3));
 }
 
 }  // namespace
 
-int main() {
+// With an argument, runs only that part: "pair" or "tree" (handy under a profiler).
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   std::string templ = (fs::temp_directory_path() / "sumbra-bench-XXXXXX").string();
   if (!::mkdtemp(templ.data())) {
     std::perror("mkdtemp");
@@ -174,8 +185,8 @@ int main() {
   int rc = 0;
   try {
     std::printf("building the trees under %s ...\n", root.c_str());
-    UpdatePair(root);
-    SubfolderTree(root);
+    if (only.empty() || only == "pair") UpdatePair(root);
+    if (only.empty() || only == "tree") SubfolderTree(root);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_transfer: %s\n", e.what());
     rc = 1;

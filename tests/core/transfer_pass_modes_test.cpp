@@ -144,6 +144,19 @@ INSTANTIATE_TEST_SUITE_P(Stamps, UpdateStampTest,
                          ::testing::Values(StampCase{0, false}, StampCase{2, true},
                                            StampCase{-2, false}, StampCase{1, false}));
 
+TEST_F(TransferTest, FirstOfTwoDestinationNamesEqualButForCaseDecides) {
+  // The search lists A.TXT before a.txt; only the first one found counts, as a walk of the
+  // snapshot from its start would stop there. It is newer than the source: nothing to do.
+  Src("A.TXT", "source", 2);
+  Dst("A.TXT", "newer", 4);
+  Dst("a.txt", "older", -100);
+  Mode(0);
+  SumbraMain(s_);
+  EXPECT_EQ(st().DoneTotal, 0);
+  EXPECT_EQ(st().DesNameList, (std::vector<std::string>{"A.TXT", "A.TXT"}));
+  EXPECT_EQ(ReadDst("a.txt"), "older");
+}
+
 TEST_F(TransferTest, AddSkipsNamesTheDestinationHoldsEvenAsFolderOrInOtherCase) {
   Src("X", "file named like a folder", 2);
   Src("B.TXT", "b", 2);
