@@ -15,8 +15,8 @@ using platform::kAttrSystem;
 struct PromptCase {
   const char* label;
   std::deque<BoxAnswer> answers;
-  int prompts;                       // read-only prompts shown
-  std::vector<std::string> copied;   // the destination files that got the new content
+  int prompts;                      // read-only prompts shown
+  std::vector<std::string> copied;  // the destination files that got the new content
   bool stopped;
   std::uint8_t policy_after;
 };
@@ -67,7 +67,11 @@ TEST_P(ReadOnlyPromptTest, AnswersDecideAndTheDestinationEndsReadOnlyAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ReadOnlyPromptTest,
     ::testing::Values(
-        PromptCase{"Yes", {BoxAnswer::Yes, BoxAnswer::Yes}, 2, {"A.TXT", "B.TXT"}, false,
+        PromptCase{"Yes",
+                   {BoxAnswer::Yes, BoxAnswer::Yes},
+                   2,
+                   {"A.TXT", "B.TXT"},
+                   false,
                    kPolicyAsk | kPolicyYes},
         PromptCase{"No", {BoxAnswer::No, BoxAnswer::No}, 2, {}, false, kPolicyAsk},
         PromptCase{"YesThenNo", {BoxAnswer::Yes, BoxAnswer::No}, 2, {"A.TXT"}, false, kPolicyAsk},
@@ -169,8 +173,8 @@ TEST_F(TransferTest, MoveKeepsTheSourceWhoseCopyWasDeclined) {
   EXPECT_EQ(ReadDst("A.TXT"), "old");
   EXPECT_FALSE(SrcHas("B.TXT"));
   EXPECT_EQ(ReadDst("B.TXT"), "b");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\B.TXT", J("1 個 1 ﾊﾞｲﾄのファイルを") +
-                                                               J("移動しました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\B.TXT",
+                                              J("1 個 1 ﾊﾞｲﾄのファイルを") + J("移動しました")}));
   EXPECT_FALSE(st().DeleteStep);
 }
 
