@@ -28,16 +28,16 @@ TEST_P(SubDirOrderTest, ListsEveryFolderAfterItsParentInByteOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, SubDirOrderTest,
-    ::testing::Values(
-        TreeCase{"NoSubfolders", {}, {}},
-        TreeCase{"UpperCased", {"docs/img"}, {"DOCS", "DOCS\\IMG"}},
-        // The backslash sorts after the letters, so AB comes between A and A\X.
-        TreeCase{"BackslashAfterLetters", {"A/X", "AB"}, {"A", "AB", "A\\X"}},
-        TreeCase{"DotFoldersLeftOutWithAllBelow", {".cache/inner", "a.b"}, {"A.B"}},
-        TreeCase{"ThreeLevels",
-                 {"b/b2/b3", "a/a2/a3", "c"},
-                 {"A", "A\\A2", "A\\A2\\A3", "B", "B\\B2", "B\\B2\\B3", "C"}},
-        TreeCase{"DigitsBeforeBackslash", {"A/Z", "A1", "A-"}, {"A", "A-", "A1", "A\\Z"}}),
+    ::testing::Values(TreeCase{"NoSubfolders", {}, {}},
+                      TreeCase{"UpperCased", {"docs/img"}, {"DOCS", "DOCS\\IMG"}},
+                      // The backslash sorts after the letters, so AB comes between A and A\X.
+                      TreeCase{"BackslashAfterLetters", {"A/X", "AB"}, {"A", "AB", "A\\X"}},
+                      TreeCase{"DotFoldersLeftOutWithAllBelow", {".cache/inner", "a.b"}, {"A.B"}},
+                      TreeCase{"ThreeLevels",
+                               {"b/b2/b3", "a/a2/a3", "c"},
+                               {"A", "A\\A2", "A\\A2\\A3", "B", "B\\B2", "B\\B2\\B3", "C"}},
+                      TreeCase{
+                          "DigitsBeforeBackslash", {"A/Z", "A1", "A-"}, {"A", "A-", "A1", "A\\Z"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TransferTest, HiddenAndSystemFoldersAreListedWhateverTheMask) {

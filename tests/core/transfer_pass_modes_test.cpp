@@ -74,18 +74,41 @@ const Files kSrcAll = {{"A.TXT", kA}, {"B.TXT", kB}, {"C.TXT", kC}};
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ModeTest,
-    ::testing::Values(
-        ModeCase{"Update", 0, {"S:\\A.TXT"}, "1 個 1,000 ﾊﾞｲﾄのファイルを", "置換(更新)しました",
-                 kSrcAll, {{"A.TXT", kA}, {"B.TXT", "old-b"}}},
-        ModeCase{"Add", 1, {"S:\\C.TXT"}, "1 個 300 ﾊﾞｲﾄのファイルを", "置換(追加)しました",
-                 kSrcAll, {{"A.TXT", "old-a"}, {"B.TXT", "old-b"}, {"C.TXT", kC}}},
-        ModeCase{"Copy", 2, {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
-                 "3 個 1,320 ﾊﾞｲﾄのファイルを", "コピーしました", kSrcAll, kSrcAll},
-        ModeCase{"Move", 4, {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
-                 "3 個 1,320 ﾊﾞｲﾄのファイルを", "移動しました", {}, kSrcAll},
-        ModeCase{"Delete", 5, {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
-                 "3 個 1,320 ﾊﾞｲﾄのファイルを", "削除しました", {},
-                 {{"A.TXT", "old-a"}, {"B.TXT", "old-b"}}}),
+    ::testing::Values(ModeCase{"Update",
+                               0,
+                               {"S:\\A.TXT"},
+                               "1 個 1,000 ﾊﾞｲﾄのファイルを",
+                               "置換(更新)しました",
+                               kSrcAll,
+                               {{"A.TXT", kA}, {"B.TXT", "old-b"}}},
+                      ModeCase{"Add",
+                               1,
+                               {"S:\\C.TXT"},
+                               "1 個 300 ﾊﾞｲﾄのファイルを",
+                               "置換(追加)しました",
+                               kSrcAll,
+                               {{"A.TXT", "old-a"}, {"B.TXT", "old-b"}, {"C.TXT", kC}}},
+                      ModeCase{"Copy",
+                               2,
+                               {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
+                               "3 個 1,320 ﾊﾞｲﾄのファイルを",
+                               "コピーしました",
+                               kSrcAll,
+                               kSrcAll},
+                      ModeCase{"Move",
+                               4,
+                               {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
+                               "3 個 1,320 ﾊﾞｲﾄのファイルを",
+                               "移動しました",
+                               {},
+                               kSrcAll},
+                      ModeCase{"Delete",
+                               5,
+                               {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
+                               "3 個 1,320 ﾊﾞｲﾄのファイルを",
+                               "削除しました",
+                               {},
+                               {{"A.TXT", "old-a"}, {"B.TXT", "old-b"}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TransferTest, CopiedFileKeepsTheSourceTimeAndGetsRowTexts) {
@@ -144,6 +167,19 @@ INSTANTIATE_TEST_SUITE_P(Stamps, UpdateStampTest,
                          ::testing::Values(StampCase{0, false}, StampCase{2, true},
                                            StampCase{-2, false}, StampCase{1, false}));
 
+TEST_F(TransferTest, FirstOfTwoDestinationNamesEqualButForCaseDecides) {
+  // The search lists A.TXT before a.txt; only the first one found counts, as a walk of the
+  // snapshot from its start would stop there. It is newer than the source: nothing to do.
+  Src("A.TXT", "source", 2);
+  Dst("A.TXT", "newer", 4);
+  Dst("a.txt", "older", -100);
+  Mode(0);
+  SumbraMain(s_);
+  EXPECT_EQ(st().DoneTotal, 0);
+  EXPECT_EQ(st().DesNameList, (std::vector<std::string>{"A.TXT", "A.TXT"}));
+  EXPECT_EQ(ReadDst("a.txt"), "older");
+}
+
 TEST_F(TransferTest, AddSkipsNamesTheDestinationHoldsEvenAsFolderOrInOtherCase) {
   Src("X", "file named like a folder", 2);
   Src("B.TXT", "b", 2);
@@ -152,8 +188,8 @@ TEST_F(TransferTest, AddSkipsNamesTheDestinationHoldsEvenAsFolderOrInOtherCase) 
   Dst("b.txt", "older but present", -100);
   Mode(1);
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\C.TXT", J("1 個 1 ﾊﾞｲﾄのファイルを") +
-                                                               J("置換(追加)しました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\C.TXT", J("1 個 1 ﾊﾞｲﾄのファイルを") + J("置換(追加)しました")}));
   EXPECT_TRUE(std::filesystem::is_directory(drives_.Dst() / "x"));
   EXPECT_EQ(ReadDst("b.txt"), "older but present");
 }
@@ -178,8 +214,8 @@ TEST_F(TransferTest, AttributeMaskDecidesWhichFilesAreTaken) {
   SumbraMain(s_);
   // 32 takes a file with no bits at all and every file with the archive bit; a file with
   // only the read-only bit is left out.
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\PLAIN.TXT", J("1 個 1 ﾊﾞｲﾄのファイルを") +
-                                                                   J("仮想コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\PLAIN.TXT", J("1 個 1 ﾊﾞｲﾄのファイルを") + J("仮想コピーしました")}));
   // Only the entries that passed the test had a message turn.
   EXPECT_EQ(host_.process_calls, 1);
 }
@@ -214,8 +250,9 @@ TEST_F(TransferTest, SubfolderCopyOfASelectedFileVisitsEveryFolderAndCreatesThem
   st().FileSelected = true;
   st().SrcFile = "A.TXT";
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\A.TXT", "S:\\ONE\\A.TXT", "S:\\ONE\\DEEP\\A.TXT",
-                                              J("3 個 10 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"S:\\A.TXT", "S:\\ONE\\A.TXT", "S:\\ONE\\DEEP\\A.TXT",
+                                      J("3 個 10 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
   EXPECT_EQ(ReadDst("ONE/DEEP/A.TXT"), "deep");
   for (const char* folder : {"ONE", "ONE/DEEP", "TWO", "EMPTY"}) {
     EXPECT_TRUE(std::filesystem::is_directory(drives_.Dst() / folder)) << folder;

@@ -15,8 +15,8 @@ using platform::kAttrSystem;
 struct PromptCase {
   const char* label;
   std::deque<BoxAnswer> answers;
-  int prompts;                       // read-only prompts shown
-  std::vector<std::string> copied;   // the destination files that got the new content
+  int prompts;                      // read-only prompts shown
+  std::vector<std::string> copied;  // the destination files that got the new content
   bool stopped;
   std::uint8_t policy_after;
 };
@@ -67,7 +67,11 @@ TEST_P(ReadOnlyPromptTest, AnswersDecideAndTheDestinationEndsReadOnlyAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ReadOnlyPromptTest,
     ::testing::Values(
-        PromptCase{"Yes", {BoxAnswer::Yes, BoxAnswer::Yes}, 2, {"A.TXT", "B.TXT"}, false,
+        PromptCase{"Yes",
+                   {BoxAnswer::Yes, BoxAnswer::Yes},
+                   2,
+                   {"A.TXT", "B.TXT"},
+                   false,
                    kPolicyAsk | kPolicyYes},
         PromptCase{"No", {BoxAnswer::No, BoxAnswer::No}, 2, {}, false, kPolicyAsk},
         PromptCase{"YesThenNo", {BoxAnswer::Yes, BoxAnswer::No}, 2, {"A.TXT"}, false, kPolicyAsk},
@@ -169,8 +173,8 @@ TEST_F(TransferTest, MoveKeepsTheSourceWhoseCopyWasDeclined) {
   EXPECT_EQ(ReadDst("A.TXT"), "old");
   EXPECT_FALSE(SrcHas("B.TXT"));
   EXPECT_EQ(ReadDst("B.TXT"), "b");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\B.TXT", J("1 個 1 ﾊﾞｲﾄのファイルを") +
-                                                               J("移動しました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\B.TXT",
+                                              J("1 個 1 ﾊﾞｲﾄのファイルを") + J("移動しました")}));
   EXPECT_FALSE(st().DeleteStep);
 }
 
@@ -200,6 +204,25 @@ TEST_F(TransferTest, PathsOverTheLimitFailWholeAndAreNeverCut) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{destination + J("のコピーは失敗しました")});
   EXPECT_EQ(st().StopFlag, 1);
   EXPECT_TRUE(std::filesystem::is_empty(drives_.Dst() / folder));
+}
+
+TEST_F(TransferTest, SubfolderTooDeepToSearchStopsWithTheFailureMessage) {
+  // S:\A..\B.. is still searchable; below it the pattern passes the limit. Its files must
+  // not be skipped in silence while the summary claims the copy.
+  const std::string a(120, 'A');
+  const std::string b(120, 'B');
+  const std::string c(20, 'C');
+  Src(a + "/" + b + "/F.TXT", "f");
+  Src(a + "/" + b + "/" + c + "/G.TXT", "g");
+  Mode(3);
+  host_.answers = {BoxAnswer::Ok};
+  SumbraMain(s_);
+  const std::string pattern = "S:\\" + a + "\\" + b + "\\" + c + "\\*.*";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{pattern + J("のコピーは失敗しました")});
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\" + a + "\\" + b + "\\F.TXT",
+                                              J("1 個 1 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_FALSE(st().ScriptOk);
 }
 
 }  // namespace
