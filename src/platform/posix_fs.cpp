@@ -58,7 +58,11 @@ std::string HostPathForText(std::string_view host) {
   std::size_t i = 0;
   while (i < host.size()) {
     auto byte = static_cast<unsigned char>(host[i]);
-    std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    std::size_t length = byte < 0x80    ? 1
+                         : byte >= 0xF0 ? 4
+                         : byte >= 0xE0 ? 3
+                         : byte >= 0xC0 ? 2
+                                        : 1;
     if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
       out += static_cast<char>(byte);
       ++i;
@@ -108,6 +112,23 @@ std::string CurrentHostFolder() {
   return buffer;
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// CP932 and UTF-8 agree on every byte below 0x80, so the common all-ASCII name needs no
+// conversion; every other name goes through the exact conversion both ways.
+std::optional<std::string> HostNameToCp932(const std::string& host_name) {
+  if (IsAscii(host_name)) return host_name;
+  return sjis::FromUtf8(host_name);
+}
+
+std::optional<std::string> Cp932ToHostName(const std::string& cp932_name) {
+  if (IsAscii(cp932_name)) return cp932_name;
+  return sjis::ToUtf8(cp932_name);
+}
+
 bool IsDotName(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
 bool HasWildcard(std::string_view mask) {
@@ -121,8 +142,8 @@ std::int32_t PackedTimeOf(const struct stat& st) {
   // 1980 for older files, the last of 2107 for later ones.
   std::time_t host = st.st_mtim.tv_sec;
   std::tm local{};
-  bool early = localtime_r(&host, &local) == nullptr ? st.st_mtim.tv_sec < 0
-                                                     : local.tm_year + 1900 < 1980;
+  bool early =
+      localtime_r(&host, &local) == nullptr ? st.st_mtim.tv_sec < 0 : local.tm_year + 1900 < 1980;
   packed_time::DateTimeParts parts;
   if (!early) parts = {2107, 12, 31, 23, 59, 58};
   return *packed_time::Pack(parts);
@@ -203,10 +224,10 @@ struct PosixFs::Impl {
   // What a DOS path names on the host.
   struct Located {
     DosPath dos;
-    std::string folder;     // host path of the folder that holds the leaf (the root: itself)
-    std::string name;       // host name of the leaf: its spelling on disk, or as asked
-    std::string host;       // folder + name
-    bool exists = false;    // the leaf exists (a dangling link exists too)
+    std::string folder;         // host path of the folder that holds the leaf (the root: itself)
+    std::string name;           // host name of the leaf: its spelling on disk, or as asked
+    std::string host;           // folder + name
+    bool exists = false;        // the leaf exists (a dangling link exists too)
     bool representable = true;  // the leaf's name has a host form (false only when missing)
   };
 
@@ -226,7 +247,7 @@ struct PosixFs::Impl {
   // The exact host name first, else the one name equal to it after upper-casing.
   Entry FindEntry(const std::string& folder, const std::string& cp932_name) {
     Entry entry;
-    auto utf8 = sjis::ToUtf8(cp932_name);
+    auto utf8 = Cp932ToHostName(cp932_name);
     if (!utf8) {
       entry.result = Lookup::kUnrepresentable;
       return entry;
@@ -286,7 +307,7 @@ struct PosixFs::Impl {
       so_far.names.resize(i + 1);
       Entry entry;
       if (missing) {
-        auto utf8 = sjis::ToUtf8(names[i]);
+        auto utf8 = Cp932ToHostName(names[i]);
         entry.result = utf8 ? Lookup::kMissing : Lookup::kUnrepresentable;
         if (utf8) entry.host_name = *utf8;
       } else {
@@ -438,15 +459,15 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   };
   std::vector<Found> found;
   for (const auto& host_name : host_names) {
-    std::string shown = HostPathForText(Join(host, host_name));
-    auto cp932 = sjis::FromUtf8(host_name);
+    auto shown = [&] { return HostPathForText(Join(host, host_name)); };
+    auto cp932 = HostNameToCp932(host_name);
     if (!cp932) {
-      if (wildcard_mask) Notice("not listed: " + shown + " has no Shift-JIS name");
+      if (wildcard_mask) Notice("not listed: " + shown() + " has no Shift-JIS name");
       continue;
     }
     if (!IsExpressibleName(*cp932)) {
       if (matcher.Matches(*cp932)) {
-        Notice("not listed: " + shown + " has a name a DOS path cannot hold");
+        Notice("not listed: " + shown() + " has a name a DOS path cannot hold");
       }
       continue;
     }
@@ -456,12 +477,12 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
       struct stat link {};
       if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
           S_ISLNK(link.st_mode)) {
-        Notice("not listed: " + shown + " is a link to nothing");
+        Notice("not listed: " + shown() + " is a link to nothing");
       }
       continue;  // otherwise removed since the folder was read
     }
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-      Notice("not listed: " + shown + " is neither a file nor a folder");
+      Notice("not listed: " + shown() + " is neither a file nor a folder");
       continue;
     }
     int attr = impl_->AttributesOf(Join(host, host_name), st, IsDotName(*cp932));
@@ -932,7 +953,7 @@ std::optional<std::string> PosixFs::DosPathOf(std::string_view host_path) const 
     DosPath dos;
     dos.drive = best->first;
     for (std::size_t i = best_length; i < path.size(); ++i) {
-      auto cp932 = sjis::FromUtf8(path[i]);
+      auto cp932 = HostNameToCp932(path[i]);
       if (!cp932 || !IsExpressibleName(*cp932)) return std::nullopt;
       dos.names.push_back(*cp932);
     }

@@ -315,6 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SourceCase{"Folder", "S:\\DATA", "S:\\DATA\\", "*.*"},
                       SourceCase{"FolderWithBackslash", "S:\\DATA\\", "S:\\DATA\\", "*.*"},
                       SourceCase{"Mask", "s:\\data\\*.txt", "S:\\DATA\\", "*.TXT"},
+                      SourceCase{"FileName", "S:\\DATA\\a.txt", "S:\\DATA\\", "A.TXT"},
                       SourceCase{"MissingName", "S:\\NONE", "S:\\", "NONE"},
                       SourceCase{"MissingFolder", "S:\\NONE\\", "S:\\NONE\\", ""},
                       SourceCase{"EmptyFolder", "S:\\EMPTY", "S:\\EMPTY\\", "*.*"},

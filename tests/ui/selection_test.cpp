@@ -1,7 +1,5 @@
 // The two pickers into the run state: the source folder, file or mask, the destination
 // folder, the header lines, the exclude item, and the re-confirmation flag.
-#include <QApplication>
-#include <QKeyEvent>
 #include <QTest>
 
 #include "window_fixture.h"
@@ -50,6 +48,7 @@ class SelectionTest : public QObject {
   void FolderNameEndingInTrailByte5C();
   void NewSelectionEndsExcludeMode();
   void DestinationPickConfirmsOutsideDeleteMode();
+  void NameWithoutShiftJisFormIsNoticed();
 };
 
 void SelectionTest::NoFileSelected() {
@@ -116,8 +115,7 @@ void SelectionTest::MaskCharacterWithoutShiftJisForm() {
   auto& w = f.W();
   TypeMask(w, QStringLiteral("*.d"));
   // The euro sign has no Shift-JIS form: it never reaches the mask, and the user is told.
-  QKeyEvent euro(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("€"));
-  QApplication::sendEvent(w.Edit1, &euro);
+  TypeText(w.Edit1, QStringLiteral("€"));
   QCOMPARE(w.Edit1->text(), QStringLiteral("*.d"));
   QCOMPARE(Q(f.S().state.SrcFile), QStringLiteral("*.d"));
   QVERIFY(!w.NoticeLabel->text().isEmpty());
@@ -181,6 +179,22 @@ void SelectionTest::DestinationPickConfirmsOutsideDeleteMode() {
   // A new source folder asks again.
   QVERIFY(w.DirectoryListBox1->SetDirectory("S:\\"));
   QVERIFY(st.DesUnconfirmed);
+}
+
+void SelectionTest::NameWithoutShiftJisFormIsNoticed() {
+  // é has no Shift-JIS form: the file cannot be listed, and the user is told so in the
+  // status bar, not in a box for every such file.
+  WindowFixture f;
+  TempDrives::Write(f.Drives().Src() / "caf\u00e9.txt", "x");
+  TempDrives::Write(f.Drives().Src() / "plain.txt", "x");
+  f.WriteIni("[Directory]\nRead=S:\\\nWrite=D:\\\n");
+  f.Start();
+  auto& w = f.W();
+  QCOMPARE(w.FileListBox1->Names().size(), std::size_t{1});
+  QVERIFY(!w.Notices().isEmpty());
+  QVERIFY(w.NoticeLabel->text().contains(QStringLiteral("caf")));
+  QVERIFY(w.NoticeLabel->toolTip().contains(w.NoticeLabel->text()));
+  QVERIFY(ui::Dialogs::Shown().empty());
 }
 
 QTEST_MAIN(SelectionTest)

@@ -3,6 +3,8 @@
 // dialogs answer from the test queues, so no test waits on a modal loop.
 #pragma once
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QSize>
 #include <QTest>
 
@@ -72,6 +74,15 @@ class WindowFixture {
 inline QString Q(const std::string& cp932) { return ui::FromCp932(cp932); }
 // A program text written in UTF-8 here, as CP932.
 inline std::string C(const char* utf8) { return sjis::Cp932(utf8); }
+
+// Types text into a widget as key presses, one character at a time (QTest's own key clicks
+// take ASCII only).
+inline void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(widget, &press);
+  }
+}
 
 inline int CountShown(const QString& text) {
   int n = 0;
