@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -27,6 +29,11 @@ HelpViewer* ShowFrom(QWidget* parent, Session& s, const std::string& dos_folder)
   if (file && !viewer) {
     viewer = new HelpViewer();
     Viewer() = viewer;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame = viewer->frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      viewer->move(frame.topLeft());
+    }
   }
   if (!file || !viewer->Open(*file)) {
     Dialogs::Message(parent,

@@ -188,11 +188,10 @@ bool TForm4::SaveLines(const QString& host_path) {
   };
   // A read-only file is refused as the original system refuses it, also for a user (root)
   // whom the host would let write.
-  if (auto dos = s_.fs.DosPathOf(host_path.toStdString())) {
-    const int attr = s_.fs.FileGetAttr(*dos);
-    if (attr >= 0 && (attr & (platform::kAttrReadOnly | platform::kAttrDirectory)) != 0) {
-      return fail();
-    }
+  const auto dos = s_.fs.DosPathOf(host_path.toStdString());
+  const int old_attr = dos ? s_.fs.FileGetAttr(*dos) : -1;
+  if (old_attr >= 0 && (old_attr & (platform::kAttrReadOnly | platform::kAttrDirectory)) != 0) {
+    return fail();
   }
   QByteArray bytes;
   for (const auto& line : *lines) {
@@ -204,6 +203,9 @@ bool TForm4::SaveLines(const QString& host_path) {
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     return fail();
   }
+  // The new file took the old one's place: it keeps the old one's hidden and system bits,
+  // and is marked as changed, as a file written over in place would be.
+  if (old_attr >= 0) s_.fs.FileSetAttr(*dos, old_attr | platform::kAttrArchive);
   return true;
 }
 

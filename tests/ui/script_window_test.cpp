@@ -266,6 +266,26 @@ class ScriptWindowTest : public QObject {
     QCOMPARE(TempDrives::Read(script), std::string("REM OLD\r\n"));
   }
 
+  void SavingByDosPath() {
+    // The keyboard-input file is named in any case; the file there is the one replaced, and
+    // a replaced script keeps its hidden bit.
+    const auto tmp = ProgramFolder() / "Sumbra.tmp";
+    TempDrives::Write(tmp, "");
+    QVERIFY(fs_->FileSetAttr("T:\\PROG\\Sumbra.tmp", 2 | 32));
+    form_->Memo1->setPlainText("REM KEPT");
+    QVERIFY(form_->SaveLinesDos("t:\\prog\\SUMBRA.TMP"));
+    QCOMPARE(TempDrives::Read(tmp), std::string("REM KEPT\r\n"));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(ProgramFolder()),
+                           std::filesystem::directory_iterator()),
+             1);
+    QCOMPARE(fs_->FileGetAttr("T:\\PROG\\Sumbra.tmp"), 2 | 32);
+
+    // A new file is created.
+    QVERIFY(form_->SaveLinesDos("T:\\PROG\\NEW.TXT"));
+    QCOMPARE(TempDrives::Read(ProgramFolder() / "NEW.TXT"), std::string("REM KEPT\r\n"));
+    QVERIFY(BoxTexts().isEmpty());
+  }
+
   void CharacterShiftJisCannotHold_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reported");

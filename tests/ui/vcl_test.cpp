@@ -337,6 +337,25 @@ class VclTest : public QObject {
     QCOMPARE(drive_changed.count(), 1);
     QCOMPARE(drive.Drive(), 'D');
   }
+
+  void DriveWhoseFolderIsGone() {
+    auto map = drives_->Drives();
+    map['Q'] = (drives_->Root() / "unplugged").string();
+    PosixFs fs(map);
+    DriveComboBox drive(fs);
+    DirectoryListBox folders(fs);
+    drive.SetDirList(&folders);
+    folders.SetDriveBox(&drive);
+    QVERIFY(folders.SetDirectory("S:\\"));
+    sumbra::ui::Dialogs::ClearShown();
+    QSignalSpy changed(&folders, &DirectoryListBox::Changed);
+    drive.SetDrive('Q');
+    QCOMPARE(QString::fromStdString(folders.Directory()), QString("S:\\"));
+    QCOMPARE(drive.Drive(), 'S');
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(sumbra::ui::Dialogs::Shown().size(), std::size_t(1));
+    QCOMPARE(sumbra::ui::Dialogs::Shown()[0].text, QString("ドライブ Q: は使えません"));
+  }
 };
 
 QTEST_MAIN(VclTest)

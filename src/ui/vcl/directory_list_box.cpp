@@ -74,6 +74,9 @@ static std::optional<std::string> CanonicalFolder(platform::DosFs& fs,
     parts.push_back(std::move(part));
   }
   std::string folder = RootOf(letter);
+  // A drive whose host folder is gone or no folder is no place to be.
+  const int root_attr = fs.FileGetAttr(folder);
+  if (root_attr < 0 || (root_attr & platform::kAttrDirectory) == 0) return {};
   for (const auto& part : parts) {
     platform::SearchRec rec;
     const int found = fs.FindFirst(WithBackslash(folder) + part, platform::kAttrAnyFile, rec);
