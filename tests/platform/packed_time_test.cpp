@@ -7,14 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/date_time_parts_printer.h"
+
 namespace sumbra::packed_time {
-
-// Failure output names the fields instead of dumping bytes.
-void PrintTo(const DateTimeParts& p, std::ostream* os) {
-  *os << p.year << '-' << p.month << '-' << p.day << ' ' << p.hour << ':' << p.minute << ':'
-      << p.second;
-}
-
 namespace {
 
 // Runs a test in a fixed time zone (POSIX rules, so no zone database is needed) and puts
