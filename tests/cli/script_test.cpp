@@ -81,6 +81,7 @@ struct AnswerCase {
   const char* content_after;
   const char* summary;  // the last row
 };
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadOnlyAnswerTest : public CliTest, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -131,6 +132,7 @@ struct DryRunCase {
   std::vector<std::string> flags;
   bool disk_changes;
 };
+void PrintTo(const DryRunCase& c, std::ostream* os) { *os << c.name; }
 
 class DryRunTest : public CliTest, public ::testing::WithParamInterface<DryRunCase> {};
 
