@@ -65,6 +65,16 @@ TEST_F(CliTest, ShiftJisScriptFileWithCrLfAndAJapaneseFolder) {
                             }));
 }
 
+TEST_F(CliTest, RelativePathsStartInTheWorkingFolder) {
+  TempDrives::Write(drives.Src() / "sub" / "A.TXT", "a", kMarch4);
+  const std::filesystem::path here = drives.Src() / "sub";
+
+  CliRun run = RunCli(Args({"exec", "--real", "COPY *.TXT D:\\"}), nullptr, &here);
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(TempDrives::Read(drives.Dst() / "A.TXT"), "a");
+}
+
 TEST_F(CliTest, ScriptFileNamedByADosPath) {
   TempDrives::Write(drives.Src() / "job.txt", "MD D:\\NEW\r\n");
 
