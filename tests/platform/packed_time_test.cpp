@@ -65,6 +65,12 @@ TEST(PackedTime, YearsFromTwentyFortyFourCompareAsNegative) {
   EXPECT_GT(*Pack({2043, 12, 31, 23, 59, 58}), 0);
 }
 
+TEST(PackedTime, UnpackGivesTheStoredFieldsEvenWhenTheyNameNoDate) {
+  // A listing shows such a stamp as it stands instead of failing on it.
+  EXPECT_EQ(Unpack(0), (DateTimeParts{1980, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Unpack(0x0000FFFF), (DateTimeParts{1980, 0, 0, 31, 63, 62}));
+}
+
 TEST(PackedTime, RefusesWhatHasNoPackedForm) {
   const DateTimeParts refused[] = {
       {1979, 12, 31, 23, 59, 59}, {2108, 1, 1, 0, 0, 0},  {1999, 13, 1, 0, 0, 0},
