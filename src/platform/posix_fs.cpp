@@ -676,7 +676,6 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     }
   }
 
-  auto before = StampOf(target_folder);
   TempFile temp;
   if (!temp.Create(target_folder)) {
     int error = errno;
@@ -766,7 +765,6 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     return impl_->Fail(error, step, ErrorWords(error));
   }
   temp.Keep();
-  impl_->index.NoteAdded(target_folder, before, target_name);
   return true;
 }
 
@@ -783,12 +781,10 @@ bool PosixFs::DeleteFile(std::string_view path) {
       return impl_->Fail(EACCES, step, "read-only file");
     }
   }  // a link to nothing has no attributes: the link itself goes
-  auto before = StampOf(located->folder);
   if (::unlink(located->host.c_str()) != 0) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  impl_->index.NoteRemoved(located->folder, before, located->name);
   return true;
 }
 
@@ -802,12 +798,10 @@ bool PosixFs::CreateDir(std::string_view path) {
   }
   if (located->exists) return impl_->Fail(EEXIST, step, "the name exists");
   if (!located->representable) return impl_->Fail(EILSEQ, step, "the name has no host form");
-  auto before = StampOf(located->folder);
   if (::mkdir(located->host.c_str(), 0777) != 0) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  impl_->index.NoteAdded(located->folder, before, located->name);
   return true;
 }
 
@@ -823,14 +817,12 @@ bool PosixFs::RemoveDir(std::string_view path) {
       !S_ISDIR(st.st_mode)) {
     return impl_->Fail(ENOTDIR, step, "not a folder");
   }
-  auto before = StampOf(located->folder);
   if (S_ISLNK(link.st_mode)) {
     // A link to a folder goes as a link; what it points to is not touched.
     if (::unlink(located->host.c_str()) != 0) {
       int error = errno;
       return impl_->Fail(error, step, ErrorWords(error));
     }
-    impl_->index.NoteRemoved(located->folder, before, located->name);
     return true;
   }
   if (impl_->AttributesOf(located->host, st, false) & kAttrReadOnly) {
@@ -849,7 +841,6 @@ bool PosixFs::RemoveDir(std::string_view path) {
     }
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  impl_->index.NoteRemoved(located->folder, before, located->name);
   return true;
 }
 
