@@ -36,8 +36,8 @@ bool IsLocalFileSystem(const std::string& host_folder) {
   }
 }
 
-constexpr std::uint32_t kWatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                          IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR;
+constexpr std::uint32_t kWatchedChanges =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR;
 
 }  // namespace
 

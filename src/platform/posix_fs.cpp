@@ -433,21 +433,37 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     impl_->Fail(error, step, ErrorWords(error));
     return error;
   }
-  DIR* dir = ::fdopendir(::dup(dir_fd.get()));
-  if (dir == nullptr) {
-    int error = errno;
-    impl_->Fail(error, step, ErrorWords(error));
-    return error;
-  }
+  bool wildcard_mask = HasWildcard(mask);
   std::vector<std::string> host_names;
-  while (dirent* entry = ::readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    host_names.emplace_back(entry->d_name);
+  std::string plain_name(mask);
+  while (!plain_name.empty() && (plain_name.back() == '.' || plain_name.back() == ' ')) {
+    plain_name.pop_back();  // as the mask's own rules drop them
   }
-  ::closedir(dir);
+  auto plain_host = Cp932ToHostName(plain_name);
+  if (!wildcard_mask && plain_host && !plain_host->empty()) {
+    // One name, in any spelling: the folder's kept listing answers without reading it whole.
+    auto spellings = impl_->index.Find(host, *plain_host);
+    if (!spellings) {
+      int error = errno;
+      impl_->Fail(error, step, ErrorWords(error));
+      return error;
+    }
+    host_names = std::move(*spellings);
+  } else if (wildcard_mask) {
+    DIR* dir = ::fdopendir(::dup(dir_fd.get()));
+    if (dir == nullptr) {
+      int error = errno;
+      impl_->Fail(error, step, ErrorWords(error));
+      return error;
+    }
+    while (dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      host_names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+  }
 
   wildcard::Pattern matcher(mask);
-  bool wildcard_mask = HasWildcard(mask);
   auto mask_allows = [attr_mask](int attr) {
     return (attr & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory) & ~attr_mask) == 0;
   };

@@ -124,8 +124,8 @@ TEST_F(PosixFsPaths, SeesNamesOtherProgramsChangeBetweenCalls) {
   TempDrives::Write(drives_.Dst() / "d.txt", "one");
   TempDrives::Write(drives_.Dst() / "D.txt", "two");
   EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\D.TXT"));
-  EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"A.TXT", "C.TXT", "D.txt",
-                                                                "b.txt", "d.txt", "moved.txt"}));
+  EXPECT_EQ(HostNames(drives_.Dst()),
+            (std::vector<std::string>{"A.TXT", "C.TXT", "D.txt", "b.txt", "d.txt", "moved.txt"}));
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "b.txt"), "new");
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "moved.txt"), "new");
 }
