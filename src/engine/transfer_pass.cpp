@@ -76,7 +76,8 @@ bool Selected(const RunState& st, const platform::SearchRec& rec) {
   if (st.ExcludeRun && st.FileSelected && rec.Name == st.SrcFile) return false;
   if (!st.CheckDes) return true;
   auto at = st.DesNameIndex.find(rec.Name);
-  if (st.NewerOnly) return at != st.DesNameIndex.end() && st.DesStampBuf[at->second].Time < rec.Time;
+  if (st.NewerOnly)
+    return at != st.DesNameIndex.end() && st.DesStampBuf[at->second].Time < rec.Time;
   return at == st.DesNameIndex.end();
 }
 
