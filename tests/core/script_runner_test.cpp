@@ -315,6 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SourceCase{"Folder", "S:\\DATA", "S:\\DATA\\", "*.*"},
                       SourceCase{"FolderWithBackslash", "S:\\DATA\\", "S:\\DATA\\", "*.*"},
                       SourceCase{"Mask", "s:\\data\\*.txt", "S:\\DATA\\", "*.TXT"},
+                      SourceCase{"FileName", "S:\\DATA\\a.txt", "S:\\DATA\\", "A.TXT"},
                       SourceCase{"MissingName", "S:\\NONE", "S:\\", "NONE"},
                       SourceCase{"MissingFolder", "S:\\NONE\\", "S:\\NONE\\", ""},
                       SourceCase{"EmptyFolder", "S:\\EMPTY", "S:\\EMPTY\\", "*.*"},
@@ -349,6 +350,49 @@ TEST_F(ScriptRunTest, SourceThatNamesNoFileIsReportedInRed) {
   EXPECT_EQ(Rows(), (Strings{"<COPY S:\\NONE\\ D:\\OUT>", "S:\\NONE\\ ﾊﾟﾗﾒｰﾀ- 1 が違います"}));
   EXPECT_TRUE(s.state.ScriptChecked);
 }
+
+// Each transfer word runs the pass in its own mode, over the same folder pair.
+struct WordCase {
+  const char* line;
+  const char* out_a;  // content of D:\OUT\A.TXT afterwards
+  bool out_bak;       // D:\OUT\B.BAK copied
+  bool out_sub;       // D:\OUT\SUB\C.TXT copied
+  bool src_kept;      // S:\DATA\A.TXT still there
+};
+
+void PrintTo(const WordCase& c, std::ostream* os) { *os << c.line; }
+
+class ScriptWordTest : public ScriptRunTest, public ::testing::WithParamInterface<WordCase> {
+ protected:
+  void SetUp() override {
+    TempDrives::Write(drives.Src() / "DATA" / "A.TXT", "alpha", kNewStamp);
+    TempDrives::Write(drives.Src() / "DATA" / "B.BAK", "beta", kNewStamp);
+    TempDrives::Write(drives.Src() / "DATA" / "SUB" / "C.TXT", "gamma", kNewStamp);
+    TempDrives::Write(drives.Dst() / "OUT" / "A.TXT", "old", kOldStamp);
+  }
+  static constexpr long long kOldStamp = 946684800;   // 2000
+  static constexpr long long kNewStamp = 1577836800;  // 2020
+};
+
+TEST_P(ScriptWordTest, RunsThePassInTheWordsMode) {
+  const WordCase& c = GetParam();
+  RunPass(Lines({c.line}));
+  EXPECT_TRUE(s.state.ScriptChecked);
+  EXPECT_EQ(TempDrives::Read(drives.Dst() / "OUT" / "A.TXT"), c.out_a);
+  EXPECT_EQ(fs_::exists(drives.Dst() / "OUT" / "B.BAK"), c.out_bak);
+  EXPECT_EQ(fs_::exists(drives.Dst() / "OUT" / "SUB" / "C.TXT"), c.out_sub);
+  EXPECT_EQ(fs_::exists(drives.Src() / "DATA" / "A.TXT"), c.src_kept);
+  EXPECT_TRUE(fs_::exists(drives.Src() / "DATA" / "SUB" / "C.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ScriptWordTest,
+    ::testing::Values(WordCase{"REPLACE S:\\DATA D:\\OUT", "alpha", false, false, true},
+                      WordCase{"ADD S:\\DATA D:\\OUT", "old", true, false, true},
+                      WordCase{"COPY S:\\DATA D:\\OUT", "alpha", true, false, true},
+                      WordCase{"XCOPY S:\\DATA D:\\OUT", "alpha", true, true, true},
+                      WordCase{"MOVE S:\\DATA D:\\OUT", "alpha", true, false, false},
+                      WordCase{"DEL S:\\DATA", "old", false, false, false}));
 
 TEST_F(ScriptRunTest, SecondStartInsideARunningScriptIsRefused) {
   int inner_calls = 0;
