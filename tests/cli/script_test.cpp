@@ -2,6 +2,8 @@
 // files, the read-only prompt answered from the command line, dry runs, PAUSE and Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cli/cli_fixture.h"
 #include "platform/sjis.h"
 
@@ -63,6 +65,21 @@ TEST_F(CliTest, ShiftJisScriptFileWithCrLfAndAJapaneseFolder) {
                                 "S:\\表示\\MEMO.TXT\t21-03-04 05:06\t-----------4\t   ",
                                 "1 個 4 ﾊﾞｲﾄのファイルをコピーしました\t\t\t",
                             }));
+}
+
+TEST_F(CliTest, ScriptLinesEndAtCrLfOrLf) {
+  // A CR left at the end of a line would become part of the folder's name.
+  TempDrives::Write(drives.Root() / "mixed.txt", "MD D:\\A\nMD D:\\B\r\nMD D:\\C");
+
+  CliRun run = RunCli(Args({"run", "--real", (drives.Root() / "mixed.txt").string()}));
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(drives.Dst())) {
+    made.push_back(entry.path().filename().string());
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (Lines{"A", "B", "C"}));
 }
 
 TEST_F(CliTest, RelativePathsStartInTheWorkingFolder) {
