@@ -132,7 +132,9 @@ int RunCli(const CliOptions& options) {
       Checked<std::string> host_path = HostPathArgument(fs, options.script_file, "SCRIPT");
       if (!host_path.value) return Refuse(host_path.error);
       std::string error;
-      if (!ReadScriptFile(*host_path.value, lines, error)) return Refuse(error);
+      if (!ReadScriptFile(*host_path.value, lines, error)) {
+        return Refuse("SCRIPT \"" + options.script_file + "\": " + error);
+      }
       break;
     }
     case Command::Exec:

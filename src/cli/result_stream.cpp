@@ -130,6 +130,8 @@ StatusEcho::StatusEcho(Session& session) : session_(session) {
 StatusEcho::~StatusEcho() { session_.status.OnChange = nullptr; }
 
 void StatusEcho::Changed(int label) {
+  // While a script runs, Label8 only repeats the line Label9 showed just before it.
+  if (label == 8 && session_.state.ScriptRunning) return;
   const std::string& text = session_.status.Label(label).Text;
   std::string& shown = shown_[label - 6];
   if (text == shown) return;

@@ -39,7 +39,8 @@ class ResultStream {
 };
 
 // Copies each change of a status line's text to stderr as one line, as the labels of the
-// main window would show it (colour changes and emptied lines are not repeated).
+// main window would show it. Colour changes and emptied lines are not repeated, nor the
+// "done" line of a script, which names the line that was shown running just before.
 class StatusEcho {
  public:
   explicit StatusEcho(Session& session);

@@ -433,21 +433,37 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     impl_->Fail(error, step, ErrorWords(error));
     return error;
   }
-  DIR* dir = ::fdopendir(::dup(dir_fd.get()));
-  if (dir == nullptr) {
-    int error = errno;
-    impl_->Fail(error, step, ErrorWords(error));
-    return error;
-  }
+  bool wildcard_mask = HasWildcard(mask);
   std::vector<std::string> host_names;
-  while (dirent* entry = ::readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    host_names.emplace_back(entry->d_name);
+  std::string plain_name(mask);
+  while (!plain_name.empty() && (plain_name.back() == '.' || plain_name.back() == ' ')) {
+    plain_name.pop_back();  // as the mask's own rules drop them
   }
-  ::closedir(dir);
+  auto plain_host = Cp932ToHostName(plain_name);
+  if (!wildcard_mask && plain_host && !plain_host->empty()) {
+    // One name, in any spelling: the folder's kept listing answers without reading it whole.
+    auto spellings = impl_->index.Find(host, *plain_host);
+    if (!spellings) {
+      int error = errno;
+      impl_->Fail(error, step, ErrorWords(error));
+      return error;
+    }
+    host_names = std::move(*spellings);
+  } else if (wildcard_mask) {
+    DIR* dir = ::fdopendir(::dup(dir_fd.get()));
+    if (dir == nullptr) {
+      int error = errno;
+      impl_->Fail(error, step, ErrorWords(error));
+      return error;
+    }
+    while (dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      host_names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+  }
 
   wildcard::Pattern matcher(mask);
-  bool wildcard_mask = HasWildcard(mask);
   auto mask_allows = [attr_mask](int attr) {
     return (attr & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory) & ~attr_mask) == 0;
   };
@@ -676,7 +692,6 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     }
   }
 
-  auto before = StampOf(target_folder);
   TempFile temp;
   if (!temp.Create(target_folder)) {
     int error = errno;
@@ -766,7 +781,6 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     return impl_->Fail(error, step, ErrorWords(error));
   }
   temp.Keep();
-  impl_->index.NoteAdded(target_folder, before, target_name);
   return true;
 }
 
@@ -783,12 +797,10 @@ bool PosixFs::DeleteFile(std::string_view path) {
       return impl_->Fail(EACCES, step, "read-only file");
     }
   }  // a link to nothing has no attributes: the link itself goes
-  auto before = StampOf(located->folder);
   if (::unlink(located->host.c_str()) != 0) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  impl_->index.NoteRemoved(located->folder, before, located->name);
   return true;
 }
 
@@ -802,12 +814,10 @@ bool PosixFs::CreateDir(std::string_view path) {
   }
   if (located->exists) return impl_->Fail(EEXIST, step, "the name exists");
   if (!located->representable) return impl_->Fail(EILSEQ, step, "the name has no host form");
-  auto before = StampOf(located->folder);
   if (::mkdir(located->host.c_str(), 0777) != 0) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  impl_->index.NoteAdded(located->folder, before, located->name);
   return true;
 }
 
@@ -823,14 +833,12 @@ bool PosixFs::RemoveDir(std::string_view path) {
       !S_ISDIR(st.st_mode)) {
     return impl_->Fail(ENOTDIR, step, "not a folder");
   }
-  auto before = StampOf(located->folder);
   if (S_ISLNK(link.st_mode)) {
     // A link to a folder goes as a link; what it points to is not touched.
     if (::unlink(located->host.c_str()) != 0) {
       int error = errno;
       return impl_->Fail(error, step, ErrorWords(error));
     }
-    impl_->index.NoteRemoved(located->folder, before, located->name);
     return true;
   }
   if (impl_->AttributesOf(located->host, st, false) & kAttrReadOnly) {
@@ -849,7 +857,6 @@ bool PosixFs::RemoveDir(std::string_view path) {
     }
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  impl_->index.NoteRemoved(located->folder, before, located->name);
   return true;
 }
 

@@ -67,8 +67,10 @@ inline std::string ReadWhole(const std::filesystem::path& path) {
 }
 
 // Runs sumbra-cli with the arguments; stdin is /dev/null, or a pipe that carries stdin_text
-// when one is given. stdout and stderr go to files beside the test so that nothing blocks.
-inline CliRun RunCli(std::vector<std::string> args, const std::string* stdin_text = nullptr) {
+// when one is given; the working folder is this one, or cwd when given. stdout and stderr go
+// to files so that nothing blocks.
+inline CliRun RunCli(std::vector<std::string> args, const std::string* stdin_text = nullptr,
+                     const std::filesystem::path* cwd = nullptr) {
   char out_name[] = "/tmp/sumbra-cli-out-XXXXXX";
   char err_name[] = "/tmp/sumbra-cli-err-XXXXXX";
   int out_fd = ::mkstemp(out_name);
@@ -80,6 +82,7 @@ inline CliRun RunCli(std::vector<std::string> args, const std::string* stdin_tex
   ChildEnvironment env;
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (cwd && ::chdir(cwd->c_str()) != 0) ::_exit(126);
     int in_fd = stdin_text ? in_pipe[0] : ::open("/dev/null", O_RDONLY);
     ::dup2(in_fd, STDIN_FILENO);
     ::dup2(out_fd, STDOUT_FILENO);

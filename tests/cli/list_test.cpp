@@ -24,6 +24,7 @@ struct ListCase {
   std::vector<std::string> options;
   Lines rows;
 };
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 class ListOrderTest : public ListTest, public ::testing::WithParamInterface<ListCase> {};
 

@@ -2,6 +2,8 @@
 // files, the read-only prompt answered from the command line, dry runs, PAUSE and Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cli/cli_fixture.h"
 #include "platform/sjis.h"
 
@@ -65,6 +67,31 @@ TEST_F(CliTest, ShiftJisScriptFileWithCrLfAndAJapaneseFolder) {
                             }));
 }
 
+TEST_F(CliTest, ScriptLinesEndAtCrLfOrLf) {
+  // A CR left at the end of a line would become part of the folder's name.
+  TempDrives::Write(drives.Root() / "mixed.txt", "MD D:\\A\nMD D:\\B\r\nMD D:\\C");
+
+  CliRun run = RunCli(Args({"run", "--real", (drives.Root() / "mixed.txt").string()}));
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(drives.Dst())) {
+    made.push_back(entry.path().filename().string());
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (Lines{"A", "B", "C"}));
+}
+
+TEST_F(CliTest, RelativePathsStartInTheWorkingFolder) {
+  TempDrives::Write(drives.Src() / "sub" / "A.TXT", "a", kMarch4);
+  const std::filesystem::path here = drives.Src() / "sub";
+
+  CliRun run = RunCli(Args({"exec", "--real", "COPY *.TXT D:\\"}), nullptr, &here);
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(TempDrives::Read(drives.Dst() / "A.TXT"), "a");
+}
+
 TEST_F(CliTest, ScriptFileNamedByADosPath) {
   TempDrives::Write(drives.Src() / "job.txt", "MD D:\\NEW\r\n");
 
@@ -81,6 +108,7 @@ struct AnswerCase {
   const char* content_after;
   const char* summary;  // the last row
 };
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadOnlyAnswerTest : public CliTest, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -131,6 +159,7 @@ struct DryRunCase {
   std::vector<std::string> flags;
   bool disk_changes;
 };
+void PrintTo(const DryRunCase& c, std::ostream* os) { *os << c.name; }
 
 class DryRunTest : public CliTest, public ::testing::WithParamInterface<DryRunCase> {};
 

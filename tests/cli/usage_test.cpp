@@ -13,6 +13,7 @@ struct UsageCase {
   int exit_code;
   const char* stderr_has;  // UTF-8, empty: not checked
 };
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class UsageTest : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
 

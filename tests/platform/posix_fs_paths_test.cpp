@@ -111,6 +111,25 @@ TEST_F(PosixFsPaths, ResolvesCaseInsensitivelyButNeverPicksBetweenTwins) {
   EXPECT_EQ(HostNames(drives_.Src()), (std::vector<std::string>{"Mixed", "TWIN.TXT", "twin.txt"}));
 }
 
+TEST_F(PosixFsPaths, SeesNamesOtherProgramsChangeBetweenCalls) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "new");
+  // Each copy to a missing exact name looks for other spellings in the folder.
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT"));
+  TempDrives::Write(drives_.Dst() / "b.txt", "old b");
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\B.TXT"));
+  TempDrives::Write(drives_.Dst() / "c.txt", "old c");
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\C.TXT"));
+  fs::rename(drives_.Dst() / "c.txt", drives_.Dst() / "moved.txt");
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\C.TXT"));
+  TempDrives::Write(drives_.Dst() / "d.txt", "one");
+  TempDrives::Write(drives_.Dst() / "D.txt", "two");
+  EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\D.TXT"));
+  EXPECT_EQ(HostNames(drives_.Dst()),
+            (std::vector<std::string>{"A.TXT", "C.TXT", "D.txt", "b.txt", "d.txt", "moved.txt"}));
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "b.txt"), "new");
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "moved.txt"), "new");
+}
+
 TEST_F(PosixFsPaths, BridgesDosAndHostPaths) {
   TempDrives::Write(drives_.Src() / "Data" / "A.TXT", "a");
   const std::string src = drives_.Src().string();

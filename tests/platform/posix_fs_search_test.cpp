@@ -159,6 +159,11 @@ TEST_F(PosixFsSearch, ListsNamesEqualButForCaseAndReportsThemOnce) {
   EXPECT_NE(notices_[0].find("readme.txt"), std::string::npos);
   EXPECT_NE(notices_[0].find("README.TXT"), std::string::npos);
   EXPECT_NE(notices_[0].find("ReadMe.Txt"), std::string::npos);
+  // A search for the one name finds every spelling of it too.
+  notices_.clear();
+  EXPECT_EQ(Search("S:\\readme.TXT", kAttrAnyFile),
+            (std::vector<std::string>{"README.TXT", "ReadMe.Txt", "readme.txt"}));
+  EXPECT_EQ(notices_.size(), 1u);
 }
 
 TEST_F(PosixFsSearch, CarriesWholeSizesAndPackedTimesClampedToTheirRange) {
