@@ -303,8 +303,11 @@ struct PosixFs::Impl {
     bool missing = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
       bool leaf = i + 1 == names.size();
-      DosPath so_far = located.dos;
-      so_far.names.resize(i + 1);
+      auto so_far = [&] {
+        DosPath upto = located.dos;
+        upto.names.resize(i + 1);
+        return upto.Text();
+      };
       Entry entry;
       if (missing) {
         auto utf8 = Cp932ToHostName(names[i]);
@@ -319,7 +322,7 @@ struct PosixFs::Impl {
           list += (list.empty() ? "" : ", ") + HostPathForText(twin);
         }
         Fail(ENOTUNIQ, step,
-             role + so_far.Text() + " matches names equal but for case (" + list + ")");
+             role + so_far() + " matches names equal but for case (" + list + ")");
         return std::nullopt;
       }
       if (leaf) {
@@ -331,18 +334,18 @@ struct PosixFs::Impl {
         return located;
       }
       if (entry.result != Lookup::kFound && !missing_folders_ok) {
-        Fail(ENOENT, step, role + "folder " + so_far.Text() + " not found");
+        Fail(ENOENT, step, role + "folder " + so_far() + " not found");
         return std::nullopt;
       }
       if (entry.result == Lookup::kUnrepresentable) {
-        Fail(EILSEQ, step, role + so_far.Text() + " has no host name");
+        Fail(EILSEQ, step, role + so_far() + " has no host name");
         return std::nullopt;
       }
       if (entry.result != Lookup::kFound) missing = true;
       host = Join(host, entry.host_name);
       struct stat st {};
       if (!missing && (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-        Fail(ENOTDIR, step, role + so_far.Text() + " is not a folder");
+        Fail(ENOTDIR, step, role + so_far() + " is not a folder");
         return std::nullopt;
       }
     }
@@ -741,6 +744,13 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
       if (errno == EINTR) continue;
       int error = errno;
       return impl_->Fail(error, step, ErrorWords(error));
+    }
+    if (moved == 0 && kernel_copy && copied < total) {
+      // Some file systems answer the kernel copy with "nothing" instead of an error: read
+      // the rest by hand rather than take that for the end of the file.
+      kernel_copy = false;
+      buffer.resize(kFallbackBuffer);
+      continue;
     }
     if (moved == 0) break;
     copied += static_cast<std::uint64_t>(moved);
