@@ -136,6 +136,14 @@ TForm1::TForm1(platform::DosFs& fs, const StartupEnv& env) : s_(fs, *this) {
 
 TForm1::~TForm1() {
   FormDestroy();
+  // The controls outlive the run state by a moment (Qt deletes children after this body);
+  // nothing they send on their way out may reach a handler.
+  for (QObject* sender :
+       {static_cast<QObject*>(DirectoryListBox1), static_cast<QObject*>(FileListBox1),
+        static_cast<QObject*>(Edit1), static_cast<QObject*>(DirectoryListBox2),
+        static_cast<QObject*>(Edit2), static_cast<QObject*>(RadioGroup1)}) {
+    disconnect(sender, nullptr, this, nullptr);
+  }
   s_.status.OnChange = nullptr;
   s_.recent.OnChange = nullptr;
 }

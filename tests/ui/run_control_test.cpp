@@ -52,6 +52,7 @@ class RunControlTest : public QObject {
   void RunThatDidFilesShowsResults();
   void MoveRefreshesBothLists();
   void DeleteRefreshesOnlyTheSource();
+  void ReadOnlyPromptThroughTheWindow();
   void CancelAfterTheSecondOfFiveFiles();
   void ControlsLockedWhileAPassRuns();
   void CloseDuringAPassWaitsForIt();
@@ -238,6 +239,24 @@ void RunControlTest::DeleteRefreshesOnlyTheSource() {
   QVERIFY(!std::filesystem::exists(f.Drives().Src() / "B.TXT"));
   QCOMPARE(RowOf(w.FileListBox1, QStringLiteral("B.TXT")), -1);
   QCOMPARE(RowOf(w.FileListBox2, QStringLiteral("NEW.TXT")), -1);
+}
+
+void RunControlTest::ReadOnlyPromptThroughTheWindow() {
+  WindowFixture f;
+  TempDrives::Write(f.Drives().Dst() / "A.TXT", "old", 1600000000);
+  StartWithFiles(f, {"A.TXT"}, /*virtual_mode=*/false);
+  QVERIFY(f.Fs().FileSetAttr("D:\\A.TXT", platform::kAttrReadOnly));
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);   // the destination re-confirmation
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Yes);  // the read-only prompt
+  f.W().BtnStart->click();
+  const QString prompt = QStringLiteral("D:\\A.TXTは読込専用です置換(更新)しますか");
+  QCOMPARE(CountShown(prompt), 1);
+  for (const auto& shown : ui::Dialogs::Shown()) {
+    if (shown.text == prompt) QCOMPARE(shown.buttons, BoxButtons::YesNoCancelAll);
+  }
+  QCOMPARE(TempDrives::Read(f.Drives().Dst() / "A.TXT"), std::string(100, 'x'));
+  QVERIFY(f.Fs().FileGetAttr("D:\\A.TXT") & platform::kAttrReadOnly);
+  QCOMPARE(f.S().state.DoneTotal, 1);
 }
 
 void RunControlTest::CancelAfterTheSecondOfFiveFiles() {
