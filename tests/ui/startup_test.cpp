@@ -15,6 +15,7 @@ class StartupTest : public QObject {
 
  private slots:
   void FirstStartWithoutSettingsFile();
+  void ControlsAndCaptions();
   void SettingsValues_data();
   void SettingsValues();
   void SavedFolders_data();
@@ -76,6 +77,39 @@ void StartupTest::FirstStartWithoutSettingsFile() {
            QStringLiteral("T:\\prog\\"));
   QVERIFY(TempDrives::Read(f.Ini()).find("Vertial=") != std::string::npos);
   QVERIFY(ui::Dialogs::Shown().empty());
+}
+
+void StartupTest::ControlsAndCaptions() {
+  WindowFixture f;
+  f.Start();
+  auto& w = f.W();
+  QCOMPARE(w.windowTitle(), QStringLiteral("　ファイルコピー ＆　置換  (Sumbra.exe)"));
+  const std::pair<const char*, const char*> captions[] = {
+      {"Label1", "コピー元  ﾃﾞｨﾚｸﾄﾘｰ･ﾌｧｲﾙ"},
+      {"Label2", "選択ﾌｧｲﾙ"},
+      {"Label5", "コピー先　ﾃﾞｨﾚｸﾄﾘｰ･ﾌｧｲﾙ"},
+      {"Label10", "選択ファイル"},
+  };
+  for (const auto& [name, caption] : captions) {
+    auto* label = w.findChild<QLabel*>(QString::fromUtf8(name));
+    QVERIFY2(label, name);
+    QCOMPARE(label->text(), QString::fromUtf8(caption));
+  }
+  QCOMPARE(w.BtnCancel->text(), QStringLiteral("中止"));
+  QCOMPARE(w.BtnEnd->text(), QStringLiteral("閉じる"));
+  QCOMPARE(w.Edit1->text(), QStringLiteral("*.*"));
+  QCOMPARE(w.Edit2->text(), QStringLiteral("*.*"));
+  const QStringList modes = {"ｺﾋﾟｰ（更新）", "ｺﾋﾟｰ（追加）", "ｺﾋﾟｰ", "ｺﾋﾟｰ(含ｻﾌﾞ)", "移動", "削除"};
+  QCOMPARE(w.RadioGroup1->Count(), modes.size());
+  for (int i = 0; i < modes.size(); ++i) QCOMPARE(w.RadioGroup1->Item(i)->text(), modes[i]);
+  // The buttons run left to right: Cancel, Start, Close.
+  w.show();
+  QVERIFY(w.BtnCancel->x() < w.BtnStart->x());
+  QVERIFY(w.BtnStart->x() < w.BtnEnd->x());
+  // The middle column lies between the pickers.
+  QVERIFY(w.Panel1->x() < w.ListBox1->mapTo(&w, QPoint()).x());
+  QVERIFY(w.ListBox1->mapTo(&w, QPoint()).x() < w.Panel2->x());
+  QVERIFY(!w.FilterComboBox1->isVisible() && !w.FilterComboBox2->isVisible());
 }
 
 void StartupTest::SettingsValues_data() {
