@@ -521,12 +521,17 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     if (!matcher.MatchesEverything() && !matcher.Matches(*cp932)) continue;
     struct stat st {};
     if (::fstatat(dir_fd.get(), host_name.c_str(), &st, 0) != 0) {
+      int error = errno;
       struct stat link {};
-      if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(link.st_mode)) {
-        Notice("not listed: " + shown() + " is a link to nothing");
+      if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;  // removed since the folder was read
       }
-      continue;  // otherwise removed since the folder was read
+      if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
+        Notice("not listed: " + shown() + " is a link to nothing");
+      } else {
+        Notice("not listed: " + shown() + " cannot be read: " + ErrorWords(error));
+      }
+      continue;
     }
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
       Notice("not listed: " + shown() + " is neither a file nor a folder");
