@@ -185,12 +185,19 @@ class TempFile {
   }
   int fd() const { return fd_; }
 
-  // Gives the finished file the target's name in one step (a rename over the old file).
+  // Gives the finished file the target's name in one step: over the old file when replacing,
+  // else only while the name is still free (EEXIST when another program took it meanwhile).
   // False with errno set; the old target is then untouched and the temporary file gone.
-  bool Publish(const std::string& target) {
+  bool Publish(const std::string& target, bool replacing) {
     if (path_.empty()) {
-      // A name cannot be linked over an existing one: link a temporary name, then rename.
       std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+      if (!replacing) {
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+          return false;
+        }
+        return CloseKeepingName(target);
+      }
+      // A link cannot take an existing name: link a temporary name, then rename it over.
       for (int attempt = 0; path_.empty(); ++attempt) {
         std::string path = Join(folder_, RandomName());
         if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -200,15 +207,29 @@ class TempFile {
         }
       }
     }
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return false;  // a write the host could not finish after all
-    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+    if (!CloseKeepingName(path_)) return false;
+    int rc = replacing
+                 ? -1
+                 : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (!replacing && rc != 0 && (errno == EINVAL || errno == ENOSYS)) replacing = true;
+    if (replacing) rc = ::rename(path_.c_str(), target.c_str());
+    if (rc != 0) return false;
     path_.clear();
     return true;
   }
 
  private:
+  // Closes the file; a close that reports a failed write takes the named file away again.
+  bool CloseKeepingName(const std::string& name) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) == 0) return true;
+    int error = errno;
+    ::unlink(name.c_str());
+    errno = error;
+    return false;
+  }
+
   static std::string RandomName() {
     static std::mt19937_64 random(std::random_device{}());
     char name[40];
@@ -815,7 +836,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  if (!temp.Publish(target_host)) {
+  if (!temp.Publish(target_host, replacing)) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }

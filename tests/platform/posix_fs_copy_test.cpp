@@ -149,6 +149,19 @@ TEST_F(PosixFsCopy, ACopyKilledHalfwayLeavesTheOldDestinationAndNoPartialFile) {
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
 }
 
+TEST_F(PosixFsCopy, NeverOverwritesAFileThatAppearsWhileANewOneIsCopied) {
+  TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(10 << 20, 'n'));
+  const fs::path late = drives_.Dst() / "BIG.BIN";
+  bool written = false;
+  EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN", [&](std::uint64_t, std::uint64_t) {
+    if (!written) TempDrives::Write(late, "another program's file");
+    written = true;
+  }));
+  EXPECT_EQ(fs_.LastError(), EEXIST);
+  EXPECT_EQ(TempDrives::Read(late), "another program's file");
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
+}
+
 // A small file system of its own that really runs full; mounting needs privileges a build
 // machine may not grant, and then the test steps aside.
 class SmallFileSystem {
