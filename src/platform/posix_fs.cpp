@@ -163,10 +163,10 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  bool Create(const std::string& folder) {
+  bool Create(const std::string& folder, bool nameless_allowed) {
     folder_ = folder;
     static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
-    if (proc_fds) {
+    if (proc_fds && nameless_allowed) {
       fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
       if (fd_ >= 0) return true;
     }
@@ -270,6 +270,7 @@ struct PosixFs::Impl {
   std::string last_error_text;
   FolderIndex index;
   long long fail_writes_after = -1;
+  bool named_temporary_files = false;
 
   // What a DOS path names on the host.
   struct Located {
@@ -450,6 +451,8 @@ PosixFs::PosixFs(DriveMap drives) : impl_(std::make_unique<Impl>()) {
 PosixFs::~PosixFs() = default;
 
 void PosixFs::FailWritesAfterForTesting(long long bytes) { impl_->fail_writes_after = bytes; }
+
+void PosixFs::UseNamedTemporaryFilesForTesting(bool named) { impl_->named_temporary_files = named; }
 
 int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) {
   rec.Handle.reset();
@@ -750,7 +753,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
 
   TempFile temp;
-  if (!temp.Create(target_folder)) {
+  if (!temp.Create(target_folder, !impl_->named_temporary_files)) {
     int error = errno;
     return impl_->Fail(error, step, "cannot create a temporary file: " + ErrorWords(error));
   }

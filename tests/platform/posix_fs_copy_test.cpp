@@ -19,7 +19,17 @@ using platform::kAttrAnyFile;
 
 using PosixFsCopy = PosixFsTest;
 
-TEST_F(PosixFsCopy, CarriesContentTimeAndAttributesAndKeepsAnExistingSpelling) {
+// Copies that must hold whether the copy is written into a nameless file or, where the host
+// cannot make one, into a named temporary file.
+class PosixFsCopyBothWays : public PosixFsTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { fs_.UseNamedTemporaryFilesForTesting(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, PosixFsCopyBothWays, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Named" : "Nameless"; });
+
+TEST_P(PosixFsCopyBothWays, CarriesContentTimeAndAttributesAndKeepsAnExistingSpelling) {
   TempDrives::Write(drives_.Src() / "a.txt", "new content", 895647724);
   SetXattr(drives_.Src() / "a.txt", "0x23");  // read-only, hidden, archive
   TempDrives::Write(drives_.Dst() / "readme.txt", "old", 100000000);
@@ -108,7 +118,7 @@ TEST_F(PosixFsCopy, WritesThroughADestinationLinkAndKeepsTheLink) {
   EXPECT_EQ(HostNames(drives_.Root()), (std::vector<std::string>{"dst", "elsewhere.txt", "src"}));
 }
 
-TEST_F(PosixFsCopy, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
+TEST_P(PosixFsCopyBothWays, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   std::string content(3 << 20, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 1);
   TempDrives::Write(drives_.Src() / "BIG.BIN", content);
@@ -149,7 +159,7 @@ TEST_F(PosixFsCopy, ACopyKilledHalfwayLeavesTheOldDestinationAndNoPartialFile) {
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
 }
 
-TEST_F(PosixFsCopy, NeverOverwritesAFileThatAppearsWhileANewOneIsCopied) {
+TEST_P(PosixFsCopyBothWays, NeverOverwritesAFileThatAppearsWhileANewOneIsCopied) {
   TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(10 << 20, 'n'));
   const fs::path late = drives_.Dst() / "BIG.BIN";
   bool written = false;
