@@ -213,19 +213,19 @@ Classified Classify(std::string_view text, bool first_line) {
   return {LineKind::kKey, name};
 }
 
+// A line ends at "\r\n", "\n" or a lone "\r", as the reader sees it.
 std::vector<Line> SplitLines(const std::string& data) {
   std::vector<Line> lines;
   std::size_t start = 0;
   while (start < data.size()) {
-    std::size_t newline = data.find('\n', start);
-    if (newline == std::string::npos) {
+    std::size_t end = data.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
       lines.push_back({data.substr(start), ""});
       break;
     }
-    std::size_t text_end = newline > start && data[newline - 1] == '\r' ? newline - 1 : newline;
-    lines.push_back(
-        {data.substr(start, text_end - start), data.substr(text_end, newline + 1 - text_end)});
-    start = newline + 1;
+    std::size_t length = data.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    lines.push_back({data.substr(start, end - start), data.substr(end, length)});
+    start = end + length;
   }
   return lines;
 }

@@ -205,6 +205,17 @@ TEST_F(ProfileTest, NewKeysAndSectionsGoWhereTheyBelong) {
             "Src=C:\\\n");
 }
 
+TEST_F(ProfileTest, WriteFindsItsLineWhateverTheLineEnds) {
+  // Old files may end lines with a lone CR, or mix the kinds; each line keeps its own end.
+  WriteIni("[Mode]\rVirtual=1\r[Directory]\r\nSrc=C:\\\n");
+  ProfileFile ini = Ini();
+  ASSERT_TRUE(ini.WriteInteger("Mode", "Virtual", 0));
+  ASSERT_TRUE(ini.WriteString("Directory", "Src", "D:\\"));
+  EXPECT_EQ(IniText(), "[Mode]\rVirtual=0\r[Directory]\r\nSrc=D:\\\n");
+  EXPECT_EQ(ini.ReadInteger("Mode", "Virtual", -1), 0);
+  EXPECT_EQ(ini.ReadString("Directory", "Src", ""), "D:\\");
+}
+
 TEST_F(ProfileTest, FirstWriteCreatesTheFile) {
   ProfileFile ini = Ini();
   ASSERT_TRUE(ini.WriteBool("Mode", "Virtual", true));
