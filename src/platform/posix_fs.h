@@ -20,6 +20,9 @@ DriveMap DefaultDriveMap();
 // The settings file's section Drives (C=/home/me); the default map when it has none.
 DriveMap DriveMapFromProfile(const ProfileFile& profile);
 
+// Searches return 0 or an errno value: ENOENT when no (further) entry matches, else the reason
+// the folder could not be read. Every failing call leaves its errno value in LastError and a
+// text naming the step and the DOS path in LastErrorText.
 class PosixFs : public DosFs {
  public:
   explicit PosixFs(DriveMap drives);
@@ -45,6 +48,14 @@ class PosixFs : public DosFs {
   std::vector<char> Drives() const override;
   int LastError() const override;
   std::string LastErrorText() const override;
+
+  // Makes every copy fail with ENOSPC once it has written this many bytes of a file, as a
+  // full disk would, so tests can show what a copy that breaks off halfway leaves behind.
+  // A negative value turns the fault off.
+  void FailWritesAfterForTesting(long long bytes);
+  // Makes copies use a named temporary file, as they do on file systems that cannot create
+  // a nameless one, so tests cover that way too.
+  void UseNamedTemporaryFilesForTesting(bool named);
 
  private:
   struct Impl;

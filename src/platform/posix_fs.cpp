@@ -1,0 +1,1049 @@
+#include "platform/posix_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+#include "platform/dos_attrib.h"
+#include "platform/dos_path.h"
+#include "platform/folder_index.h"
+#include "platform/packed_time.h"
+#include "platform/sjis.h"
+#include "platform/wildcard.h"
+
+namespace sumbra::platform {
+
+// One entry of an open search, ready to be copied into the search record.
+struct SearchEntry {
+  std::int32_t time = 0;
+  std::int64_t size = 0;
+  int attr = 0;
+  std::string name;
+};
+
+struct SearchState {
+  std::vector<SearchEntry> entries;
+  std::size_t next = 0;
+};
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 8u << 20;  // progress is reported between chunks
+constexpr std::size_t kFallbackBuffer = 1u << 20;
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::string ErrorWords(int error) {
+  const char* words = ::strerrordesc_np(error);  // never translated: the text stays CP932-safe
+  return words ? words : "error " + std::to_string(error);
+}
+
+// A host path shown in a CP932 text: every character that has an exact CP932 form as that
+// character, every other byte as \xNN, so nothing of the name is lost or mistaken.
+std::string HostPathForText(std::string_view host) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < host.size()) {
+    auto byte = static_cast<unsigned char>(host[i]);
+    std::size_t length = byte < 0x80    ? 1
+                         : byte >= 0xF0 ? 4
+                         : byte >= 0xE0 ? 3
+                         : byte >= 0xC0 ? 2
+                                        : 1;
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    std::optional<std::string> cp932;
+    if (length > 1 && i + length <= host.size()) cp932 = sjis::FromUtf8(host.substr(i, length));
+    if (cp932) {
+      out += *cp932;
+      i += length;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitHost(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string_view part = path.substr(start, i - start);
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.emplace_back(part);
+      }
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+std::string JoinHost(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const auto& part : parts) path += "/" + part;
+  return path.empty() ? "/" : path;
+}
+
+std::string CurrentHostFolder() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return "/";
+  return buffer;
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// CP932 and UTF-8 agree on every byte below 0x80, so the common all-ASCII name needs no
+// conversion; every other name goes through the exact conversion both ways.
+std::optional<std::string> HostNameToCp932(const std::string& host_name) {
+  if (IsAscii(host_name)) return host_name;
+  return sjis::FromUtf8(host_name);
+}
+
+std::optional<std::string> Cp932ToHostName(const std::string& cp932_name) {
+  if (IsAscii(cp932_name)) return cp932_name;
+  return sjis::ToUtf8(cp932_name);
+}
+
+bool IsDotName(std::string_view name) { return !name.empty() && name.front() == '.'; }
+
+bool HasWildcard(std::string_view mask) {
+  // None of these bytes can be the trail byte of a double-byte character.
+  return mask.find_first_of("*?<>\"") != std::string_view::npos;
+}
+
+std::int32_t PackedTimeOf(const struct stat& st) {
+  if (auto packed = packed_time::FromHostTime(st.st_mtim.tv_sec)) return *packed;
+  // A time the packed form cannot hold goes to the nearest one it can: the first moment of
+  // 1980 for older files, the last of 2107 for later ones.
+  std::time_t host = st.st_mtim.tv_sec;
+  std::tm local{};
+  bool early =
+      localtime_r(&host, &local) == nullptr ? st.st_mtim.tv_sec < 0 : local.tm_year + 1900 < 1980;
+  packed_time::DateTimeParts parts;
+  if (!early) parts = {2107, 12, 31, 23, 59, 58};
+  return *packed_time::Pack(parts);
+}
+
+// The file a copy is written into before it takes the destination's name. Where the host
+// allows, it has no name at all until its content, attributes and time are complete, so a
+// copy killed halfway leaves nothing behind; elsewhere it is a hidden temporary file beside
+// the destination, removed on every failure.
+class TempFile {
+ public:
+  TempFile() = default;
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  bool Create(const std::string& folder, bool nameless_allowed) {
+    folder_ = folder;
+    static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
+    if (proc_fds && nameless_allowed) {
+      fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+      if (fd_ >= 0) return true;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string path = Join(folder, RandomName());
+      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        fd_ = fd;
+        path_ = path;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+  }
+  int fd() const { return fd_; }
+
+  // Gives the finished file the target's name in one step: over the old file when replacing,
+  // else only while the name is still free (EEXIST when another program took it meanwhile).
+  // False with errno set; the old target is then untouched and the temporary file gone.
+  bool Publish(const std::string& target, bool replacing) {
+    if (path_.empty()) {
+      std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+      if (!replacing) {
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+          return false;
+        }
+        return CloseKeepingName(target);
+      }
+      // A link cannot take an existing name: link a temporary name, then rename it over.
+      for (int attempt = 0; path_.empty(); ++attempt) {
+        std::string path = Join(folder_, RandomName());
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          path_ = path;
+        } else if (errno != EEXIST || attempt == 100) {
+          return false;
+        }
+      }
+    }
+    if (!CloseKeepingName(path_)) return false;
+    int rc = replacing
+                 ? -1
+                 : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (!replacing && rc != 0 && (errno == EINVAL || errno == ENOSYS)) replacing = true;
+    if (replacing) rc = ::rename(path_.c_str(), target.c_str());
+    if (rc != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  // Closes the file; a close that reports a failed write takes the named file away again.
+  bool CloseKeepingName(const std::string& name) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) == 0) return true;
+    int error = errno;
+    ::unlink(name.c_str());
+    errno = error;
+    return false;
+  }
+
+  static std::string RandomName() {
+    static std::mt19937_64 random(std::random_device{}());
+    char name[40];
+    std::snprintf(name, sizeof name, ".sumbra-copy-%016llx.tmp",
+                  static_cast<unsigned long long>(random()));
+    return name;
+  }
+
+  int fd_ = -1;
+  std::string folder_;
+  std::string path_;  // empty while the file has no name
+};
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+struct PosixFs::Impl {
+  struct Drive {
+    std::string root;       // as mapped, normalised
+    std::string real_root;  // with links resolved, for DosPathOf
+  };
+  std::map<char, Drive> drives;
+  DosPath current;
+  int last_error = 0;
+  std::string last_error_text;
+  FolderIndex index;
+  long long fail_writes_after = -1;
+  bool named_temporary_files = false;
+
+  // What a DOS path names on the host.
+  struct Located {
+    DosPath dos;
+    std::string folder;         // host path of the folder that holds the leaf (the root: itself)
+    std::string name;           // host name of the leaf: its spelling on disk, or as asked
+    std::string host;           // folder + name
+    bool exists = false;        // the leaf exists (a dangling link exists too)
+    bool representable = true;  // the leaf's name has a host form (false only when missing)
+  };
+
+  bool Fail(int error, const std::string& step, const std::string& reason) {
+    last_error = error;
+    last_error_text = "cannot " + step + ": " + reason;
+    return false;
+  }
+
+  enum class Lookup { kFound, kMissing, kAmbiguous, kUnrepresentable };
+  struct Entry {
+    Lookup result = Lookup::kMissing;
+    std::string host_name;
+    std::vector<std::string> twins;
+  };
+
+  // The exact host name first, else the one name equal to it after upper-casing.
+  Entry FindEntry(const std::string& folder, const std::string& cp932_name) {
+    Entry entry;
+    auto utf8 = Cp932ToHostName(cp932_name);
+    if (!utf8) {
+      entry.result = Lookup::kUnrepresentable;
+      return entry;
+    }
+    struct stat st {};
+    if (::lstat(Join(folder, *utf8).c_str(), &st) == 0) {
+      entry.result = Lookup::kFound;
+      entry.host_name = *utf8;
+      return entry;
+    }
+    entry.host_name = *utf8;
+    if (errno != ENOENT) return entry;
+    auto candidates = index.Find(folder, *utf8);
+    if (!candidates) return entry;
+    std::vector<std::string> present;
+    for (auto& candidate : *candidates) {
+      if (::lstat(Join(folder, candidate).c_str(), &st) == 0) present.push_back(candidate);
+    }
+    if (present.size() == 1) {
+      entry.result = Lookup::kFound;
+      entry.host_name = present.front();
+    } else if (present.size() > 1) {
+      std::sort(present.begin(), present.end());
+      entry.result = Lookup::kAmbiguous;
+      entry.twins = std::move(present);
+    }
+    return entry;
+  }
+
+  // Resolves a DOS path name by name. The folders on the way must exist (unless
+  // missing_folders_ok, when the rest is taken as asked); the leaf may be missing.
+  std::optional<Located> Locate(std::string_view text, const std::string& step,
+                                const std::string& role, bool missing_folders_ok = false) {
+    DosPathResult parsed = ParseDosPath(text, current);
+    if (!parsed.ok) {
+      Fail(parsed.error, step, role + parsed.reason);
+      return std::nullopt;
+    }
+    Located located;
+    located.dos = parsed.path;
+    auto drive = drives.find(located.dos.drive);
+    if (drive == drives.end()) {
+      Fail(ENOENT, step, std::string("no drive ") + located.dos.drive + ":");
+      return std::nullopt;
+    }
+    std::string host = drive->second.root;
+    if (located.dos.IsRoot()) {
+      located.folder = located.host = host;
+      located.exists = true;
+      return located;
+    }
+    const auto& names = located.dos.names;
+    bool missing = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      bool leaf = i + 1 == names.size();
+      auto so_far = [&] {
+        DosPath upto = located.dos;
+        upto.names.resize(i + 1);
+        return upto.Text();
+      };
+      Entry entry;
+      if (missing) {
+        auto utf8 = Cp932ToHostName(names[i]);
+        entry.result = utf8 ? Lookup::kMissing : Lookup::kUnrepresentable;
+        if (utf8) entry.host_name = *utf8;
+      } else {
+        entry = FindEntry(host, names[i]);
+      }
+      if (entry.result == Lookup::kAmbiguous) {
+        std::string list;
+        for (const auto& twin : entry.twins) {
+          list += (list.empty() ? "" : ", ") + HostPathForText(twin);
+        }
+        Fail(ENOTUNIQ, step, role + so_far() + " matches names equal but for case (" + list + ")");
+        return std::nullopt;
+      }
+      if (leaf) {
+        located.folder = host;
+        located.exists = entry.result == Lookup::kFound;
+        located.representable = entry.result != Lookup::kUnrepresentable;
+        located.name = entry.host_name;
+        located.host = Join(host, entry.host_name);
+        return located;
+      }
+      if (entry.result != Lookup::kFound && !missing_folders_ok) {
+        Fail(ENOENT, step, role + "folder " + so_far() + " not found");
+        return std::nullopt;
+      }
+      if (entry.result == Lookup::kUnrepresentable) {
+        Fail(EILSEQ, step, role + so_far() + " has no host name");
+        return std::nullopt;
+      }
+      if (entry.result != Lookup::kFound) missing = true;
+      host = Join(host, entry.host_name);
+      struct stat st {};
+      if (!missing && (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        Fail(ENOTDIR, step, role + so_far() + " is not a folder");
+        return std::nullopt;
+      }
+    }
+    return located;  // not reached: the loop returns at the leaf
+  }
+
+  bool LeafIsDotName(const Located& located) const {
+    return !located.dos.IsRoot() && IsDotName(located.dos.Leaf());
+  }
+
+  int AttributesOf(const std::string& host, const struct stat& st, bool dot_name) const {
+    return DosAttributes(st, ReadStoredAttrib(host), dot_name);
+  }
+
+  // Writes the stored bits; a file system without user attributes is fine as long as the
+  // bits are those it reports anyway.
+  bool StoreAttributes(int fd, const std::string& host, const struct stat& st, bool dot_name,
+                       int attr, const std::string& step) {
+    std::string value = FormatDosAttrib(attr);
+    int rc = fd >= 0 ? ::fsetxattr(fd, kDosAttribXattr, value.data(), value.size(), 0)
+                     : ::setxattr(host.c_str(), kDosAttribXattr, value.data(), value.size(), 0);
+    if (rc == 0) return true;
+    int error = errno;
+    if (error == ENOTSUP) {
+      int wanted = attr & (kAttrHidden | kAttrSystem | kAttrArchive);
+      if (wanted == DefaultStoredBits(st, dot_name)) return true;
+      return Fail(ENOTSUP, step,
+                  "this file system cannot keep the hidden, system or archive attribute");
+    }
+    return Fail(error, step, ErrorWords(error));
+  }
+};
+
+PosixFs::PosixFs(DriveMap drives) : impl_(std::make_unique<Impl>()) {
+  std::string cwd = CurrentHostFolder();
+  for (auto& [letter, root] : drives) {
+    char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+    if (upper < 'A' || upper > 'Z') continue;
+    Impl::Drive drive;
+    drive.root = JoinHost(SplitHost(root.empty() || root.front() != '/' ? cwd + "/" + root : root));
+    char real[PATH_MAX];
+    drive.real_root = ::realpath(drive.root.c_str(), real) ? std::string(real) : drive.root;
+    impl_->drives[upper] = drive;
+  }
+  // Start in the process's own folder when a drive holds it, else at the first drive's root.
+  impl_->current.drive = impl_->drives.empty() ? 'C' : impl_->drives.begin()->first;
+  if (auto here = DosPathOf(cwd)) {
+    DosPathResult parsed = ParseDosPath(*here, impl_->current);
+    if (parsed.ok) impl_->current = parsed.path;
+  }
+}
+
+PosixFs::~PosixFs() = default;
+
+void PosixFs::FailWritesAfterForTesting(long long bytes) { impl_->fail_writes_after = bytes; }
+
+void PosixFs::UseNamedTemporaryFilesForTesting(bool named) { impl_->named_temporary_files = named; }
+
+int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) {
+  rec.Handle.reset();
+  std::string step = "search " + std::string(pattern);
+  if (pattern.size() > kMaxPath) {
+    impl_->Fail(ENAMETOOLONG, step, "path longer than 260 bytes");
+    return ENAMETOOLONG;
+  }
+  std::size_t split = sjis::SplitPosition(pattern);
+  std::string_view folder_text = pattern.substr(0, split);
+  std::string_view mask = pattern.substr(split);
+  if (mask.empty()) {
+    impl_->Fail(ENOENT, step, "no name or mask");
+    return ENOENT;
+  }
+
+  std::optional<Impl::Located> folder;
+  if (folder_text.empty()) {
+    folder = impl_->Locate(impl_->current.Text(), step, "");
+  } else {
+    folder = impl_->Locate(folder_text, step, "");
+  }
+  if (!folder) return impl_->last_error;
+  if (!folder->exists) {
+    impl_->Fail(ENOENT, step, "folder " + folder->dos.Text() + " not found");
+    return ENOENT;
+  }
+  const std::string& host = folder->host;
+
+  FileDescriptor dir_fd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() < 0) {
+    int error = errno;
+    impl_->Fail(error, step, ErrorWords(error));
+    return error;
+  }
+  bool wildcard_mask = HasWildcard(mask);
+  std::vector<std::string> host_names;
+  std::string plain_name(mask);
+  while (!plain_name.empty() && (plain_name.back() == '.' || plain_name.back() == ' ')) {
+    plain_name.pop_back();  // as the mask's own rules drop them
+  }
+  auto plain_host = Cp932ToHostName(plain_name);
+  if (!wildcard_mask && plain_host && !plain_host->empty()) {
+    // One name, in any spelling: the folder's kept listing answers without reading it whole.
+    auto spellings = impl_->index.Find(host, *plain_host);
+    if (!spellings) {
+      int error = errno;
+      impl_->Fail(error, step, ErrorWords(error));
+      return error;
+    }
+    host_names = std::move(*spellings);
+  } else if (wildcard_mask) {
+    DIR* dir = ::fdopendir(::dup(dir_fd.get()));
+    if (dir == nullptr) {
+      int error = errno;
+      impl_->Fail(error, step, ErrorWords(error));
+      return error;
+    }
+    while (dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      host_names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+  }
+
+  wildcard::Pattern matcher(mask);
+  auto mask_allows = [attr_mask](int attr) {
+    return (attr & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory) & ~attr_mask) == 0;
+  };
+
+  struct Found {
+    SearchEntry entry;
+    std::string upper;
+    std::string host_name;
+  };
+  std::vector<Found> found;
+  for (const auto& host_name : host_names) {
+    auto shown = [&] { return HostPathForText(Join(host, host_name)); };
+    auto cp932 = HostNameToCp932(host_name);
+    if (!cp932) {
+      if (wildcard_mask) Notice("not listed: " + shown() + " has no Shift-JIS name");
+      continue;
+    }
+    if (!IsExpressibleName(*cp932)) {
+      if (matcher.Matches(*cp932)) {
+        Notice("not listed: " + shown() + " has a name a DOS path cannot hold");
+      }
+      continue;
+    }
+    if (!matcher.MatchesEverything() && !matcher.Matches(*cp932)) continue;
+    struct stat st {};
+    if (::fstatat(dir_fd.get(), host_name.c_str(), &st, 0) != 0) {
+      int error = errno;
+      struct stat link {};
+      if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;  // removed since the folder was read
+      }
+      if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
+        Notice("not listed: " + shown() + " is a link to nothing");
+      } else {
+        Notice("not listed: " + shown() + " cannot be read: " + ErrorWords(error));
+      }
+      continue;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      Notice("not listed: " + shown() + " is neither a file nor a folder");
+      continue;
+    }
+    int attr = impl_->AttributesOf(Join(host, host_name), st, IsDotName(*cp932));
+    if (!mask_allows(attr)) continue;
+    Found item;
+    item.entry.time = PackedTimeOf(st);
+    item.entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+    item.entry.attr = attr;
+    item.entry.name = std::move(*cp932);
+    item.upper = sjis::UpperCase(item.entry.name);
+    item.host_name = host_name;
+    found.push_back(std::move(item));
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    int c = sjis::Compare(a.upper, b.upper);
+    return c != 0 ? c < 0 : sjis::Compare(a.entry.name, b.entry.name) < 0;
+  });
+  for (std::size_t i = 0; i < found.size();) {
+    std::size_t j = i + 1;
+    while (j < found.size() && found[j].upper == found[i].upper) ++j;
+    if (j - i > 1) {
+      std::string list;
+      for (std::size_t k = i; k < j; ++k) {
+        list += (k > i ? ", " : "") + HostPathForText(Join(host, found[k].host_name));
+      }
+      Notice("names equal but for case, each listed: " + list);
+    }
+    i = j;
+  }
+
+  auto state = std::make_shared<SearchState>();
+  if (!folder->dos.IsRoot()) {
+    // A folder below a drive's root lists itself and its parent first, as NTFS does.
+    const char* dots[] = {".", ".."};
+    for (int k = 0; k < 2; ++k) {
+      if (!matcher.Matches(dots[k])) continue;
+      DosPath which = k == 0 ? folder->dos : folder->dos.Parent();
+      std::string which_host = k == 0 ? host : Join(host, "..");
+      struct stat st {};
+      if (::stat(which_host.c_str(), &st) != 0) continue;
+      int attr = impl_->AttributesOf(which_host, st, !which.IsRoot() && IsDotName(which.Leaf()));
+      if (!mask_allows(attr)) continue;
+      state->entries.push_back({PackedTimeOf(st), 0, attr, dots[k]});
+    }
+  }
+  for (auto& item : found) state->entries.push_back(std::move(item.entry));
+  if (state->entries.empty()) {
+    impl_->Fail(ENOENT, step, "no entry matches");
+    return ENOENT;
+  }
+  rec.Handle = std::move(state);
+  return FindNext(rec);
+}
+
+int PosixFs::FindNext(SearchRec& rec) {
+  if (!rec.Handle || rec.Handle->next >= rec.Handle->entries.size()) {
+    impl_->Fail(ENOENT, "search further", "no more entries");
+    return ENOENT;
+  }
+  const SearchEntry& entry = rec.Handle->entries[rec.Handle->next++];
+  rec.Time = entry.time;
+  rec.Size = entry.size;
+  rec.Attr = entry.attr;
+  rec.Name = entry.name;
+  return 0;
+}
+
+void PosixFs::FindClose(SearchRec& rec) { rec.Handle.reset(); }
+
+int PosixFs::FileGetAttr(std::string_view path) {
+  std::string step = "read the attributes of " + std::string(path);
+  auto located = impl_->Locate(path, step, "");
+  if (!located) return -1;
+  struct stat st {};
+  if (!located->exists || ::stat(located->host.c_str(), &st) != 0) {
+    impl_->Fail(ENOENT, step, "not found");
+    return -1;
+  }
+  return impl_->AttributesOf(located->host, st, impl_->LeafIsDotName(*located));
+}
+
+bool PosixFs::FileSetAttr(std::string_view path, int attr) {
+  std::string step = "set the attributes of " + std::string(path);
+  auto located = impl_->Locate(path, step, "");
+  if (!located) return false;
+  struct stat st {};
+  if (!located->exists || ::stat(located->host.c_str(), &st) != 0) {
+    return impl_->Fail(ENOENT, step, "not found");
+  }
+  const std::string& host = located->host;
+  bool dot_name = impl_->LeafIsDotName(*located);
+  int stored = attr & kStoredAttrBits;
+  if (S_ISDIR(st.st_mode)) {
+    // A folder keeps read-only in the stored bits only; its mode says who may add files.
+    return impl_->StoreAttributes(-1, host, st, dot_name, stored, step);
+  }
+  mode_t mode = st.st_mode & 07777;
+  if (stored & kAttrReadOnly) {
+    // The stored bits first: without write bits an owner may no longer change them.
+    if (!impl_->StoreAttributes(-1, host, st, dot_name, stored, step)) return false;
+    if ((mode & 0222) != 0 && ::chmod(host.c_str(), mode & ~0222) != 0) {
+      int error = errno;
+      return impl_->Fail(error, step, ErrorWords(error));
+    }
+    return true;
+  }
+  bool added_write = false;
+  if ((mode & 0222) == 0) {
+    if (::chmod(host.c_str(), mode | S_IWUSR) != 0) {
+      int error = errno;
+      return impl_->Fail(error, step, ErrorWords(error));
+    }
+    added_write = true;
+  }
+  if (!impl_->StoreAttributes(-1, host, st, dot_name, stored, step)) {
+    if (added_write) ::chmod(host.c_str(), mode);  // leave the file as it was
+    return false;
+  }
+  return true;
+}
+
+bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
+                       const CopyProgress& progress) {
+  std::string step = "copy " + std::string(source) + " to " + std::string(destination);
+  auto from = impl_->Locate(source, step, "source ");
+  if (!from) return false;
+  auto to = impl_->Locate(destination, step, "destination ");
+  if (!to) return false;
+
+  struct stat src_st {};
+  if (!from->exists || ::stat(from->host.c_str(), &src_st) != 0) {
+    return impl_->Fail(ENOENT, step, "source not found");
+  }
+  if (S_ISDIR(src_st.st_mode)) return impl_->Fail(EISDIR, step, "the source is a folder");
+  if (!S_ISREG(src_st.st_mode)) return impl_->Fail(EINVAL, step, "the source is not a file");
+  if (to->dos.IsRoot()) return impl_->Fail(EISDIR, step, "the destination is a folder");
+
+  // Where the bytes go: the destination itself, or the file a destination link points to,
+  // so that the link stays a link.
+  std::string target_folder = to->folder;
+  std::string target_name = to->name;
+  bool replacing = false;
+  struct stat dst_st {};
+  if (to->exists) {
+    struct stat link {};
+    if (::lstat(to->host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      char real[PATH_MAX];
+      if (::realpath(to->host.c_str(), real) == nullptr) {
+        return impl_->Fail(ENOENT, step, "the destination is a link to nothing");
+      }
+      std::string target = real;
+      std::size_t slash = target.rfind('/');
+      target_folder = slash == 0 ? "/" : target.substr(0, slash);
+      target_name = target.substr(slash + 1);
+    }
+    if (::stat(Join(target_folder, target_name).c_str(), &dst_st) != 0) {
+      int error = errno;
+      return impl_->Fail(error, step, ErrorWords(error));
+    }
+    if (S_ISDIR(dst_st.st_mode)) return impl_->Fail(EISDIR, step, "the destination is a folder");
+    if (!S_ISREG(dst_st.st_mode)) {
+      return impl_->Fail(EINVAL, step, "the destination is not a file");
+    }
+    replacing = true;
+  } else if (!to->representable) {
+    return impl_->Fail(EILSEQ, step, "the destination name has no host form");
+  }
+  std::string target_host = Join(target_folder, target_name);
+
+  FileDescriptor in(::open(from->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.get() < 0) {
+    int error = errno;
+    return impl_->Fail(error, step, "cannot open the source: " + ErrorWords(error));
+  }
+  if (::fstat(in.get(), &src_st) != 0 || !S_ISREG(src_st.st_mode)) {
+    return impl_->Fail(EINVAL, step, "the source is not a file");
+  }
+  if (replacing && dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) {
+    return impl_->Fail(EINVAL, step, "source and destination are the same file");
+  }
+
+  int src_attr = impl_->AttributesOf(from->host, src_st, impl_->LeafIsDotName(*from));
+  if (replacing) {
+    int dst_attr = impl_->AttributesOf(target_host, dst_st, IsDotName(to->dos.Leaf()));
+    if (dst_attr & kAttrReadOnly) return impl_->Fail(EACCES, step, "read-only destination");
+    if ((dst_attr & kAttrHidden) && !(src_attr & kAttrHidden)) {
+      return impl_->Fail(EACCES, step, "hidden destination");
+    }
+    if ((dst_attr & kAttrSystem) && !(src_attr & kAttrSystem)) {
+      return impl_->Fail(EACCES, step, "system destination");
+    }
+  }
+
+  TempFile temp;
+  if (!temp.Create(target_folder, !impl_->named_temporary_files)) {
+    int error = errno;
+    return impl_->Fail(error, step, "cannot create a temporary file: " + ErrorWords(error));
+  }
+
+  const auto total = static_cast<std::uint64_t>(src_st.st_size);
+  std::uint64_t copied = 0;
+  bool kernel_copy = true;
+  std::vector<char> buffer;
+  for (;;) {
+    std::size_t chunk = kCopyChunk;
+    if (impl_->fail_writes_after >= 0) {
+      auto limit = static_cast<std::uint64_t>(impl_->fail_writes_after);
+      if (copied >= limit) {
+        if (copied >= total) break;
+        return impl_->Fail(ENOSPC, step, ErrorWords(ENOSPC));
+      }
+      chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, limit - copied));
+    }
+    ssize_t moved = -1;
+    if (kernel_copy) {
+      moved = ::copy_file_range(in.get(), nullptr, temp.fd(), nullptr, chunk, 0);
+      if (moved < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                        errno == EOPNOTSUPP || errno == EBADF)) {
+        kernel_copy = false;  // not between these files: read and write from where we are
+        buffer.resize(kFallbackBuffer);
+        continue;
+      }
+    } else {
+      std::size_t want = std::min(chunk, buffer.size());
+      moved = ::read(in.get(), buffer.data(), want);
+      if (moved > 0) {
+        for (ssize_t written = 0; written < moved;) {
+          ssize_t n = ::write(temp.fd(), buffer.data() + written,
+                              static_cast<std::size_t>(moved - written));
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) {
+            int error = errno;
+            return impl_->Fail(error, step, ErrorWords(error));
+          }
+          written += n;
+        }
+      }
+    }
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      return impl_->Fail(error, step, ErrorWords(error));
+    }
+    if (moved == 0 && kernel_copy && copied < total) {
+      // Some file systems answer the kernel copy with "nothing" instead of an error: read
+      // the rest by hand rather than take that for the end of the file.
+      kernel_copy = false;
+      buffer.resize(kFallbackBuffer);
+      continue;
+    }
+    if (moved == 0) break;
+    copied += static_cast<std::uint64_t>(moved);
+    if (progress) progress(copied, std::max(total, copied));
+  }
+
+  // The copy's attributes are the source's read-only, hidden and system bits, and archive,
+  // since it was just written.
+  int dst_attr = (src_attr & (kAttrReadOnly | kAttrHidden | kAttrSystem)) | kAttrArchive;
+  struct stat temp_st {};
+  ::fstat(temp.fd(), &temp_st);
+  if (!impl_->StoreAttributes(temp.fd(), target_host, temp_st, IsDotName(target_name), dst_attr,
+                              step)) {
+    return false;
+  }
+  mode_t mode = (replacing ? dst_st.st_mode : src_st.st_mode) & 0777;
+  if (dst_attr & kAttrReadOnly) {
+    mode &= ~0222;
+  } else {
+    mode |= S_IWUSR;
+  }
+  if (replacing && ::geteuid() == 0) {
+    // The old destination's owner stays its owner; a new file belongs to whoever copies.
+    int owner_kept = ::fchown(temp.fd(), dst_st.st_uid, dst_st.st_gid);
+    (void)owner_kept;  // when it cannot be kept, the copy is still whole
+  }
+  struct timespec times[2] = {{0, UTIME_OMIT}, src_st.st_mtim};
+  if (::fchmod(temp.fd(), mode) != 0 || ::futimens(temp.fd(), times) != 0) {
+    int error = errno;
+    return impl_->Fail(error, step, ErrorWords(error));
+  }
+  if (!temp.Publish(target_host, replacing)) {
+    int error = errno;
+    return impl_->Fail(error, step, ErrorWords(error));
+  }
+  return true;
+}
+
+bool PosixFs::DeleteFile(std::string_view path) {
+  std::string step = "delete " + std::string(path);
+  auto located = impl_->Locate(path, step, "");
+  if (!located) return false;
+  if (!located->exists) return impl_->Fail(ENOENT, step, "not found");
+  if (located->dos.IsRoot()) return impl_->Fail(EISDIR, step, "it is a folder");
+  struct stat st {};
+  if (::stat(located->host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return impl_->Fail(EISDIR, step, "it is a folder");
+    if (impl_->AttributesOf(located->host, st, impl_->LeafIsDotName(*located)) & kAttrReadOnly) {
+      return impl_->Fail(EACCES, step, "read-only file");
+    }
+  }  // a link to nothing has no attributes: the link itself goes
+  if (::unlink(located->host.c_str()) != 0) {
+    int error = errno;
+    return impl_->Fail(error, step, ErrorWords(error));
+  }
+  return true;
+}
+
+bool PosixFs::CreateDir(std::string_view path) {
+  std::string step = "create the folder " + std::string(path);
+  auto located = impl_->Locate(path, step, "");
+  if (!located) {
+    if (impl_->last_error == ENOENT) impl_->Fail(ENOENT, step, "parent folder missing");
+    if (impl_->last_error == ENOTUNIQ) impl_->last_error = EEXIST;
+    return false;
+  }
+  if (located->exists) return impl_->Fail(EEXIST, step, "the name exists");
+  if (!located->representable) return impl_->Fail(EILSEQ, step, "the name has no host form");
+  if (::mkdir(located->host.c_str(), 0777) != 0) {
+    int error = errno;
+    return impl_->Fail(error, step, ErrorWords(error));
+  }
+  return true;
+}
+
+bool PosixFs::RemoveDir(std::string_view path) {
+  std::string step = "remove the folder " + std::string(path);
+  auto located = impl_->Locate(path, step, "");
+  if (!located) return false;
+  if (!located->exists) return impl_->Fail(ENOENT, step, "not found");
+  if (located->dos.IsRoot()) return impl_->Fail(EBUSY, step, "it is a drive's root");
+  struct stat link {};
+  struct stat st {};
+  if (::lstat(located->host.c_str(), &link) != 0 || ::stat(located->host.c_str(), &st) != 0 ||
+      !S_ISDIR(st.st_mode)) {
+    return impl_->Fail(ENOTDIR, step, "not a folder");
+  }
+  if (S_ISLNK(link.st_mode)) {
+    // A link to a folder goes as a link; what it points to is not touched.
+    if (::unlink(located->host.c_str()) != 0) {
+      int error = errno;
+      return impl_->Fail(error, step, ErrorWords(error));
+    }
+    return true;
+  }
+  if (impl_->AttributesOf(located->host, st, false) & kAttrReadOnly) {
+    return impl_->Fail(EACCES, step, "read-only folder");
+  }
+  auto current = impl_->Locate(impl_->current.Text(), step, "");
+  struct stat current_st {};
+  if (current && ::stat(current->host.c_str(), &current_st) == 0 &&
+      current_st.st_dev == st.st_dev && current_st.st_ino == st.st_ino) {
+    return impl_->Fail(EBUSY, step, "it is the current folder");
+  }
+  if (::rmdir(located->host.c_str()) != 0) {
+    int error = errno;
+    if (error == ENOTEMPTY || error == EEXIST) {
+      return impl_->Fail(ENOTEMPTY, step, "the folder is not empty");
+    }
+    return impl_->Fail(error, step, ErrorWords(error));
+  }
+  return true;
+}
+
+bool PosixFs::SetCurrentDir(std::string_view path) {
+  std::string step = "change to " + std::string(path);
+  auto located = impl_->Locate(path, step, "");
+  if (!located) return false;
+  struct stat st {};
+  if (!located->exists || ::stat(located->host.c_str(), &st) != 0) {
+    return impl_->Fail(ENOENT, step, "not found");
+  }
+  if (!S_ISDIR(st.st_mode)) return impl_->Fail(ENOTDIR, step, "not a folder");
+  impl_->current = located->dos;
+  return true;
+}
+
+std::string PosixFs::GetCurrentDir() const { return impl_->current.Text(); }
+
+int PosixFs::FileOpenWrite(std::string_view path) {
+  std::string step = "open " + std::string(path) + " for writing";
+  auto located = impl_->Locate(path, step, "");
+  if (!located) return -1;
+  struct stat st {};
+  if (!located->exists || ::stat(located->host.c_str(), &st) != 0) {
+    impl_->Fail(ENOENT, step, "not found");
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    impl_->Fail(EISDIR, step, "it is a folder");
+    return -1;
+  }
+  if (impl_->AttributesOf(located->host, st, impl_->LeafIsDotName(*located)) & kAttrReadOnly) {
+    impl_->Fail(EACCES, step, "read-only file");
+    return -1;
+  }
+  int fd = ::open(located->host.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    int error = errno;
+    impl_->Fail(error, step, ErrorWords(error));
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    impl_->Fail(EINVAL, step, "not a file");
+    return -1;
+  }
+  // Exclusive, as far as the host allows: another program that locks the file keeps it.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    impl_->Fail(EBUSY, step, "the file is in use");
+    return -1;
+  }
+  return fd;
+}
+
+bool PosixFs::FileSetDate(int handle, std::int32_t packed) {
+  std::string step = "set the date of an open file";
+  auto parts = packed_time::Unpack(packed);
+  auto again = packed_time::Pack(parts);
+  if (!again || *again != packed) return impl_->Fail(EINVAL, step, "not a valid packed date");
+  struct timespec times[2] = {{0, UTIME_OMIT},
+                              {static_cast<time_t>(packed_time::ToHostTime(packed)), 0}};
+  if (::futimens(handle, times) != 0) {
+    int error = errno;
+    return impl_->Fail(error, step, ErrorWords(error));
+  }
+  return true;
+}
+
+void PosixFs::FileClose(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
+std::optional<std::string> PosixFs::HostPath(std::string_view dos_path) const {
+  auto located = impl_->Locate(dos_path, "find the host path of " + std::string(dos_path), "",
+                               /*missing_folders_ok=*/true);
+  if (!located || !located->representable) return std::nullopt;
+  return located->host;
+}
+
+std::optional<std::string> PosixFs::DosPathOf(std::string_view host_path) const {
+  std::string absolute(host_path);
+  if (absolute.empty() || absolute.front() != '/') absolute = CurrentHostFolder() + "/" + absolute;
+  auto parts = SplitHost(absolute);
+
+  auto try_roots = [&](const std::vector<std::string>& path,
+                       bool real) -> std::optional<std::string> {
+    const std::pair<const char, Impl::Drive>* best = nullptr;
+    std::size_t best_length = 0;
+    for (const auto& drive : impl_->drives) {
+      auto root = SplitHost(real ? drive.second.real_root : drive.second.root);
+      if (root.size() > path.size() || !std::equal(root.begin(), root.end(), path.begin())) {
+        continue;
+      }
+      if (!best || root.size() > best_length) {
+        best = &drive;
+        best_length = root.size();
+      }
+    }
+    if (!best) return std::nullopt;
+    DosPath dos;
+    dos.drive = best->first;
+    for (std::size_t i = best_length; i < path.size(); ++i) {
+      auto cp932 = HostNameToCp932(path[i]);
+      if (!cp932 || !IsExpressibleName(*cp932)) return std::nullopt;
+      dos.names.push_back(*cp932);
+    }
+    std::string text = dos.Text();
+    if (text.size() > kMaxPath) return std::nullopt;
+    return text;
+  };
+  if (auto dos = try_roots(parts, false)) return dos;
+  char real[PATH_MAX];
+  if (::realpath(absolute.c_str(), real)) return try_roots(SplitHost(real), true);
+  return std::nullopt;
+}
+
+std::vector<char> PosixFs::Drives() const {
+  std::vector<char> letters;
+  for (const auto& drive : impl_->drives) letters.push_back(drive.first);
+  return letters;
+}
+
+int PosixFs::LastError() const { return impl_->last_error; }
+
+std::string PosixFs::LastErrorText() const { return impl_->last_error_text; }
+
+}  // namespace sumbra::platform

@@ -1,0 +1,242 @@
+// Copying over real files: what the copy carries, the Windows refusals (the tests run as root,
+// who passes every permission check, so the refusals must come from the backend), copies onto
+// the file itself, and copies that break off.
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <filesystem>
+
+#include "posix_fs_fixture.h"
+
+namespace sumbra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::kAttrAnyFile;
+
+using PosixFsCopy = PosixFsTest;
+
+// Copies that must hold whether the copy is written into a nameless file or, where the host
+// cannot make one, into a named temporary file.
+class PosixFsCopyBothWays : public PosixFsTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { fs_.UseNamedTemporaryFilesForTesting(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, PosixFsCopyBothWays, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Named" : "Nameless"; });
+
+TEST_P(PosixFsCopyBothWays, CarriesContentTimeAndAttributesAndKeepsAnExistingSpelling) {
+  TempDrives::Write(drives_.Src() / "a.txt", "new content", 895647724);
+  SetXattr(drives_.Src() / "a.txt", "0x23");  // read-only, hidden, archive
+  TempDrives::Write(drives_.Dst() / "readme.txt", "old", 100000000);
+
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\New.Txt")) << fs_.LastErrorText();
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "New.Txt"), "new content");
+  EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "New.Txt"), 895647724);
+  EXPECT_EQ(fs_.FileGetAttr("D:\\NEW.TXT"), 0x23);
+  EXPECT_EQ(Mode(drives_.Dst() / "New.Txt") & 0222, 0u);  // read-only on the host too
+
+  fs_.FileSetAttr("S:\\A.TXT", 0x20);
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\README.TXT")) << fs_.LastErrorText();
+  EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"New.Txt", "readme.txt"}));
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "readme.txt"), "new content");
+  EXPECT_EQ(fs_.FileGetAttr("D:\\README.TXT"), 0x20);
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* destination_attr;  // stored value, or "" for none
+  mode_t destination_mode;
+  const char* source_attr;
+  bool copies;
+  const char* reason;
+};
+
+class PosixFsCopyRefusal : public PosixFsTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PosixFsCopyRefusal, LeavesAProtectedDestinationAsItWas) {
+  const RefusalCase& c = GetParam();
+  TempDrives::Write(drives_.Src() / "F.TXT", "source");
+  if (*c.source_attr) SetXattr(drives_.Src() / "F.TXT", c.source_attr);
+  TempDrives::Write(drives_.Dst() / "F.TXT", "destination", 1000000000);
+  if (*c.destination_attr) SetXattr(drives_.Dst() / "F.TXT", c.destination_attr);
+  ::chmod((drives_.Dst() / "F.TXT").c_str(), c.destination_mode);
+
+  EXPECT_EQ(fs_.CopyFile("S:\\F.TXT", "D:\\F.TXT"), c.copies) << fs_.LastErrorText();
+  if (c.copies) {
+    EXPECT_EQ(TempDrives::Read(drives_.Dst() / "F.TXT"), "source");
+  } else {
+    EXPECT_EQ(TempDrives::Read(drives_.Dst() / "F.TXT"), "destination");
+    EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "F.TXT"), 1000000000);
+    EXPECT_EQ(fs_.LastError(), EACCES);
+    EXPECT_EQ(fs_.LastErrorText(), std::string("cannot copy S:\\F.TXT to D:\\F.TXT: ") + c.reason);
+  }
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"F.TXT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, PosixFsCopyRefusal,
+    ::testing::Values(
+        RefusalCase{"ReadOnlyByMode", "", 0444, "", false, "read-only destination"},
+        RefusalCase{"ReadOnlyStored", "0x21", 0644, "", false, "read-only destination"},
+        RefusalCase{"ReadOnlyEvenForAReadOnlySource", "", 0444, "0x21", false,
+                    "read-only destination"},
+        RefusalCase{"HiddenSourceNot", "0x22", 0644, "", false, "hidden destination"},
+        RefusalCase{"SystemSourceNot", "0x24", 0644, "0x22", false, "system destination"},
+        RefusalCase{"HiddenSourceToo", "0x22", 0644, "0x22", true, ""},
+        RefusalCase{"SystemSourceToo", "0x26", 0644, "0x26", true, ""},
+        RefusalCase{"Plain", "0x20", 0644, "", true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PosixFsCopy, RefusesToCopyAFileOntoItselfThroughAnyName) {
+  TempDrives::Write(drives_.Src() / "SAME.TXT", "keep me");
+  fs::create_symlink(drives_.Src() / "SAME.TXT", drives_.Dst() / "LINK.TXT");
+  ::link((drives_.Src() / "SAME.TXT").c_str(), (drives_.Dst() / "HARD.TXT").c_str());
+
+  for (const char* alias :
+       {"S:\\SAME.TXT", "S:\\same.txt", "T:\\SRC\\SAME.TXT", "D:\\LINK.TXT", "D:\\HARD.TXT"}) {
+    EXPECT_FALSE(fs_.CopyFile("S:\\SAME.TXT", alias)) << alias;
+    EXPECT_NE(fs_.LastErrorText().find("the same file"), std::string::npos) << fs_.LastErrorText();
+    EXPECT_EQ(TempDrives::Read(drives_.Src() / "SAME.TXT"), "keep me") << alias;
+  }
+  EXPECT_EQ(HostNames(drives_.Src()), std::vector<std::string>{"SAME.TXT"});
+  EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"HARD.TXT", "LINK.TXT"}));
+  EXPECT_TRUE(fs::is_symlink(drives_.Dst() / "LINK.TXT"));
+}
+
+TEST_F(PosixFsCopy, WritesThroughADestinationLinkAndKeepsTheLink) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "fresh");
+  TempDrives::Write(drives_.Root() / "elsewhere.txt", "stale");
+  fs::create_symlink(drives_.Root() / "elsewhere.txt", drives_.Dst() / "A.TXT");
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
+  EXPECT_TRUE(fs::is_symlink(drives_.Dst() / "A.TXT"));
+  EXPECT_EQ(TempDrives::Read(drives_.Root() / "elsewhere.txt"), "fresh");
+  EXPECT_EQ(HostNames(drives_.Root()), (std::vector<std::string>{"dst", "elsewhere.txt", "src"}));
+}
+
+TEST_P(PosixFsCopyBothWays, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
+  std::string content(3 << 20, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 1);
+  TempDrives::Write(drives_.Src() / "BIG.BIN", content);
+  const std::string old = "the old destination, which must survive";
+  TempDrives::Write(drives_.Dst() / "BIG.BIN", old, 1000000000);
+  SetXattr(drives_.Dst() / "BIG.BIN", "0x20");
+
+  fs_.FailWritesAfterForTesting(1 << 20);
+  EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN"));
+  EXPECT_EQ(fs_.LastError(), ENOSPC);
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), old);
+  EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), 1000000000);
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
+  // A new destination that breaks off leaves nothing at all.
+  EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\NEW.BIN"));
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
+
+  fs_.FailWritesAfterForTesting(-1);
+  ASSERT_TRUE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN")) << fs_.LastErrorText();
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), content);
+}
+
+TEST_F(PosixFsCopy, ACopyKilledHalfwayLeavesTheOldDestinationAndNoPartialFile) {
+  TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(24 << 20, 'n'));
+  TempDrives::Write(drives_.Dst() / "BIG.BIN", "old", 1000000000);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed by the first progress report, with part of the file written.
+    fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN",
+                 [](std::uint64_t, std::uint64_t) { ::raise(SIGKILL); });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old");
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
+}
+
+TEST_P(PosixFsCopyBothWays, NeverOverwritesAFileThatAppearsWhileANewOneIsCopied) {
+  TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(10 << 20, 'n'));
+  const fs::path late = drives_.Dst() / "BIG.BIN";
+  bool written = false;
+  EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN", [&](std::uint64_t, std::uint64_t) {
+    if (!written) TempDrives::Write(late, "another program's file");
+    written = true;
+  }));
+  EXPECT_EQ(fs_.LastError(), EEXIST);
+  EXPECT_EQ(TempDrives::Read(late), "another program's file");
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
+}
+
+// A small file system of its own that really runs full; mounting needs privileges a build
+// machine may not grant, and then the test steps aside.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const fs::path& where, const char* type, const char* options)
+      : where_(where) {
+    fs::create_directories(where_);
+    mounted_ = ::mount(type, where_.c_str(), type, 0, options) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+TEST_F(PosixFsCopy, ACopyOntoAFullFileSystemLeavesTheOldDestination) {
+  SmallFileSystem small(drives_.Root() / "small", "tmpfs", "size=256k");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  platform::PosixFs fs({{'S', drives_.Src().string()}, {'F', (drives_.Root() / "small").string()}});
+  TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(200 << 10, 'n'));
+  TempDrives::Write(drives_.Root() / "small" / "BIG.BIN", std::string(100 << 10, 'o'));
+
+  EXPECT_FALSE(fs.CopyFile("S:\\BIG.BIN", "F:\\BIG.BIN"));
+  EXPECT_EQ(fs.LastError(), ENOSPC) << fs.LastErrorText();
+  EXPECT_EQ(TempDrives::Read(drives_.Root() / "small" / "BIG.BIN"), std::string(100 << 10, 'o'));
+  EXPECT_EQ(HostNames(drives_.Root() / "small"), std::vector<std::string>{"BIG.BIN"});
+}
+
+TEST_F(PosixFsCopy, ReportsProgressBetweenChunksOfALargeFile) {
+  TempDrives::Write(drives_.Src() / "LARGE.BIN", std::string(20 << 20, 'x'));
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
+  ASSERT_TRUE(fs_.CopyFile(
+      "S:\\LARGE.BIN", "D:\\LARGE.BIN",
+      [&](std::uint64_t copied, std::uint64_t total) { steps.emplace_back(copied, total); }));
+  ASSERT_GE(steps.size(), 3u);
+  for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_GT(steps[i].first, steps[i - 1].first);
+  EXPECT_EQ(steps.back(), std::make_pair(std::uint64_t{20 << 20}, std::uint64_t{20 << 20}));
+  EXPECT_EQ(fs::file_size(drives_.Dst() / "LARGE.BIN"), std::uintmax_t{20 << 20});
+}
+
+TEST_F(PosixFsCopy, FailsCleanlyOnAMissingSourceFolderOrAmbiguousDestination) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "a");
+  TempDrives::Write(drives_.Dst() / "a.txt", "one");
+  TempDrives::Write(drives_.Dst() / "A.Txt", "two");
+  fs::create_directory(drives_.Dst() / "DIR");
+
+  EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT"));
+  EXPECT_EQ(fs_.LastError(), ENOTUNIQ);
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "a.txt"), "one");
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.Txt"), "two");
+
+  EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\NONE\\A.TXT"));
+  EXPECT_EQ(fs_.LastErrorText(),
+            "cannot copy S:\\A.TXT to D:\\NONE\\A.TXT: destination folder D:\\NONE not found");
+  EXPECT_FALSE(fs_.CopyFile("S:\\B.TXT", "D:\\B.TXT"));
+  EXPECT_EQ(fs_.LastError(), ENOENT);
+  EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\DIR"));
+  EXPECT_EQ(fs_.LastError(), EISDIR);
+  EXPECT_FALSE(fs_.CopyFile("D:\\DIR", "D:\\X"));
+  EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"A.Txt", "DIR", "a.txt"}));
+}
+
+}  // namespace
+}  // namespace sumbra::testing

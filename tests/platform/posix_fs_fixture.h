@@ -1,0 +1,72 @@
+// A PosixFs over a fresh two-drive temporary folder, with the notices it gave collected.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix_fs.h"
+#include "platform/sjis.h"
+#include "support/temp_drives.h"
+
+namespace sumbra::testing {
+
+class PosixFsTest : public ::testing::Test {
+ protected:
+  PosixFsTest() : fs_(drives_.Drives()) {
+    fs_.SetNoticeSink([this](const std::string& text) { notices_.push_back(text); });
+  }
+
+  // Every entry a search returns, as "NAME" or "NAME:ATTR".
+  std::vector<std::string> Search(const std::string& pattern, int mask, bool with_attr = false) {
+    std::vector<std::string> names;
+    platform::SearchRec rec;
+    for (int rc = fs_.FindFirst(pattern, mask, rec); rc == 0; rc = fs_.FindNext(rec)) {
+      names.push_back(with_attr ? rec.Name + ":" + std::to_string(rec.Attr) : rec.Name);
+    }
+    fs_.FindClose(rec);
+    return names;
+  }
+
+  // The one entry a search for an exact name returns.
+  platform::SearchRec Entry(const std::string& pattern) {
+    platform::SearchRec rec;
+    EXPECT_EQ(fs_.FindFirst(pattern, platform::kAttrAnyFile, rec), 0) << pattern;
+    fs_.FindClose(rec);
+    return rec;
+  }
+
+  static void SetXattr(const std::filesystem::path& path, const std::string& value) {
+    ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0) << path;
+  }
+  static std::string GetXattr(const std::filesystem::path& path) {
+    char buffer[256];
+    ssize_t n = ::getxattr(path.c_str(), "user.DOSATTRIB", buffer, sizeof buffer);
+    return n < 0 ? std::string("<none>") : std::string(buffer, static_cast<std::size_t>(n));
+  }
+  static mode_t Mode(const std::filesystem::path& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  // Every host name in a folder, sorted: shows that a failed copy left nothing behind.
+  static std::vector<std::string> HostNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDrives drives_;
+  platform::PosixFs fs_;
+  std::vector<std::string> notices_;
+};
+
+}  // namespace sumbra::testing

@@ -1,0 +1,208 @@
+// Directory search over real folders: order, the attribute mask, names that cannot be handed
+// out, case twins, times, sizes and links.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/packed_time.h"
+#include "posix_fs_fixture.h"
+
+namespace sumbra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::kAttrAnyFile;
+
+// The host name of a CP932 name.
+std::string Host(const std::string& cp932) {
+  auto utf8 = sjis::ToUtf8(cp932);
+  EXPECT_TRUE(utf8) << "no host form";
+  return utf8.value_or("");
+}
+
+const std::string kHyou = "\x95\x5C";  // 表: its trail byte is a backslash
+const std::string kA = "\x83\x41";     // ア
+const std::string kDi = "\x83\x61";    // ヂ: its trail byte is 'a'
+const std::string kHalfA = "\xB1";     // ｱ, one byte
+
+using PosixFsSearch = PosixFsTest;
+
+TEST_F(PosixFsSearch, ComesInUpperCasedByteOrderWithDotsFirstBelowTheRoot) {
+  for (std::string name :
+       {std::string("b.txt"), std::string("A.TXT"), std::string("ab"), std::string("a"),
+        std::string("_x"), std::string("~"), kDi, kA, kHyou + ".txt", kHalfA}) {
+    TempDrives::Write(drives_.Src() / "sub" / Host(name), "x");
+    TempDrives::Write(drives_.Src() / Host(name), "x");
+  }
+  // A drive's root lists no "." and "..": its folder "sub" sorts as SUB among the files.
+  EXPECT_EQ(Search("S:\\*.*", kAttrAnyFile),
+            (std::vector<std::string>{"a", "A.TXT", "ab", "b.txt", "sub", "_x", "~", kA, kDi,
+                                      kHyou + ".txt", kHalfA}));
+  EXPECT_EQ(Search("S:\\SUB\\*.*", kAttrAnyFile),
+            (std::vector<std::string>{".", "..", "a", "A.TXT", "ab", "b.txt", "_x", "~", kA, kDi,
+                                      kHyou + ".txt", kHalfA}));
+  EXPECT_TRUE(notices_.empty()) << notices_.front();
+}
+
+struct MaskCase {
+  int mask;
+  std::vector<std::string> names;
+};
+
+class PosixFsMask : public PosixFsTest, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(PosixFsMask, LeavesOutEntriesWithHiddenSystemOrFolderBitsTheMaskLacks) {
+  TempDrives::Write(drives_.Src() / "PLAIN.TXT", "p");
+  TempDrives::Write(drives_.Src() / "RO.TXT", "r");
+  ::chmod((drives_.Src() / "RO.TXT").c_str(), 0444);
+  TempDrives::Write(drives_.Src() / "HID.TXT", "h");
+  SetXattr(drives_.Src() / "HID.TXT", "0x22");
+  TempDrives::Write(drives_.Src() / "SYS.TXT", "s");
+  SetXattr(drives_.Src() / "SYS.TXT", "0x24");
+  TempDrives::Write(drives_.Src() / "HS.TXT", "hs");
+  SetXattr(drives_.Src() / "HS.TXT", "0x26");
+  TempDrives::Write(drives_.Src() / ".profile", "dot");
+  fs::create_directory(drives_.Src() / "SUB");
+  fs::create_directory(drives_.Src() / "HSUB");
+  SetXattr(drives_.Src() / "HSUB", "0x2");
+
+  EXPECT_EQ(Search("S:\\*.*", GetParam().mask, /*with_attr=*/true), GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, PosixFsMask,
+    ::testing::Values(MaskCase{0, {"PLAIN.TXT:32", "RO.TXT:33"}},
+                      MaskCase{1 | 8 | 32,
+                               {"PLAIN.TXT:32", "RO.TXT:33"}},  // R, A and V take nothing away
+                      MaskCase{2, {".profile:34", "HID.TXT:34", "PLAIN.TXT:32", "RO.TXT:33"}},
+                      MaskCase{4, {"PLAIN.TXT:32", "RO.TXT:33", "SYS.TXT:36"}},
+                      MaskCase{6,
+                               {".profile:34", "HID.TXT:34", "HS.TXT:38", "PLAIN.TXT:32",
+                                "RO.TXT:33", "SYS.TXT:36"}},
+                      MaskCase{16, {"PLAIN.TXT:32", "RO.TXT:33", "SUB:16"}},
+                      MaskCase{63,
+                               {".profile:34", "HID.TXT:34", "HS.TXT:38", "HSUB:18", "PLAIN.TXT:32",
+                                "RO.TXT:33", "SUB:16", "SYS.TXT:36"}}));
+
+TEST_F(PosixFsSearch, AppliesTheMaskToNamesAndFindsTheFolderCaseInsensitively) {
+  for (const char* name : {"README", "readme.txt", "a.b.txt", "a.txtx", "abc", "ab", "a.c"}) {
+    TempDrives::Write(drives_.Src() / "Data" / name, "x");
+  }
+  EXPECT_EQ(Search("S:\\data\\*.TXT", kAttrAnyFile),
+            (std::vector<std::string>{"a.b.txt", "readme.txt"}));
+  EXPECT_EQ(Search("s:\\DATA\\*.", kAttrAnyFile),
+            (std::vector<std::string>{"ab", "abc", "README"}));
+  EXPECT_EQ(Search("S:\\DATA\\A?C", kAttrAnyFile), (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(Search("S:\\Data\\README.TXT", kAttrAnyFile), (std::vector<std::string>{"readme.txt"}));
+}
+
+TEST_F(PosixFsSearch, FailsOnAMissingFolderAndAMaskThatMatchesNothing) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "x");
+  platform::SearchRec rec;
+  EXPECT_NE(fs_.FindFirst("S:\\NONE\\*.*", kAttrAnyFile, rec), 0);
+  EXPECT_FALSE(rec.Handle);
+  fs_.FindClose(rec);  // allowed after a failed search
+  EXPECT_NE(fs_.FindFirst("S:\\*.DOC", kAttrAnyFile, rec), 0);
+  fs_.FindClose(rec);
+  // A folder given with wildcards is no folder: the probe a script makes of "X\*.TXT\*.*".
+  EXPECT_NE(fs_.FindFirst("S:\\*.TXT\\*.*", kAttrAnyFile, rec), 0);
+  EXPECT_NE(fs_.FindFirst("S:\\A.TXT\\*.*", kAttrAnyFile, rec), 0);
+  EXPECT_NE(fs_.FindFirst("Q:\\*.*", kAttrAnyFile, rec), 0);
+  EXPECT_NE(fs_.FindFirst("S:\\", kAttrAnyFile, rec), 0);
+
+  ASSERT_EQ(fs_.FindFirst("S:\\*.*", kAttrAnyFile, rec), 0);
+  EXPECT_EQ(rec.Name, "A.TXT");
+  EXPECT_NE(fs_.FindNext(rec), 0);
+  EXPECT_NE(fs_.FindNext(rec), 0);  // stays at the end
+  fs_.FindClose(rec);
+  EXPECT_FALSE(rec.Handle);
+}
+
+TEST_F(PosixFsSearch, ReportsNamesItCannotHandOutAndListsTheRest) {
+  const char* hidden_names[] = {"a:b",     "a?b.txt", "tab\tname", "star*",  "pipe|",
+                                "quote\"", "lt<",     "trail.",    "space ", "back\\slash"};
+  for (const char* name : hidden_names) TempDrives::Write(drives_.Src() / name, "x");
+  TempDrives::Write(drives_.Src() / "latin1-\xE9", "x");  // not UTF-8
+  TempDrives::Write(drives_.Src() /
+                        "yen-\xC2\xA5"
+                        "100",
+                    "x");                                       // ¥ would become '\'
+  TempDrives::Write(drives_.Src() / "wave-\xE3\x80\x9C", "x");  // U+301C would come back changed
+  TempDrives::Write(drives_.Src() / "GOOD.TXT", "x");
+
+  EXPECT_EQ(Search("S:\\*.*", kAttrAnyFile), std::vector<std::string>{"GOOD.TXT"});
+  ASSERT_EQ(notices_.size(), std::size(hidden_names) + 3);
+  std::string all;
+  for (const auto& notice : notices_) all += notice + "\n";
+  const std::string src = drives_.Src().string();
+  EXPECT_NE(all.find(src + "/a:b "), std::string::npos) << all;
+  EXPECT_NE(all.find(src + "/latin1-\\xE9 "), std::string::npos) << all;
+  EXPECT_NE(all.find(src + "/tab\\x09name "), std::string::npos) << all;
+  EXPECT_NE(all.find(src + "/back\\x5Cslash "), std::string::npos) << all;
+  EXPECT_NE(all.find("Shift-JIS"), std::string::npos) << all;
+
+  // A search for one name cannot be about a name with no CP932 form: it stays quiet.
+  notices_.clear();
+  EXPECT_EQ(Search("S:\\GOOD.TXT", kAttrAnyFile), std::vector<std::string>{"GOOD.TXT"});
+  EXPECT_TRUE(notices_.empty());
+}
+
+TEST_F(PosixFsSearch, ListsNamesEqualButForCaseAndReportsThemOnce) {
+  TempDrives::Write(drives_.Src() / "readme.txt", "lower");
+  TempDrives::Write(drives_.Src() / "README.TXT", "upper");
+  TempDrives::Write(drives_.Src() / "ReadMe.Txt", "mixed");
+  TempDrives::Write(drives_.Src() / "other", "x");
+  EXPECT_EQ(Search("S:\\*.*", kAttrAnyFile),
+            (std::vector<std::string>{"other", "README.TXT", "ReadMe.Txt", "readme.txt"}));
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_NE(notices_[0].find("readme.txt"), std::string::npos);
+  EXPECT_NE(notices_[0].find("README.TXT"), std::string::npos);
+  EXPECT_NE(notices_[0].find("ReadMe.Txt"), std::string::npos);
+  // A search for the one name finds every spelling of it too.
+  notices_.clear();
+  EXPECT_EQ(Search("S:\\readme.TXT", kAttrAnyFile),
+            (std::vector<std::string>{"README.TXT", "ReadMe.Txt", "readme.txt"}));
+  EXPECT_EQ(notices_.size(), 1u);
+}
+
+TEST_F(PosixFsSearch, CarriesWholeSizesAndPackedTimesClampedToTheirRange) {
+  { std::ofstream big(drives_.Src() / "BIG.BIN"); }
+  const long long five_gib = 5LL << 30;
+  ASSERT_EQ(::truncate((drives_.Src() / "BIG.BIN").c_str(), five_gib), 0);
+  const long long may_1998 = 895647725;                   // 1998-05-20, an odd second
+  TempDrives::Write(drives_.Src() / "OLD.TXT", "x", 10);  // 1970
+  TempDrives::Write(drives_.Src() / "NOW.TXT", "x", may_1998);
+  TempDrives::Write(drives_.Src() / "FAR.TXT", "x", 7258118400);  // 2200
+
+  EXPECT_EQ(Entry("S:\\BIG.BIN").Size, five_gib);
+  EXPECT_EQ(Entry("S:\\NOW.TXT").Time, *packed_time::FromHostTime(may_1998));
+  EXPECT_EQ(Entry("S:\\OLD.TXT").Time, *packed_time::Pack({1980, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(Entry("S:\\FAR.TXT").Time, *packed_time::Pack({2107, 12, 31, 23, 59, 58}));
+  fs::create_directory(drives_.Src() / "DIR");
+  EXPECT_EQ(Entry("S:\\DIR").Size, 0);
+}
+
+TEST_F(PosixFsSearch, ReportsWhatALinkPointsToAndLeavesOutALinkToNothing) {
+  TempDrives::Write(drives_.Src() / "target.txt", "12345");
+  fs::create_directory(drives_.Src() / "folder");
+  fs::create_symlink("target.txt", drives_.Src() / "file-link");
+  fs::create_directory_symlink("folder", drives_.Src() / "folder-link");
+  fs::create_symlink("nowhere", drives_.Src() / "dangling");
+  fs::create_symlink("loop", drives_.Src() / "loop");
+
+  EXPECT_EQ(
+      Search("S:\\*.*", kAttrAnyFile, /*with_attr=*/true),
+      (std::vector<std::string>{"file-link:32", "folder:16", "folder-link:16", "target.txt:32"}));
+  EXPECT_EQ(Entry("S:\\FILE-LINK").Size, 5);
+  ASSERT_EQ(notices_.size(), 2u);
+  EXPECT_NE(notices_[0].find(drives_.Src().string() + "/dangling"), std::string::npos);
+  EXPECT_NE(notices_[1].find(drives_.Src().string() + "/loop"), std::string::npos);
+  fs::remove(drives_.Src() / "loop");  // the folder's clean-up cannot step over a loop
+  // A link to a folder is searched like the folder.
+  TempDrives::Write(drives_.Src() / "folder" / "IN.TXT", "x");
+  EXPECT_EQ(Search("S:\\FOLDER-LINK\\*.TXT", kAttrAnyFile), std::vector<std::string>{"IN.TXT"});
+}
+
+}  // namespace
+}  // namespace sumbra::testing
