@@ -1,5 +1,7 @@
 #include "state/result_table.h"
 
+#include <algorithm>
+
 #include "platform/sjis.h"
 
 namespace sumbra {
@@ -29,6 +31,19 @@ void ResultTable::SetCell(int column, int row, std::string text) {
   }
   rows_[row][column] = std::move(text);
   if (OnChange) OnChange(row);
+}
+
+void ResultTable::ClearRows(int first, int end) {
+  first = std::max(first, 1);  // the title row is never cleared
+  end = std::min(end, WrittenRows());
+  if (first >= end) return;
+  for (int row = first; row < end; ++row) rows_[row] = {};
+  // Drop the empty rows at the end, so storage keeps following the rows that hold text.
+  auto is_empty = [](const auto& cells) {
+    return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
+  };
+  while (rows_.size() > 1 && is_empty(rows_.back())) rows_.pop_back();
+  if (OnChange) OnChange(-1);
 }
 
 }  // namespace sumbra

@@ -25,8 +25,12 @@ class ResultTable {
   void SetCell(int column, int row, std::string text);
   // Rows that may hold text: every row at or past this one is empty.
   int WrittenRows() const { return static_cast<int>(rows_.size()); }
+  // Empties every cell of rows first to end - 1. Only rows that hold text are touched, so
+  // clearing a range of 10,000 rows costs what was written, not the range.
+  void ClearRows(int first, int end);
 
-  // Told after a cell changes (its row), or with -1 after the row count changes.
+  // Told after a cell changes (its row), or with -1 after the row count changes or a range
+  // of rows was cleared (redraw every row).
   std::function<void(int row)> OnChange;
 
  private:

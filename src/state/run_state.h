@@ -13,7 +13,6 @@
 
 namespace sumbra {
 
-
 // Date, size and attribute texts of one file.
 struct RecFileInfo {
   std::string Date;  // "yy-mm-dd hh:nn"

@@ -1,0 +1,119 @@
+#include "results/result_log.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/packed_time.h"
+#include "platform/sjis.h"
+
+namespace sumbra {
+
+void ClearResults(Session& s) {
+  // Rows at or past the row count keep their text: they are not shown, and the next run
+  // writes over them from row 1.
+  if (s.state.ResultRow > 1) s.results.ClearRows(1, s.results.RowCount());
+  s.state.ResultRow = 1;
+}
+
+void AddResultLine(Session& s, std::string text) {
+  s.results.SetCell(0, s.state.ResultRow, std::move(text));
+  ++s.state.ResultRow;
+}
+
+void AddResultRow(Session& s, std::string path, std::string date, std::string size,
+                  std::string attr) {
+  const int row = s.state.ResultRow;
+  s.results.SetCell(0, row, std::move(path));
+  s.results.SetCell(1, row, std::move(date));
+  s.results.SetCell(2, row, std::move(size));
+  s.results.SetCell(3, row, std::move(attr));
+  ++s.state.ResultRow;
+}
+
+void ShowResults(Session& s) {
+  // One empty row stays visible below the last one written.
+  s.results.SetRowCount(s.state.ResultRow + 2);
+  s.host.ShowResultsWindow();
+}
+
+void AddRecent(Session& s, std::string text) {
+  constexpr std::size_t kRecentLines = 7;
+  if (s.recent.Lines().size() > kRecentLines - 1) s.recent.RemoveFirst();
+  s.recent.Append(std::move(text));
+}
+
+void ClearRecent(Session& s) { s.recent.Clear(); }
+
+void ClearStatus(Session& s) {
+  s.status.Set(6, StatusColor::Neutral, {});
+  s.status.Set(7, StatusColor::Neutral, {});
+}
+
+void ClearScriptStatus(Session& s) {
+  s.status.Set(8, StatusColor::Neutral, {});
+  s.status.Set(9, StatusColor::Neutral, {});
+}
+
+std::string FormatTotal(const Session& s) {
+  // "#,##": the whole number rounded half away from zero, grouped by three; no digit at
+  // all for zero.
+  const long double whole = std::round(s.state.TotalBytes);
+  if (whole == 0) return {};
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.0Lf", std::fabs(whole));
+  const std::string plain(digits);
+  std::string out = whole < 0 ? "-" : "";
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (i > 0 && (plain.size() - i) % 3 == 0) out += ',';
+    out += plain[i];
+  }
+  return out;
+}
+
+namespace {
+
+std::string TwoDigits(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+// Days since 30 December 1899 with the time of day as the fraction; 0 when the fields are
+// no date (a packed value that was never a valid time).
+double DateTimeValue(const packed_time::DateTimeParts& p) {
+  using namespace std::chrono;
+  const year_month_day date{year{p.year}, month{static_cast<unsigned>(p.month)},
+                            day{static_cast<unsigned>(p.day)}};
+  if (!date.ok() || p.hour > 23 || p.minute > 59 || p.second > 59) return 0;
+  constexpr sys_days kEpoch = year{1899} / December / 30;
+  const double days = (sys_days{date} - kEpoch).count();
+  return days + (p.hour * 3600 + p.minute * 60 + p.second) / 86400.0;
+}
+
+}  // namespace
+
+void FileDisp(Session& s) {
+  RunState& st = s.state;
+  const packed_time::DateTimeParts parts = packed_time::Unpack(st.SearchRec.Time);
+  st.FileDateTime = DateTimeValue(parts);
+  // Formatted from the fields themselves, so an entry whose packed time is no valid date
+  // still gets a row (the fields as they stand) instead of stopping the listing.
+  st.FileInfo.Date = TwoDigits(parts.year % 100) + '-' + TwoDigits(parts.month) + '-' +
+                     TwoDigits(parts.day) + ' ' + TwoDigits(parts.hour) + st.TimeSeparator +
+                     TwoDigits(parts.minute);
+
+  const std::string size = std::to_string(st.SearchRec.Size);
+  st.TotalBytes += static_cast<long double>(st.SearchRec.Size);
+  constexpr std::size_t kSizeWidth = 12;
+  st.FileInfo.Size =
+      size.size() < kSizeWidth ? std::string(kSizeWidth - size.size(), '-') + size : size;
+
+  const int attr = st.SearchRec.Attr;
+  st.FileInfo.Attr = {(attr & platform::kAttrSystem) ? 'S' : ' ',
+                      (attr & platform::kAttrHidden) ? 'H' : ' ',
+                      (attr & platform::kAttrReadOnly) ? 'R' : ' '};
+}
+
+}  // namespace sumbra
