@@ -100,8 +100,8 @@ StoredAttrib ReadStoredAttrib(const std::string& host_path) {
     }
   }
   if (length < 0) {
-    stored.state = (errno == ENODATA || errno == ENOTSUP) ? XattrRead::kNone
-                                                          : XattrRead::kUnreadable;
+    stored.state =
+        (errno == ENODATA || errno == ENOTSUP) ? XattrRead::kNone : XattrRead::kUnreadable;
     return stored;
   }
   const char* data = large.empty() ? buffer : large.data();

@@ -1,12 +1,45 @@
 #include "platform/folder_index.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 namespace sumbra::platform {
+
+namespace {
+
+// File systems whose every change passes through this kernel, so its notification sees it.
+bool IsLocalFileSystem(const std::string& host_folder) {
+  struct statfs info {};
+  if (::statfs(host_folder.c_str(), &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0x858458F6UL:  // ramfs
+    case 0xF2F52010UL:  // f2fs
+    case 0x2FC12FC1UL:  // zfs
+    case 0x4D44UL:      // vfat
+    case 0x2011BAB0UL:  // exfat
+    case 0x7366746EUL:  // ntfs3
+    case 0x794C7630UL:  // overlay
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr std::uint32_t kWatchedChanges =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR;
+
+}  // namespace
 
 std::string AsciiUpper(std::string_view text) {
   std::string out(text);
@@ -16,79 +49,121 @@ std::string AsciiUpper(std::string_view text) {
   return out;
 }
 
-std::optional<FolderStamp> StampOf(const std::string& host_folder) {
-  struct stat st {};
-  if (::stat(host_folder.c_str(), &st) != 0) return std::nullopt;
-  FolderStamp stamp;
-  stamp.dev = st.st_dev;
-  stamp.ino = st.st_ino;
-  stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return stamp;
+FolderIndex::~FolderIndex() {
+  if (notify_fd_ >= 0) ::close(notify_fd_);
 }
 
-FolderIndex::Listing* FolderIndex::Current(const std::string& host_folder) {
-  auto stamp = StampOf(host_folder);
-  if (!stamp) return nullptr;
-  auto it = std::find_if(folders_.begin(), folders_.end(),
-                         [&](const auto& entry) { return entry.first == host_folder; });
-  if (it != folders_.end()) {
-    if (it->second.stamp == *stamp) {
-      folders_.splice(folders_.begin(), folders_, it);
-      return &folders_.front().second;
-    }
-    folders_.erase(it);
-  }
+void FolderIndex::Add(Names& names, const std::string& host_name) {
+  auto& same = names[AsciiUpper(host_name)];
+  if (std::find(same.begin(), same.end(), host_name) == same.end()) same.push_back(host_name);
+}
 
+void FolderIndex::Remove(Names& names, const std::string& host_name) {
+  auto it = names.find(AsciiUpper(host_name));
+  if (it == names.end()) return;
+  auto found = std::find(it->second.begin(), it->second.end(), host_name);
+  if (found != it->second.end()) it->second.erase(found);
+  if (it->second.empty()) names.erase(it);
+}
+
+bool FolderIndex::Read(const std::string& host_folder, Names& names) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(host_folder.c_str()), ::closedir);
-  if (!dir) return nullptr;
-  Listing listing;
-  listing.stamp = *stamp;
+  if (!dir) return false;
   while (dirent* entry = ::readdir(dir.get())) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    listing.by_folded_name[AsciiUpper(entry->d_name)].emplace_back(entry->d_name);
+    Add(names, entry->d_name);
   }
-  folders_.emplace_front(host_folder, std::move(listing));
-  if (folders_.size() > kMaxFolders) folders_.pop_back();
-  return &folders_.front().second;
+  return true;
+}
+
+bool FolderIndex::Watching() {
+  if (notify_fd_ < 0 && !notify_failed_) {
+    notify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    notify_failed_ = notify_fd_ < 0;
+  }
+  return notify_fd_ >= 0;
+}
+
+void FolderIndex::Drop(std::list<Listing>::iterator it, bool remove_watch) {
+  if (remove_watch) ::inotify_rm_watch(notify_fd_, it->watch);
+  folders_.erase(it);
+}
+
+void FolderIndex::ApplyChanges() {
+  if (notify_fd_ < 0) return;
+  alignas(inotify_event) char buffer[65536];
+  for (;;) {
+    ssize_t length = ::read(notify_fd_, buffer, sizeof buffer);
+    if (length <= 0) {
+      if (length < 0 && errno == EINTR) continue;
+      return;  // EAGAIN: every queued change is applied
+    }
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        // Changes were lost: nothing kept can be trusted any more.
+        while (!folders_.empty()) Drop(folders_.begin(), true);
+        continue;
+      }
+      auto it = std::find_if(folders_.begin(), folders_.end(),
+                             [&](const Listing& listing) { return listing.watch == event->wd; });
+      if (it == folders_.end()) continue;
+      if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+        Drop(it, !(event->mask & IN_IGNORED));
+        continue;
+      }
+      if (event->len == 0) continue;
+      std::string name(event->name);  // NUL-padded to its length
+      if (event->mask & (IN_CREATE | IN_MOVED_TO)) Add(it->by_folded_name, name);
+      if (event->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(it->by_folded_name, name);
+    }
+  }
 }
 
 std::optional<std::vector<std::string>> FolderIndex::Find(const std::string& host_folder,
                                                           const std::string& host_name) {
-  Listing* listing = Current(host_folder);
-  if (!listing) return std::nullopt;
-  auto it = listing->by_folded_name.find(AsciiUpper(host_name));
-  if (it == listing->by_folded_name.end()) return std::vector<std::string>{};
-  return it->second;
-}
+  struct stat st {};
+  if (::stat(host_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  ApplyChanges();
 
-void FolderIndex::Note(const std::string& host_folder, const std::optional<FolderStamp>& before,
-                       const std::string& host_name, bool added) {
-  auto it = std::find_if(folders_.begin(), folders_.end(),
-                         [&](const auto& entry) { return entry.first == host_folder; });
-  if (it == folders_.end()) return;
-  auto after = StampOf(host_folder);
-  if (!before || !after || !(it->second.stamp == *before)) {
-    folders_.erase(it);  // changed by someone else as well: read it again when next needed
-    return;
+  const Names* names = nullptr;
+  Names uncached;
+  auto it = std::find_if(folders_.begin(), folders_.end(), [&](const Listing& listing) {
+    return listing.dev == st.st_dev && listing.ino == st.st_ino;
+  });
+  if (it != folders_.end()) {
+    folders_.splice(folders_.begin(), folders_, it);
+    names = &folders_.front().by_folded_name;
+  } else if (IsLocalFileSystem(host_folder) && Watching()) {
+    // Watch first, then read: a change made meanwhile is both read and queued, and applying
+    // it again changes nothing.
+    int watch = ::inotify_add_watch(notify_fd_, host_folder.c_str(), kWatchedChanges);
+    struct stat again {};
+    if (watch >= 0 && ::stat(host_folder.c_str(), &again) == 0 && again.st_dev == st.st_dev &&
+        again.st_ino == st.st_ino) {
+      Listing listing;
+      listing.dev = st.st_dev;
+      listing.ino = st.st_ino;
+      listing.watch = watch;
+      if (!Read(host_folder, listing.by_folded_name)) {
+        ::inotify_rm_watch(notify_fd_, watch);
+        return std::nullopt;
+      }
+      folders_.push_front(std::move(listing));
+      if (folders_.size() > kMaxFolders) Drop(std::prev(folders_.end()), true);
+      names = &folders_.front().by_folded_name;
+    } else if (watch >= 0) {
+      ::inotify_rm_watch(notify_fd_, watch);
+    }
   }
-  auto& names = it->second.by_folded_name[AsciiUpper(host_name)];
-  auto found = std::find(names.begin(), names.end(), host_name);
-  if (added && found == names.end()) names.push_back(host_name);
-  if (!added && found != names.end()) names.erase(found);
-  it->second.stamp = *after;
-}
-
-void FolderIndex::NoteAdded(const std::string& host_folder,
-                            const std::optional<FolderStamp>& before,
-                            const std::string& host_name) {
-  Note(host_folder, before, host_name, true);
-}
-
-void FolderIndex::NoteRemoved(const std::string& host_folder,
-                              const std::optional<FolderStamp>& before,
-                              const std::string& host_name) {
-  Note(host_folder, before, host_name, false);
+  if (names == nullptr) {
+    if (!Read(host_folder, uncached)) return std::nullopt;
+    names = &uncached;
+  }
+  auto found = names->find(AsciiUpper(host_name));
+  if (found == names->end()) return std::vector<std::string>{};
+  return found->second;
 }
 
 }  // namespace sumbra::platform

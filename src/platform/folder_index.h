@@ -6,17 +6,19 @@
 // above, so two host names are equal after CP932 upper-casing exactly when they are equal
 // after ASCII upper-casing.
 //
-// A folder's listing is trusted only while the folder's device, inode, change time and
-// modification time are those it was read at. The program's own changes are applied to the
-// listing as it makes them (NoteAdded/NoteRemoved with the stamp taken just before the change).
+// A kept listing follows the folder through the kernel's change notification, which queues
+// each change before the call that made it returns: whatever changed a folder before a Find,
+// this program or another one, is applied to its listing first. Folders on file systems whose
+// changes can come from elsewhere (network and user-space file systems) are read afresh every
+// time, as is everything when the notification is not available.
 #pragma once
 
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,44 +26,38 @@ namespace sumbra::platform {
 
 std::string AsciiUpper(std::string_view text);
 
-struct FolderStamp {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::int64_t mtime_ns = 0;
-  std::int64_t ctime_ns = 0;
-
-  bool operator==(const FolderStamp&) const = default;
-};
-
-std::optional<FolderStamp> StampOf(const std::string& host_folder);
-
 class FolderIndex {
  public:
+  FolderIndex() = default;
+  ~FolderIndex();
+  FolderIndex(const FolderIndex&) = delete;
+  FolderIndex& operator=(const FolderIndex&) = delete;
+
   // The host names in the folder that fold to the same form as host_name; nothing when the
   // folder cannot be read.
   std::optional<std::vector<std::string>> Find(const std::string& host_folder,
                                                const std::string& host_name);
 
-  // Called around a change the program makes itself: `before` is the folder's stamp taken
-  // just before the change. When the kept listing was current then, it is updated and
-  // re-stamped; otherwise it is dropped and read again on the next Find.
-  void NoteAdded(const std::string& host_folder, const std::optional<FolderStamp>& before,
-                 const std::string& host_name);
-  void NoteRemoved(const std::string& host_folder, const std::optional<FolderStamp>& before,
-                   const std::string& host_name);
-
  private:
+  using Names = std::unordered_map<std::string, std::vector<std::string>>;
   struct Listing {
-    FolderStamp stamp;
-    std::unordered_map<std::string, std::vector<std::string>> by_folded_name;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int watch = -1;
+    Names by_folded_name;
   };
   static constexpr std::size_t kMaxFolders = 8;
 
-  Listing* Current(const std::string& host_folder);
-  void Note(const std::string& host_folder, const std::optional<FolderStamp>& before,
-            const std::string& host_name, bool added);
+  static bool Read(const std::string& host_folder, Names& names);
+  static void Add(Names& names, const std::string& host_name);
+  static void Remove(Names& names, const std::string& host_name);
+  bool Watching();
+  void ApplyChanges();
+  void Drop(std::list<Listing>::iterator it, bool remove_watch);
 
-  std::list<std::pair<std::string, Listing>> folders_;  // most recently used first
+  int notify_fd_ = -1;
+  bool notify_failed_ = false;
+  std::list<Listing> folders_;  // most recently used first
 };
 
 }  // namespace sumbra::platform

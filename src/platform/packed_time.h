@@ -19,11 +19,14 @@ struct DateTimeParts {
 };
 
 // Packs local date-time fields; an odd second goes down to the even one below. Years
-// outside 1980 to 2107 have no packed form.
+// outside 1980 to 2107, and fields that name no real day or time (30 February, hour 24),
+// have no packed form.
 std::optional<std::int32_t> Pack(const DateTimeParts& parts);
+// The fields as stored, also when they name no real date (a month of 0 stays 0).
 DateTimeParts Unpack(std::int32_t packed);
 
-// Host time (seconds since 1970, UTC) to the packed local date-time and back.
+// Host time (seconds since 1970, UTC) to the packed local date-time and back, in the time
+// zone's rules for that date (daylight saving time included).
 std::optional<std::int32_t> FromHostTime(std::int64_t unix_seconds);
 std::int64_t ToHostTime(std::int32_t packed);
 

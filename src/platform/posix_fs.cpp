@@ -58,7 +58,11 @@ std::string HostPathForText(std::string_view host) {
   std::size_t i = 0;
   while (i < host.size()) {
     auto byte = static_cast<unsigned char>(host[i]);
-    std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    std::size_t length = byte < 0x80    ? 1
+                         : byte >= 0xF0 ? 4
+                         : byte >= 0xE0 ? 3
+                         : byte >= 0xC0 ? 2
+                                        : 1;
     if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
       out += static_cast<char>(byte);
       ++i;
@@ -108,6 +112,23 @@ std::string CurrentHostFolder() {
   return buffer;
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// CP932 and UTF-8 agree on every byte below 0x80, so the common all-ASCII name needs no
+// conversion; every other name goes through the exact conversion both ways.
+std::optional<std::string> HostNameToCp932(const std::string& host_name) {
+  if (IsAscii(host_name)) return host_name;
+  return sjis::FromUtf8(host_name);
+}
+
+std::optional<std::string> Cp932ToHostName(const std::string& cp932_name) {
+  if (IsAscii(cp932_name)) return cp932_name;
+  return sjis::ToUtf8(cp932_name);
+}
+
 bool IsDotName(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
 bool HasWildcard(std::string_view mask) {
@@ -121,8 +142,8 @@ std::int32_t PackedTimeOf(const struct stat& st) {
   // 1980 for older files, the last of 2107 for later ones.
   std::time_t host = st.st_mtim.tv_sec;
   std::tm local{};
-  bool early = localtime_r(&host, &local) == nullptr ? st.st_mtim.tv_sec < 0
-                                                     : local.tm_year + 1900 < 1980;
+  bool early =
+      localtime_r(&host, &local) == nullptr ? st.st_mtim.tv_sec < 0 : local.tm_year + 1900 < 1980;
   packed_time::DateTimeParts parts;
   if (!early) parts = {2107, 12, 31, 23, 59, 58};
   return *packed_time::Pack(parts);
@@ -203,10 +224,10 @@ struct PosixFs::Impl {
   // What a DOS path names on the host.
   struct Located {
     DosPath dos;
-    std::string folder;     // host path of the folder that holds the leaf (the root: itself)
-    std::string name;       // host name of the leaf: its spelling on disk, or as asked
-    std::string host;       // folder + name
-    bool exists = false;    // the leaf exists (a dangling link exists too)
+    std::string folder;         // host path of the folder that holds the leaf (the root: itself)
+    std::string name;           // host name of the leaf: its spelling on disk, or as asked
+    std::string host;           // folder + name
+    bool exists = false;        // the leaf exists (a dangling link exists too)
     bool representable = true;  // the leaf's name has a host form (false only when missing)
   };
 
@@ -226,7 +247,7 @@ struct PosixFs::Impl {
   // The exact host name first, else the one name equal to it after upper-casing.
   Entry FindEntry(const std::string& folder, const std::string& cp932_name) {
     Entry entry;
-    auto utf8 = sjis::ToUtf8(cp932_name);
+    auto utf8 = Cp932ToHostName(cp932_name);
     if (!utf8) {
       entry.result = Lookup::kUnrepresentable;
       return entry;
@@ -282,11 +303,14 @@ struct PosixFs::Impl {
     bool missing = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
       bool leaf = i + 1 == names.size();
-      DosPath so_far = located.dos;
-      so_far.names.resize(i + 1);
+      auto so_far = [&] {
+        DosPath upto = located.dos;
+        upto.names.resize(i + 1);
+        return upto.Text();
+      };
       Entry entry;
       if (missing) {
-        auto utf8 = sjis::ToUtf8(names[i]);
+        auto utf8 = Cp932ToHostName(names[i]);
         entry.result = utf8 ? Lookup::kMissing : Lookup::kUnrepresentable;
         if (utf8) entry.host_name = *utf8;
       } else {
@@ -298,7 +322,7 @@ struct PosixFs::Impl {
           list += (list.empty() ? "" : ", ") + HostPathForText(twin);
         }
         Fail(ENOTUNIQ, step,
-             role + so_far.Text() + " matches names equal but for case (" + list + ")");
+             role + so_far() + " matches names equal but for case (" + list + ")");
         return std::nullopt;
       }
       if (leaf) {
@@ -310,18 +334,18 @@ struct PosixFs::Impl {
         return located;
       }
       if (entry.result != Lookup::kFound && !missing_folders_ok) {
-        Fail(ENOENT, step, role + "folder " + so_far.Text() + " not found");
+        Fail(ENOENT, step, role + "folder " + so_far() + " not found");
         return std::nullopt;
       }
       if (entry.result == Lookup::kUnrepresentable) {
-        Fail(EILSEQ, step, role + so_far.Text() + " has no host name");
+        Fail(EILSEQ, step, role + so_far() + " has no host name");
         return std::nullopt;
       }
       if (entry.result != Lookup::kFound) missing = true;
       host = Join(host, entry.host_name);
       struct stat st {};
       if (!missing && (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-        Fail(ENOTDIR, step, role + so_far.Text() + " is not a folder");
+        Fail(ENOTDIR, step, role + so_far() + " is not a folder");
         return std::nullopt;
       }
     }
@@ -412,21 +436,37 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     impl_->Fail(error, step, ErrorWords(error));
     return error;
   }
-  DIR* dir = ::fdopendir(::dup(dir_fd.get()));
-  if (dir == nullptr) {
-    int error = errno;
-    impl_->Fail(error, step, ErrorWords(error));
-    return error;
-  }
+  bool wildcard_mask = HasWildcard(mask);
   std::vector<std::string> host_names;
-  while (dirent* entry = ::readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    host_names.emplace_back(entry->d_name);
+  std::string plain_name(mask);
+  while (!plain_name.empty() && (plain_name.back() == '.' || plain_name.back() == ' ')) {
+    plain_name.pop_back();  // as the mask's own rules drop them
   }
-  ::closedir(dir);
+  auto plain_host = Cp932ToHostName(plain_name);
+  if (!wildcard_mask && plain_host && !plain_host->empty()) {
+    // One name, in any spelling: the folder's kept listing answers without reading it whole.
+    auto spellings = impl_->index.Find(host, *plain_host);
+    if (!spellings) {
+      int error = errno;
+      impl_->Fail(error, step, ErrorWords(error));
+      return error;
+    }
+    host_names = std::move(*spellings);
+  } else if (wildcard_mask) {
+    DIR* dir = ::fdopendir(::dup(dir_fd.get()));
+    if (dir == nullptr) {
+      int error = errno;
+      impl_->Fail(error, step, ErrorWords(error));
+      return error;
+    }
+    while (dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      host_names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+  }
 
   wildcard::Pattern matcher(mask);
-  bool wildcard_mask = HasWildcard(mask);
   auto mask_allows = [attr_mask](int attr) {
     return (attr & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory) & ~attr_mask) == 0;
   };
@@ -438,15 +478,15 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   };
   std::vector<Found> found;
   for (const auto& host_name : host_names) {
-    std::string shown = HostPathForText(Join(host, host_name));
-    auto cp932 = sjis::FromUtf8(host_name);
+    auto shown = [&] { return HostPathForText(Join(host, host_name)); };
+    auto cp932 = HostNameToCp932(host_name);
     if (!cp932) {
-      if (wildcard_mask) Notice("not listed: " + shown + " has no Shift-JIS name");
+      if (wildcard_mask) Notice("not listed: " + shown() + " has no Shift-JIS name");
       continue;
     }
     if (!IsExpressibleName(*cp932)) {
       if (matcher.Matches(*cp932)) {
-        Notice("not listed: " + shown + " has a name a DOS path cannot hold");
+        Notice("not listed: " + shown() + " has a name a DOS path cannot hold");
       }
       continue;
     }
@@ -456,12 +496,12 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
       struct stat link {};
       if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
           S_ISLNK(link.st_mode)) {
-        Notice("not listed: " + shown + " is a link to nothing");
+        Notice("not listed: " + shown() + " is a link to nothing");
       }
       continue;  // otherwise removed since the folder was read
     }
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-      Notice("not listed: " + shown + " is neither a file nor a folder");
+      Notice("not listed: " + shown() + " is neither a file nor a folder");
       continue;
     }
     int attr = impl_->AttributesOf(Join(host, host_name), st, IsDotName(*cp932));
@@ -655,7 +695,6 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     }
   }
 
-  auto before = StampOf(target_folder);
   TempFile temp;
   if (!temp.Create(target_folder)) {
     int error = errno;
@@ -706,6 +745,13 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
       int error = errno;
       return impl_->Fail(error, step, ErrorWords(error));
     }
+    if (moved == 0 && kernel_copy && copied < total) {
+      // Some file systems answer the kernel copy with "nothing" instead of an error: read
+      // the rest by hand rather than take that for the end of the file.
+      kernel_copy = false;
+      buffer.resize(kFallbackBuffer);
+      continue;
+    }
     if (moved == 0) break;
     copied += static_cast<std::uint64_t>(moved);
     if (progress) progress(copied, std::max(total, copied));
@@ -745,7 +791,6 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     return impl_->Fail(error, step, ErrorWords(error));
   }
   temp.Keep();
-  impl_->index.NoteAdded(target_folder, before, target_name);
   return true;
 }
 
@@ -762,12 +807,10 @@ bool PosixFs::DeleteFile(std::string_view path) {
       return impl_->Fail(EACCES, step, "read-only file");
     }
   }  // a link to nothing has no attributes: the link itself goes
-  auto before = StampOf(located->folder);
   if (::unlink(located->host.c_str()) != 0) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  impl_->index.NoteRemoved(located->folder, before, located->name);
   return true;
 }
 
@@ -781,12 +824,10 @@ bool PosixFs::CreateDir(std::string_view path) {
   }
   if (located->exists) return impl_->Fail(EEXIST, step, "the name exists");
   if (!located->representable) return impl_->Fail(EILSEQ, step, "the name has no host form");
-  auto before = StampOf(located->folder);
   if (::mkdir(located->host.c_str(), 0777) != 0) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  impl_->index.NoteAdded(located->folder, before, located->name);
   return true;
 }
 
@@ -802,14 +843,12 @@ bool PosixFs::RemoveDir(std::string_view path) {
       !S_ISDIR(st.st_mode)) {
     return impl_->Fail(ENOTDIR, step, "not a folder");
   }
-  auto before = StampOf(located->folder);
   if (S_ISLNK(link.st_mode)) {
     // A link to a folder goes as a link; what it points to is not touched.
     if (::unlink(located->host.c_str()) != 0) {
       int error = errno;
       return impl_->Fail(error, step, ErrorWords(error));
     }
-    impl_->index.NoteRemoved(located->folder, before, located->name);
     return true;
   }
   if (impl_->AttributesOf(located->host, st, false) & kAttrReadOnly) {
@@ -828,7 +867,6 @@ bool PosixFs::RemoveDir(std::string_view path) {
     }
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  impl_->index.NoteRemoved(located->folder, before, located->name);
   return true;
 }
 
@@ -932,7 +970,7 @@ std::optional<std::string> PosixFs::DosPathOf(std::string_view host_path) const 
     DosPath dos;
     dos.drive = best->first;
     for (std::size_t i = best_length; i < path.size(); ++i) {
-      auto cp932 = sjis::FromUtf8(path[i]);
+      auto cp932 = HostNameToCp932(path[i]);
       if (!cp932 || !IsExpressibleName(*cp932)) return std::nullopt;
       dos.names.push_back(*cp932);
     }

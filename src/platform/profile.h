@@ -20,7 +20,8 @@ class ProfileFile {
   int ReadInteger(const std::string& section, const std::string& key, int default_value) const;
   // Read as an integer: 0 false, any other integer true, missing or invalid the default.
   bool ReadBool(const std::string& section, const std::string& key, bool default_value) const;
-  // At most 1023 bytes of the value are read.
+  // At most 1023 bytes of the value are read, never half of a double-byte character. A pair
+  // of quotes around a value is not part of it.
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& default_value) const;
 
@@ -28,7 +29,11 @@ class ProfileFile {
   std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const;
 
   // Each write saves the file at once, through a temporary file renamed over it, so a
-  // failed write leaves the old file whole. False when the file cannot be written.
+  // failed write leaves the old file whole. Only the key's line changes (or one line is
+  // added); comments, blank lines, unknown keys and line ends stay. A missing file is
+  // created. False when the file cannot be written, is read-only, exists but cannot be
+  // read, or when the name or value would break the file's lines (a line break, a key with
+  // '=', a section name with ']').
   bool WriteInteger(const std::string& section, const std::string& key, int value);
   bool WriteBool(const std::string& section, const std::string& key, bool value);
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);

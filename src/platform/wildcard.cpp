@@ -1,5 +1,6 @@
 #include "platform/wildcard.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/sjis.h"
@@ -9,20 +10,19 @@ namespace {
 
 constexpr std::uint16_t kDot = '.';
 
-// Splits upper-cased CP932 text into characters; a lead byte with no byte after it stands
-// alone, so a damaged name still compares byte for byte.
-std::vector<std::uint16_t> Characters(std::string_view text) {
-  std::vector<std::uint16_t> out;
-  out.reserve(text.size());
+// Splits CP932 text into characters, upper-cased as sjis::UpperCase does (a to z only,
+// never a trail byte); a lead byte with no byte after it stands alone, so a damaged name
+// still compares byte for byte.
+void FoldedCharacters(std::string_view text, std::vector<std::uint16_t>& out) {
+  out.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (sjis::IsLeadByte(byte) && i + 1 < text.size()) {
       out.push_back(static_cast<std::uint16_t>(byte << 8 | static_cast<unsigned char>(text[++i])));
     } else {
-      out.push_back(byte);
+      out.push_back(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -44,7 +44,8 @@ Pattern::Pattern(std::string_view pattern) {
     return;
   }
 
-  std::vector<std::uint16_t> chars = Characters(mask);
+  std::vector<std::uint16_t> chars;
+  FoldedCharacters(mask, chars);
   for (std::size_t i = 0; i < chars.size(); ++i) {
     std::uint16_t ch = chars[i];
     std::uint16_t next = i + 1 < chars.size() ? chars[i + 1] : 0;
@@ -67,9 +68,13 @@ Pattern::Pattern(std::string_view pattern) {
 
 bool Pattern::Matches(std::string_view name) const {
   if (matches_everything_) return true;
-  std::vector<std::uint16_t> chars = Characters(sjis::UpperCase(name));
+  // A search tests every entry of a folder: the buffers live on between calls instead of
+  // being allocated for each name.
+  thread_local std::vector<std::uint16_t> chars;
+  thread_local std::vector<char> reach;
+  thread_local std::vector<char> next;
+  FoldedCharacters(name, chars);
   const std::size_t n = chars.size();
-  const std::size_t p = tokens_.size();
   std::size_t last_dot = n;  // n: the name has no dot
   for (std::size_t j = 0; j < n; ++j) {
     if (chars[j] == kDot) last_dot = j;
@@ -77,47 +82,51 @@ bool Pattern::Matches(std::string_view name) const {
 
   // reach[j]: the tokens before the current one can match exactly the first j characters.
   // Walking the tokens once with this set keeps the test linear in pattern times name,
-  // however many stars the mask holds.
-  std::vector<char> reach(n + 1, 0);
-  std::vector<char> next(n + 1, 0);
+  // however many stars the mask holds. first: the lowest j that is set.
+  reach.assign(n + 1, 0);
+  next.assign(n + 1, 0);
   reach[0] = 1;
-  for (std::size_t i = 0; i < p; ++i) {
-    const Token& token = tokens_[i];
-    std::fill(next.begin(), next.end(), 0);
-    for (std::size_t j = 0; j <= n; ++j) {
-      switch (token.kind) {
-        case Kind::kStar:
-          // Zero or more characters: every position at or after a reached one.
-          if (reach[j] || (j > 0 && next[j - 1])) next[j] = 1;
-          break;
-        case Kind::kDosStar:
-          // Like '*', but it may not consume the last dot of the name.
-          if (reach[j] || (j > 0 && next[j - 1] && j - 1 != last_dot)) next[j] = 1;
-          break;
-        case Kind::kDosQm:
-          // One character; at a dot or at the end it matches nothing instead.
-          if (!reach[j]) break;
-          if (j == n || chars[j] == kDot) {
-            next[j] = 1;
+  std::size_t first = 0;
+  for (const Token& token : tokens_) {
+    std::fill(next.begin() + static_cast<std::ptrdiff_t>(first), next.end(), 0);
+    switch (token.kind) {
+      case Kind::kStar:
+        // Zero or more characters: every position from the first reached one on.
+        std::fill(next.begin() + static_cast<std::ptrdiff_t>(first), next.end(), 1);
+        break;
+      case Kind::kDosStar:
+        // Like '*', but it may not consume the last dot of the name.
+        for (std::size_t k = first; k <= n; ++k) {
+          next[k] = reach[k] || (k > first && next[k - 1] && k - 1 != last_dot);
+        }
+        break;
+      case Kind::kDosQm:
+        // One character; at a dot or at the end it matches nothing instead.
+        for (std::size_t k = first; k <= n; ++k) {
+          if (!reach[k]) continue;
+          if (k == n || chars[k] == kDot) {
+            next[k] = 1;
           } else {
-            next[j + 1] = 1;
+            next[k + 1] = 1;
           }
-          break;
-        case Kind::kDosDot:
-          // A dot, or nothing once the name is used up.
-          if (!reach[j]) break;
-          if (j == n) {
-            next[j] = 1;
-          } else if (chars[j] == kDot) {
-            next[j + 1] = 1;
-          }
-          break;
-        case Kind::kChar:
-          if (reach[j] && j < n && chars[j] == token.ch) next[j + 1] = 1;
-          break;
-      }
+        }
+        break;
+      case Kind::kDosDot:
+        // A dot, or nothing once the name is used up.
+        for (std::size_t k = first; k < n; ++k) {
+          if (reach[k] && chars[k] == kDot) next[k + 1] = 1;
+        }
+        if (reach[n]) next[n] = 1;
+        break;
+      case Kind::kChar:
+        for (std::size_t k = first; k < n; ++k) {
+          if (reach[k] && chars[k] == token.ch) next[k + 1] = 1;
+        }
+        break;
     }
     reach.swap(next);
+    while (first <= n && !reach[first]) ++first;
+    if (first > n) return false;  // no way on
   }
   return reach[n] != 0;
 }

@@ -7,14 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/date_time_parts_printer.h"
+
 namespace sumbra::packed_time {
-
-// Failure output names the fields instead of dumping bytes.
-void PrintTo(const DateTimeParts& p, std::ostream* os) {
-  *os << p.year << '-' << p.month << '-' << p.day << ' ' << p.hour << ':' << p.minute << ':'
-      << p.second;
-}
-
 namespace {
 
 // Runs a test in a fixed time zone (POSIX rules, so no zone database is needed) and puts
@@ -68,6 +63,12 @@ TEST(PackedTime, YearsFromTwentyFortyFourCompareAsNegative) {
   // The search record compares stamps as signed numbers; keep that visible here.
   EXPECT_LT(*Pack({2044, 1, 1, 0, 0, 0}), 0);
   EXPECT_GT(*Pack({2043, 12, 31, 23, 59, 58}), 0);
+}
+
+TEST(PackedTime, UnpackGivesTheStoredFieldsEvenWhenTheyNameNoDate) {
+  // A listing shows such a stamp as it stands instead of failing on it.
+  EXPECT_EQ(Unpack(0), (DateTimeParts{1980, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Unpack(0x0000FFFF), (DateTimeParts{1980, 0, 0, 31, 63, 62}));
 }
 
 TEST(PackedTime, RefusesWhatHasNoPackedForm) {

@@ -43,8 +43,7 @@ struct RefusalCase {
   const char* reason;
 };
 
-class PosixFsCopyRefusal : public PosixFsTest,
-                           public ::testing::WithParamInterface<RefusalCase> {};
+class PosixFsCopyRefusal : public PosixFsTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(PosixFsCopyRefusal, LeavesAProtectedDestinationAsItWas) {
   const RefusalCase& c = GetParam();
@@ -61,8 +60,7 @@ TEST_P(PosixFsCopyRefusal, LeavesAProtectedDestinationAsItWas) {
     EXPECT_EQ(TempDrives::Read(drives_.Dst() / "F.TXT"), "destination");
     EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "F.TXT"), 1000000000);
     EXPECT_EQ(fs_.LastError(), EACCES);
-    EXPECT_EQ(fs_.LastErrorText(),
-              std::string("cannot copy S:\\F.TXT to D:\\F.TXT: ") + c.reason);
+    EXPECT_EQ(fs_.LastErrorText(), std::string("cannot copy S:\\F.TXT to D:\\F.TXT: ") + c.reason);
   }
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"F.TXT"});
 }
@@ -86,11 +84,10 @@ TEST_F(PosixFsCopy, RefusesToCopyAFileOntoItselfThroughAnyName) {
   fs::create_symlink(drives_.Src() / "SAME.TXT", drives_.Dst() / "LINK.TXT");
   ::link((drives_.Src() / "SAME.TXT").c_str(), (drives_.Dst() / "HARD.TXT").c_str());
 
-  for (const char* alias : {"S:\\SAME.TXT", "S:\\same.txt", "T:\\SRC\\SAME.TXT", "D:\\LINK.TXT",
-                            "D:\\HARD.TXT"}) {
+  for (const char* alias :
+       {"S:\\SAME.TXT", "S:\\same.txt", "T:\\SRC\\SAME.TXT", "D:\\LINK.TXT", "D:\\HARD.TXT"}) {
     EXPECT_FALSE(fs_.CopyFile("S:\\SAME.TXT", alias)) << alias;
-    EXPECT_NE(fs_.LastErrorText().find("the same file"), std::string::npos)
-        << fs_.LastErrorText();
+    EXPECT_NE(fs_.LastErrorText().find("the same file"), std::string::npos) << fs_.LastErrorText();
     EXPECT_EQ(TempDrives::Read(drives_.Src() / "SAME.TXT"), "keep me") << alias;
   }
   EXPECT_EQ(HostNames(drives_.Src()), std::vector<std::string>{"SAME.TXT"});
@@ -105,8 +102,7 @@ TEST_F(PosixFsCopy, WritesThroughADestinationLinkAndKeepsTheLink) {
   ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
   EXPECT_TRUE(fs::is_symlink(drives_.Dst() / "A.TXT"));
   EXPECT_EQ(TempDrives::Read(drives_.Root() / "elsewhere.txt"), "fresh");
-  EXPECT_EQ(HostNames(drives_.Root()),
-            (std::vector<std::string>{"dst", "elsewhere.txt", "src"}));
+  EXPECT_EQ(HostNames(drives_.Root()), (std::vector<std::string>{"dst", "elsewhere.txt", "src"}));
 }
 
 TEST_F(PosixFsCopy, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
@@ -167,10 +163,9 @@ TEST_F(PosixFsCopy, ACopyOntoAFullFileSystemLeavesTheOldDestination) {
 TEST_F(PosixFsCopy, ReportsProgressBetweenChunksOfALargeFile) {
   TempDrives::Write(drives_.Src() / "LARGE.BIN", std::string(20 << 20, 'x'));
   std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
-  ASSERT_TRUE(fs_.CopyFile("S:\\LARGE.BIN", "D:\\LARGE.BIN",
-                           [&](std::uint64_t copied, std::uint64_t total) {
-                             steps.emplace_back(copied, total);
-                           }));
+  ASSERT_TRUE(fs_.CopyFile(
+      "S:\\LARGE.BIN", "D:\\LARGE.BIN",
+      [&](std::uint64_t copied, std::uint64_t total) { steps.emplace_back(copied, total); }));
   ASSERT_GE(steps.size(), 3u);
   for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_GT(steps[i].first, steps[i - 1].first);
   EXPECT_EQ(steps.back(), std::make_pair(std::uint64_t{20 << 20}, std::uint64_t{20 << 20}));

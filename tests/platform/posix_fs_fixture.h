@@ -42,8 +42,7 @@ class PosixFsTest : public ::testing::Test {
   }
 
   static void SetXattr(const std::filesystem::path& path, const std::string& value) {
-    ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0)
-        << path;
+    ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0) << path;
   }
   static std::string GetXattr(const std::filesystem::path& path) {
     char buffer[256];

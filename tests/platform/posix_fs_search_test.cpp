@@ -29,9 +29,9 @@ const std::string kHalfA = "\xB1";     // ｱ, one byte
 using PosixFsSearch = PosixFsTest;
 
 TEST_F(PosixFsSearch, ComesInUpperCasedByteOrderWithDotsFirstBelowTheRoot) {
-  for (std::string name : {std::string("b.txt"), std::string("A.TXT"), std::string("ab"),
-                           std::string("a"), std::string("_x"), std::string("~"), kDi, kA,
-                           kHyou + ".txt", kHalfA}) {
+  for (std::string name :
+       {std::string("b.txt"), std::string("A.TXT"), std::string("ab"), std::string("a"),
+        std::string("_x"), std::string("~"), kDi, kA, kHyou + ".txt", kHalfA}) {
     TempDrives::Write(drives_.Src() / "sub" / Host(name), "x");
     TempDrives::Write(drives_.Src() / Host(name), "x");
   }
@@ -72,16 +72,18 @@ TEST_P(PosixFsMask, LeavesOutEntriesWithHiddenSystemOrFolderBitsTheMaskLacks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, PosixFsMask,
-    ::testing::Values(
-        MaskCase{0, {"PLAIN.TXT:32", "RO.TXT:33"}},
-        MaskCase{1 | 8 | 32, {"PLAIN.TXT:32", "RO.TXT:33"}},  // R, A and V take nothing away
-        MaskCase{2, {".profile:34", "HID.TXT:34", "PLAIN.TXT:32", "RO.TXT:33"}},
-        MaskCase{4, {"PLAIN.TXT:32", "RO.TXT:33", "SYS.TXT:36"}},
-        MaskCase{6, {".profile:34", "HID.TXT:34", "HS.TXT:38", "PLAIN.TXT:32", "RO.TXT:33",
-                     "SYS.TXT:36"}},
-        MaskCase{16, {"PLAIN.TXT:32", "RO.TXT:33", "SUB:16"}},
-        MaskCase{63, {".profile:34", "HID.TXT:34", "HS.TXT:38", "HSUB:18", "PLAIN.TXT:32",
-                      "RO.TXT:33", "SUB:16", "SYS.TXT:36"}}));
+    ::testing::Values(MaskCase{0, {"PLAIN.TXT:32", "RO.TXT:33"}},
+                      MaskCase{1 | 8 | 32,
+                               {"PLAIN.TXT:32", "RO.TXT:33"}},  // R, A and V take nothing away
+                      MaskCase{2, {".profile:34", "HID.TXT:34", "PLAIN.TXT:32", "RO.TXT:33"}},
+                      MaskCase{4, {"PLAIN.TXT:32", "RO.TXT:33", "SYS.TXT:36"}},
+                      MaskCase{6,
+                               {".profile:34", "HID.TXT:34", "HS.TXT:38", "PLAIN.TXT:32",
+                                "RO.TXT:33", "SYS.TXT:36"}},
+                      MaskCase{16, {"PLAIN.TXT:32", "RO.TXT:33", "SUB:16"}},
+                      MaskCase{63,
+                               {".profile:34", "HID.TXT:34", "HS.TXT:38", "HSUB:18", "PLAIN.TXT:32",
+                                "RO.TXT:33", "SUB:16", "SYS.TXT:36"}}));
 
 TEST_F(PosixFsSearch, AppliesTheMaskToNamesAndFindsTheFolderCaseInsensitively) {
   for (const char* name : {"README", "readme.txt", "a.b.txt", "a.txtx", "abc", "ab", "a.c"}) {
@@ -92,8 +94,7 @@ TEST_F(PosixFsSearch, AppliesTheMaskToNamesAndFindsTheFolderCaseInsensitively) {
   EXPECT_EQ(Search("s:\\DATA\\*.", kAttrAnyFile),
             (std::vector<std::string>{"ab", "abc", "README"}));
   EXPECT_EQ(Search("S:\\DATA\\A?C", kAttrAnyFile), (std::vector<std::string>{"abc"}));
-  EXPECT_EQ(Search("S:\\Data\\README.TXT", kAttrAnyFile),
-            (std::vector<std::string>{"readme.txt"}));
+  EXPECT_EQ(Search("S:\\Data\\README.TXT", kAttrAnyFile), (std::vector<std::string>{"readme.txt"}));
 }
 
 TEST_F(PosixFsSearch, FailsOnAMissingFolderAndAMaskThatMatchesNothing) {
@@ -119,12 +120,15 @@ TEST_F(PosixFsSearch, FailsOnAMissingFolderAndAMaskThatMatchesNothing) {
 }
 
 TEST_F(PosixFsSearch, ReportsNamesItCannotHandOutAndListsTheRest) {
-  const char* hidden_names[] = {"a:b", "a?b.txt", "tab\tname", "star*", "pipe|", "quote\"",
-                                "lt<", "trail.", "space ", "back\\slash"};
+  const char* hidden_names[] = {"a:b",     "a?b.txt", "tab\tname", "star*",  "pipe|",
+                                "quote\"", "lt<",     "trail.",    "space ", "back\\slash"};
   for (const char* name : hidden_names) TempDrives::Write(drives_.Src() / name, "x");
-  TempDrives::Write(drives_.Src() / "latin1-\xE9", "x");        // not UTF-8
-  TempDrives::Write(drives_.Src() / "yen-\xC2\xA5" "100", "x");  // ¥ would become '\'
-  TempDrives::Write(drives_.Src() / "wave-\xE3\x80\x9C", "x");   // U+301C would come back changed
+  TempDrives::Write(drives_.Src() / "latin1-\xE9", "x");  // not UTF-8
+  TempDrives::Write(drives_.Src() /
+                        "yen-\xC2\xA5"
+                        "100",
+                    "x");                                       // ¥ would become '\'
+  TempDrives::Write(drives_.Src() / "wave-\xE3\x80\x9C", "x");  // U+301C would come back changed
   TempDrives::Write(drives_.Src() / "GOOD.TXT", "x");
 
   EXPECT_EQ(Search("S:\\*.*", kAttrAnyFile), std::vector<std::string>{"GOOD.TXT"});
@@ -155,16 +159,19 @@ TEST_F(PosixFsSearch, ListsNamesEqualButForCaseAndReportsThemOnce) {
   EXPECT_NE(notices_[0].find("readme.txt"), std::string::npos);
   EXPECT_NE(notices_[0].find("README.TXT"), std::string::npos);
   EXPECT_NE(notices_[0].find("ReadMe.Txt"), std::string::npos);
+  // A search for the one name finds every spelling of it too.
+  notices_.clear();
+  EXPECT_EQ(Search("S:\\readme.TXT", kAttrAnyFile),
+            (std::vector<std::string>{"README.TXT", "ReadMe.Txt", "readme.txt"}));
+  EXPECT_EQ(notices_.size(), 1u);
 }
 
 TEST_F(PosixFsSearch, CarriesWholeSizesAndPackedTimesClampedToTheirRange) {
-  {
-    std::ofstream big(drives_.Src() / "BIG.BIN");
-  }
+  { std::ofstream big(drives_.Src() / "BIG.BIN"); }
   const long long five_gib = 5LL << 30;
   ASSERT_EQ(::truncate((drives_.Src() / "BIG.BIN").c_str(), five_gib), 0);
-  const long long may_1998 = 895647725;  // 1998-05-20, an odd second
-  TempDrives::Write(drives_.Src() / "OLD.TXT", "x", 10);          // 1970
+  const long long may_1998 = 895647725;                   // 1998-05-20, an odd second
+  TempDrives::Write(drives_.Src() / "OLD.TXT", "x", 10);  // 1970
   TempDrives::Write(drives_.Src() / "NOW.TXT", "x", may_1998);
   TempDrives::Write(drives_.Src() / "FAR.TXT", "x", 7258118400);  // 2200
 
@@ -183,9 +190,9 @@ TEST_F(PosixFsSearch, ReportsWhatALinkPointsToAndLeavesOutALinkToNothing) {
   fs::create_directory_symlink("folder", drives_.Src() / "folder-link");
   fs::create_symlink("nowhere", drives_.Src() / "dangling");
 
-  EXPECT_EQ(Search("S:\\*.*", kAttrAnyFile, /*with_attr=*/true),
-            (std::vector<std::string>{"file-link:32", "folder:16", "folder-link:16",
-                                      "target.txt:32"}));
+  EXPECT_EQ(
+      Search("S:\\*.*", kAttrAnyFile, /*with_attr=*/true),
+      (std::vector<std::string>{"file-link:32", "folder:16", "folder-link:16", "target.txt:32"}));
   EXPECT_EQ(Entry("S:\\FILE-LINK").Size, 5);
   ASSERT_EQ(notices_.size(), 1u);
   EXPECT_NE(notices_[0].find(drives_.Src().string() + "/dangling"), std::string::npos);

@@ -1,0 +1,233 @@
+#include "results/result_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/posix_fs.h"
+#include "platform/sjis.h"
+#include "support/temp_drives.h"
+#include "support/test_host.h"
+
+namespace sumbra {
+namespace {
+
+class ResultLogTest : public ::testing::Test {
+ protected:
+  testing::TempDrives drives;
+  platform::PosixFs fs{drives.Drives()};
+  testing::TestHost host;
+  Session s{fs, host};
+};
+
+// The packed form written out bit by bit, so a fixture reads as the date it stands for.
+std::int32_t Packed(int year, int month, int day, int hour, int minute, int second) {
+  const std::uint32_t date = ((year - 1980) << 9) | (month << 5) | day;
+  const std::uint32_t time = (hour << 11) | (minute << 5) | (second / 2);
+  return static_cast<std::int32_t>((date << 16) | time);
+}
+
+struct FileDispCase {
+  const char* what;
+  std::int32_t time;
+  std::int64_t size;
+  int attr;
+  const char* date;
+  const char* size_text;
+  const char* attr_text;
+};
+
+void PrintTo(const FileDispCase& c, std::ostream* os) { *os << c.what; }
+
+class FileDispTable : public ResultLogTest, public ::testing::WithParamInterface<FileDispCase> {};
+
+TEST_P(FileDispTable, FormatsDateSizeAndAttributes) {
+  const FileDispCase& c = GetParam();
+  s.state.SearchRec.Time = c.time;
+  s.state.SearchRec.Size = c.size;
+  s.state.SearchRec.Attr = c.attr;
+
+  FileDisp(s);
+
+  EXPECT_EQ(s.state.FileInfo.Date, c.date);
+  EXPECT_EQ(s.state.FileInfo.Size, c.size_text);
+  EXPECT_EQ(s.state.FileInfo.Attr, c.attr_text);
+}
+
+const std::int32_t kSomeTime = Packed(1997, 11, 3, 9, 5, 40);
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FileDispTable,
+    ::testing::Values(
+        FileDispCase{"seconds dropped", kSomeTime, 1234, 0, "97-11-03 09:05", "--------1234",
+                     "   "},
+        FileDispCase{"year 2000", Packed(2000, 1, 1, 0, 0, 0), 1, 0, "00-01-01 00:00",
+                     "-----------1", "   "},
+        FileDispCase{"last packed year", Packed(2107, 12, 31, 23, 59, 58), 1, 0, "07-12-31 23:59",
+                     "-----------1", "   "},
+        FileDispCase{"empty file", kSomeTime, 0, 0, "97-11-03 09:05", "-----------0", "   "},
+        FileDispCase{"largest 32-bit size", kSomeTime, 2147483647, 0, "97-11-03 09:05",
+                     "--2147483647", "   "},
+        FileDispCase{"4 GiB, carried whole", kSomeTime, 4294967296LL, 0, "97-11-03 09:05",
+                     "--4294967296", "   "},
+        FileDispCase{"twelve digits, no dash", kSomeTime, 123456789012LL, 0, "97-11-03 09:05",
+                     "123456789012", "   "},
+        FileDispCase{"thirteen digits, not cut", kSomeTime, 1234567890123LL, 0, "97-11-03 09:05",
+                     "1234567890123", "   "},
+        FileDispCase{"archive only", kSomeTime, 1, 32, "97-11-03 09:05", "-----------1", "   "},
+        FileDispCase{"system hidden read-only", kSomeTime, 1, 1 | 2 | 4 | 32, "97-11-03 09:05",
+                     "-----------1", "SHR"},
+        FileDispCase{"system read-only", kSomeTime, 1, 4 | 1, "97-11-03 09:05", "-----------1",
+                     "S R"},
+        FileDispCase{"hidden read-only", kSomeTime, 1, 2 | 1, "97-11-03 09:05", "-----------1",
+                     " HR"},
+        FileDispCase{"folder and label bits not shown", kSomeTime, 1, 8 | 16, "97-11-03 09:05",
+                     "-----------1", "   "}));
+
+TEST_F(ResultLogTest, FileDispAddsEachSizeToTheTotalAndKeepsTheDateTime) {
+  s.state.TotalBytes = 0;
+  s.state.SearchRec.Time = kSomeTime;
+  for (std::int64_t size : {std::int64_t{5000000000}, std::int64_t{0}, std::int64_t{7}}) {
+    s.state.SearchRec.Size = size;
+    FileDisp(s);
+  }
+  EXPECT_EQ(s.state.TotalBytes, 5000000007.0L);
+  // 3 November 1997 is day 35737 after 30 December 1899.
+  EXPECT_DOUBLE_EQ(s.state.FileDateTime, 35737 + (9 * 3600 + 5 * 60 + 40) / 86400.0);
+}
+
+TEST_F(ResultLogTest, FileDispGivesARowEvenForATimeThatIsNoDate) {
+  s.state.SearchRec.Time = 0;  // day 0 of month 0
+  s.state.SearchRec.Size = 3;
+  FileDisp(s);
+  EXPECT_EQ(s.state.FileInfo.Date, "80-00-00 00:00");
+  EXPECT_EQ(s.state.FileDateTime, 0);
+  EXPECT_EQ(s.state.FileInfo.Size, "-----------3");
+}
+
+struct TotalCase {
+  long double total;
+  const char* text;
+};
+
+class FormatTotalTable : public ResultLogTest, public ::testing::WithParamInterface<TotalCase> {};
+
+TEST_P(FormatTotalTable, GroupsByThree) {
+  s.state.TotalBytes = GetParam().total;
+  EXPECT_EQ(FormatTotal(s), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Totals, FormatTotalTable,
+    ::testing::Values(TotalCase{0, ""}, TotalCase{7, "7"}, TotalCase{999, "999"},
+                      TotalCase{1000, "1,000"}, TotalCase{1234567, "1,234,567"},
+                      TotalCase{123456, "123,456"}, TotalCase{5000000000.0L, "5,000,000,000"},
+                      TotalCase{18446744073709551616.0L, "18,446,744,073,709,551,616"}));
+
+TEST_F(ResultLogTest, AddRecentKeepsTheLastSevenLines) {
+  for (int i = 1; i <= 6; ++i) AddRecent(s, "line " + std::to_string(i));
+  AddRecent(s, "line 7");
+  ASSERT_EQ(s.recent.Lines().size(), 7u) << "six lines plus one: nothing dropped";
+  EXPECT_EQ(s.recent.Lines().front(), "line 1");
+
+  AddRecent(s, "line 8");
+  ASSERT_EQ(s.recent.Lines().size(), 7u);
+  EXPECT_EQ(s.recent.Lines().front(), "line 2");
+  EXPECT_EQ(s.recent.Lines().back(), "line 8");
+
+  ClearRecent(s);
+  EXPECT_TRUE(s.recent.Lines().empty());
+}
+
+TEST_F(ResultLogTest, RowsAreWrittenAtTheCursorAndAdvanceIt) {
+  s.results.SetCell(1, 2, "stale");
+  AddResultRow(s, "S:\\A.TXT", "97-11-03 09:05", "--------1234", " HR");
+  AddResultLine(s, "summary");
+
+  EXPECT_EQ(s.state.ResultRow, 3);
+  EXPECT_EQ(s.results.Cell(0, 1), "S:\\A.TXT");
+  EXPECT_EQ(s.results.Cell(1, 1), "97-11-03 09:05");
+  EXPECT_EQ(s.results.Cell(2, 1), "--------1234");
+  EXPECT_EQ(s.results.Cell(3, 1), " HR");
+  EXPECT_EQ(s.results.Cell(0, 2), "summary");
+  EXPECT_EQ(s.results.Cell(1, 2), "stale") << "a message line writes column 0 only";
+}
+
+TEST_F(ResultLogTest, RowsPastTheRowCountAreWrittenAndShown) {
+  s.state.ResultRow = ResultTable::kInitialRowCount + 5;
+  AddResultLine(s, "far down");
+  EXPECT_EQ(s.results.Cell(0, ResultTable::kInitialRowCount + 5), "far down");
+
+  ShowResults(s);
+  EXPECT_EQ(s.results.RowCount(), ResultTable::kInitialRowCount + 8);
+  EXPECT_EQ(host.results_shown, 1);
+}
+
+TEST_F(ResultLogTest, ShowResultsLeavesOneEmptyRowBelowTheCursor) {
+  ShowResults(s);
+  EXPECT_EQ(s.results.RowCount(), 3);
+  EXPECT_EQ(host.results_shown, 1);
+}
+
+TEST_F(ResultLogTest, ClearResultsWithTheCursorOnRowOneClearsNothing) {
+  // As after an empty listing: its summary sits in row 1 while ResultRow is 1.
+  s.results.SetCell(0, 1, "summary");
+  ClearResults(s);
+  EXPECT_EQ(s.results.Cell(0, 1), "summary");
+  EXPECT_EQ(s.state.ResultRow, 1);
+
+  AddResultLine(s, "next");
+  EXPECT_EQ(s.results.Cell(0, 1), "next");
+}
+
+TEST_F(ResultLogTest, ClearResultsEmptiesTheShownRowsButNeverTheTitles) {
+  for (int i = 0; i < 5; ++i) AddResultRow(s, "path", "date", "size", "attr");
+  ShowResults(s);  // row count 8
+  s.results.SetCell(0, 8, "beyond the row count");
+  const std::string title = s.results.Cell(0, 0);
+
+  ClearResults(s);
+
+  EXPECT_EQ(s.state.ResultRow, 1);
+  for (int row = 1; row < 8; ++row) {
+    for (int column = 0; column < ResultTable::kColumns; ++column) {
+      EXPECT_EQ(s.results.Cell(column, row), "") << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_EQ(s.results.Cell(0, 0), title);
+  EXPECT_EQ(title, sjis::Cp932("ファイル名"));
+  EXPECT_EQ(s.results.Cell(0, 8), "beyond the row count") << "only rows 1 to row count - 1";
+}
+
+TEST_F(ResultLogTest, ClearResultsBeforeAnyShowCoversTheFirstTenThousandRows) {
+  // Before the first ShowResults the row count is 10000: a run that wrote rows but did not
+  // show them is still cleared whole.
+  s.state.ResultRow = 9000;
+  s.results.SetCell(0, 8999, "late row");
+  AddResultLine(s, "row 9000");
+  ClearResults(s);
+  EXPECT_EQ(s.results.Cell(0, 8999), "");
+  EXPECT_EQ(s.results.Cell(0, 9000), "");
+  EXPECT_EQ(s.results.WrittenRows(), 1) << "storage follows the rows that hold text";
+}
+
+TEST_F(ResultLogTest, StatusClearsTouchOnlyTheirOwnPair) {
+  for (int label = 6; label <= 9; ++label) s.status.Set(label, StatusColor::Done, "text");
+
+  ClearStatus(s);
+  EXPECT_EQ(s.status.Label(6).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(6).Text, "");
+  EXPECT_EQ(s.status.Label(7).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(7).Text, "");
+  EXPECT_EQ(s.status.Label(8).Text, "text");
+  EXPECT_EQ(s.status.Label(9).Color, StatusColor::Done);
+
+  ClearScriptStatus(s);
+  EXPECT_EQ(s.status.Label(8).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(8).Text, "");
+  EXPECT_EQ(s.status.Label(9).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(9).Text, "");
+}
+
+}  // namespace
+}  // namespace sumbra

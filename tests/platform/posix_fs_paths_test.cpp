@@ -1,0 +1,193 @@
+// DOS paths on real folders: relative forms, the current folder, name normalisation, the
+// length limit, and the bridges between DOS and host paths.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "posix_fs_fixture.h"
+
+namespace sumbra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using PosixFsPaths = PosixFsTest;
+
+TEST_F(PosixFsPaths, TakesRelativePathsAgainstTheCurrentFolder) {
+  TempDrives::Write(drives_.Src() / "Base" / "Sub" / "A.TXT", "a");
+  TempDrives::Write(drives_.Src() / "TOP.TXT", "t");
+  TempDrives::Write(drives_.Dst() / "ROOT.TXT", "r");
+
+  ASSERT_TRUE(fs_.SetCurrentDir("S:\\BASE")) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.GetCurrentDir(), "S:\\BASE");
+  EXPECT_EQ(fs_.FileGetAttr("SUB\\A.TXT"), 32);
+  EXPECT_EQ(fs_.FileGetAttr(".\\Sub\\..\\SUB\\A.TXT"), 32);
+  EXPECT_EQ(fs_.FileGetAttr("..\\TOP.TXT"), 32);
+  EXPECT_EQ(fs_.FileGetAttr("\\TOP.TXT"), 32);            // the root of the current drive
+  EXPECT_EQ(fs_.FileGetAttr("S:SUB\\A.TXT"), 32);         // the current folder of this drive
+  EXPECT_EQ(fs_.FileGetAttr("D:ROOT.TXT"), 32);           // another drive: from its root
+  EXPECT_EQ(fs_.FileGetAttr("..\\..\\..\\TOP.TXT"), 32);  // ".." stops at the root
+  ASSERT_TRUE(fs_.CopyFile("SUB\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), "a");
+
+  ASSERT_TRUE(fs_.SetCurrentDir("SUB"));
+  EXPECT_EQ(fs_.GetCurrentDir(), "S:\\BASE\\SUB");
+  ASSERT_TRUE(fs_.SetCurrentDir("d:\\"));
+  EXPECT_EQ(fs_.GetCurrentDir(), "D:\\");
+  EXPECT_EQ(Search("*.TXT", platform::kAttrAnyFile),
+            (std::vector<std::string>{"A.TXT", "ROOT.TXT"}));
+}
+
+TEST_F(PosixFsPaths, RefusesAMissingOrNonFolderCurrentFolderAndKeepsTheOldOne) {
+  TempDrives::Write(drives_.Src() / "FILE.TXT", "f");
+  ASSERT_TRUE(fs_.SetCurrentDir("S:\\"));
+  EXPECT_FALSE(fs_.SetCurrentDir("S:\\NONE"));
+  EXPECT_FALSE(fs_.SetCurrentDir("S:\\FILE.TXT"));
+  EXPECT_FALSE(fs_.SetCurrentDir("Q:\\"));
+  EXPECT_EQ(fs_.GetCurrentDir(), "S:\\");
+}
+
+TEST_F(PosixFsPaths, DropsTrailingDotsAndSpacesOfEachName) {
+  TempDrives::Write(drives_.Src() / "SUB" / "A.TXT", "a");
+  for (const char* path : {"S:\\SUB\\A.TXT.", "S:\\SUB\\A.TXT  ", "S:\\SUB.\\A.TXT",
+                           "S:\\SUB . \\A.TXT. .", "S:/sub//a.txt"}) {
+    EXPECT_EQ(fs_.FileGetAttr(path), 32) << path;
+  }
+  ASSERT_TRUE(fs_.CopyFile("S:\\SUB\\A.TXT", "D:\\NEW.TXT..")) << fs_.LastErrorText();
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"NEW.TXT"});
+}
+
+TEST_F(PosixFsPaths, RefusesNamesNoDosPathHoldsAndNetworkPaths) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "a");
+  for (const char* path : {"S:\\A*.TXT", "S:\\A?.TXT", "S:\\A|B", "S:\\A<B", "S:\\A\"B", "S:\\A:B",
+                           "S:\\A\tB", "S:\\...", "\\\\server\\share\\A.TXT", ""}) {
+    EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", path)) << path;
+    EXPECT_EQ(fs_.FileGetAttr(path), -1) << path;
+  }
+  EXPECT_EQ(HostNames(drives_.Src()), std::vector<std::string>{"A.TXT"});
+  EXPECT_TRUE(HostNames(drives_.Dst()).empty());
+}
+
+TEST_F(PosixFsPaths, RefusesPathsLongerThan260BytesAndNeverCutsThem) {
+  // S:\ + folder + \ + name: 3 + 100 + 1 + 156 = 260 bytes.
+  const std::string folder(100, 'F');
+  const std::string name(156, 'N');
+  TempDrives::Write(drives_.Src() / folder / name, "x");
+  TempDrives::Write(drives_.Src() / folder / name.substr(0, 155), "short");
+  const std::string longest = "S:\\" + folder + "\\" + name;
+  ASSERT_EQ(longest.size(), 260u);
+  EXPECT_EQ(fs_.FileGetAttr(longest), 32) << fs_.LastErrorText();
+
+  const std::string too_long = longest + "N";
+  EXPECT_EQ(fs_.FileGetAttr(too_long), -1);
+  EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
+  EXPECT_FALSE(fs_.CopyFile(longest, "S:\\" + folder + "\\" + name + "X"));
+  EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
+  EXPECT_FALSE(fs_.CreateDir(too_long));
+  // Short as given, too long once taken against the current folder.
+  ASSERT_TRUE(fs_.SetCurrentDir("S:\\" + folder));
+  EXPECT_EQ(fs_.FileGetAttr(name), 32);
+  EXPECT_EQ(fs_.FileGetAttr(name + "N"), -1);
+  EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
+  platform::SearchRec rec;
+  EXPECT_NE(fs_.FindFirst(too_long, platform::kAttrAnyFile, rec), 0);
+  EXPECT_EQ(HostNames(drives_.Src() / folder),
+            (std::vector<std::string>{name.substr(0, 155), name}));
+}
+
+TEST_F(PosixFsPaths, ResolvesCaseInsensitivelyButNeverPicksBetweenTwins) {
+  TempDrives::Write(drives_.Src() / "Mixed" / "Data.Txt", "d");
+  TempDrives::Write(drives_.Src() / "twin.txt", "1");
+  TempDrives::Write(drives_.Src() / "TWIN.TXT", "2");
+  EXPECT_EQ(fs_.FileGetAttr("S:\\MIXED\\DATA.TXT"), 32);
+  EXPECT_EQ(fs_.FileGetAttr("s:\\mixed\\data.txt"), 32);
+  // Each exact spelling is its own file; any other spelling is ambiguous.
+  EXPECT_TRUE(fs_.FileSetAttr("S:\\twin.txt", 33));
+  EXPECT_EQ(fs_.FileGetAttr("S:\\TWIN.TXT"), 32);
+  EXPECT_EQ(fs_.FileGetAttr("S:\\Twin.Txt"), -1);
+  EXPECT_EQ(fs_.LastError(), ENOTUNIQ);
+  EXPECT_NE(fs_.LastErrorText().find("equal but for case"), std::string::npos);
+  EXPECT_FALSE(fs_.DeleteFile("S:\\Twin.txt"));
+  EXPECT_EQ(HostNames(drives_.Src()), (std::vector<std::string>{"Mixed", "TWIN.TXT", "twin.txt"}));
+}
+
+TEST_F(PosixFsPaths, SeesNamesOtherProgramsChangeBetweenCalls) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "new");
+  // Each copy to a missing exact name looks for other spellings in the folder.
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT"));
+  TempDrives::Write(drives_.Dst() / "b.txt", "old b");
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\B.TXT"));
+  TempDrives::Write(drives_.Dst() / "c.txt", "old c");
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\C.TXT"));
+  fs::rename(drives_.Dst() / "c.txt", drives_.Dst() / "moved.txt");
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\C.TXT"));
+  TempDrives::Write(drives_.Dst() / "d.txt", "one");
+  TempDrives::Write(drives_.Dst() / "D.txt", "two");
+  EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\D.TXT"));
+  EXPECT_EQ(HostNames(drives_.Dst()),
+            (std::vector<std::string>{"A.TXT", "C.TXT", "D.txt", "b.txt", "d.txt", "moved.txt"}));
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "b.txt"), "new");
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "moved.txt"), "new");
+}
+
+TEST_F(PosixFsPaths, BridgesDosAndHostPaths) {
+  TempDrives::Write(drives_.Src() / "Data" / "A.TXT", "a");
+  const std::string src = drives_.Src().string();
+  EXPECT_EQ(fs_.HostPath("S:\\DATA\\a.txt"), src + "/Data/A.TXT");
+  EXPECT_EQ(fs_.HostPath("S:\\DATA\\NEW\\B.TXT"), src + "/Data/NEW/B.TXT");
+  EXPECT_EQ(fs_.HostPath("S:\\"), src);
+  const std::string hyou_host = *sjis::ToUtf8("\x95\x5C");  // 表
+  EXPECT_EQ(fs_.HostPath("S:\\\x95\x5C\\X"), src + "/" + hyou_host + "/X");
+
+  // The drive with the longest matching folder wins: T: holds S:'s folder too.
+  EXPECT_EQ(fs_.DosPathOf(src + "/Data/A.TXT"), "S:\\Data\\A.TXT");
+  EXPECT_EQ(fs_.DosPathOf(src), "S:\\");
+  EXPECT_EQ(fs_.DosPathOf(src + "/../dst/./x"), "D:\\x");
+  EXPECT_EQ(fs_.DosPathOf(drives_.Root().string() + "/other"), "T:\\other");
+  EXPECT_EQ(fs_.DosPathOf(src + "/" + hyou_host), "S:\\\x95\x5C");
+  EXPECT_EQ(fs_.DosPathOf(src + "/caf\xE9"), std::nullopt);  // not UTF-8
+  EXPECT_EQ(fs_.DosPathOf(src + "/a:b"), std::nullopt);      // no DOS name
+  EXPECT_EQ(fs_.DosPathOf("/proc"), std::nullopt);           // on no drive
+  EXPECT_EQ(fs_.Drives(), (std::vector<char>{'D', 'S', 'T'}));
+}
+
+TEST(PosixFsDrives, DefaultsToTheHostRootAndTheHomeFolder) {
+  platform::DriveMap drives = platform::DefaultDriveMap();
+  EXPECT_EQ(drives.at('Z'), "/");
+  if (const char* home = std::getenv("HOME"); home && *home == '/') {
+    EXPECT_EQ(drives.at('C'), home);
+  }
+  platform::PosixFs fs(drives);
+  EXPECT_EQ(fs.DosPathOf("/etc"), "Z:\\etc");
+}
+
+TEST(PosixFsDrives, ReadsTheDrivesSectionAndFallsBackToTheDefaults) {
+  TempDrives folder;
+  const fs::path ini = folder.Root() / "settings.ini";
+  // The settings file is CP932 text: a folder name in it is converted to its host form.
+  TempDrives::Write(ini,
+                    "[Option]\nFileAttri=32\n[Drives]\nc=/home/me\nX=/srv/\x95\x5C\n"
+                    "AB=/ignored\nQ=relative\n1=/ignored\n");
+  platform::DriveMap drives = platform::DriveMapFromProfile(platform::ProfileFile(ini.string()));
+  EXPECT_EQ(drives,
+            (platform::DriveMap{{'C', "/home/me"}, {'X', "/srv/" + *sjis::ToUtf8("\x95\x5C")}}));
+
+  TempDrives::Write(ini, "[Option]\nFileAttri=32\n");
+  EXPECT_EQ(platform::DriveMapFromProfile(platform::ProfileFile(ini.string())),
+            platform::DefaultDriveMap());
+}
+
+TEST(PosixFsDrives, StartsInTheProcessFolderWhenADriveHoldsIt) {
+  TempDrives drives;
+  std::error_code ec;
+  fs::path before = fs::current_path();
+  fs::current_path(drives.Src());
+  platform::PosixFs fs(drives.Drives());
+  fs::current_path(before, ec);
+  EXPECT_EQ(fs.GetCurrentDir(), "S:\\");
+  platform::PosixFs elsewhere({{'Q', drives.Dst().string()}});
+  EXPECT_EQ(elsewhere.GetCurrentDir(), "Q:\\");
+}
+
+}  // namespace
+}  // namespace sumbra::testing
