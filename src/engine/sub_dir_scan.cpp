@@ -1,0 +1,103 @@
+// The subfolder tree of mode 3: every folder below SrcDir, breadth first, then in byte order
+// so that each folder comes after its parent and the pass can create parents first.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/transfer_pass.h"
+#include "platform/sjis.h"
+
+namespace sumbra {
+namespace {
+
+// Which host folder a DOS folder path is, after following links.
+struct FolderId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+std::optional<FolderId> IdentityOf(const platform::DosFs& fs, const std::string& dos_path) {
+  std::optional<std::string> host = fs.HostPath(dos_path);
+  if (!host) return std::nullopt;
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) return std::nullopt;
+  return FolderId{st.st_dev, st.st_ino};
+}
+
+// What the scan keeps beside each queued folder to stop a link that leads back to one of the
+// folder's own ancestors: the folder's identity, its parent's place, and the spelling the
+// search returned, so that resolving it on the host finds each name at the first try.
+struct ScanNode {
+  std::optional<FolderId> id;
+  int parent = -1;  // -1: the source folder itself
+  std::string exact_path;
+};
+
+bool LeadsToAncestor(const std::vector<ScanNode>& nodes, const ScanNode& root, int parent,
+                     const FolderId& id) {
+  for (int at = parent; at >= 0; at = nodes[at].parent) {
+    if (nodes[at].id == id) return true;
+  }
+  return root.id == id;
+}
+
+}  // namespace
+
+void SubDirScan(Session& s) {
+  RunState& st = s.state;
+  std::vector<std::string>& list = st.SubDirList;
+  list.clear();
+
+  // Links are followed as the search returns them, so a folder link to an ancestor would
+  // make the tree endless; such a link is left out (it is not an ordinary folder of this
+  // tree). Links to anywhere else are followed as before.
+  ScanNode root{IdentityOf(s.fs, st.SrcDir), -1, {}};
+  std::vector<ScanNode> nodes;
+
+  int this_level = 1;
+  int next_level = 0;
+  int cursor = -1;
+  bool first = true;
+  while (this_level > 0 && st.StopFlag == 0) {
+    for (int i = 0; i < this_level && st.StopFlag == 0; ++i) {
+      std::string prefix;
+      std::string exact_prefix;
+      if (!first) {
+        prefix = list[cursor];
+        exact_prefix = nodes[cursor].exact_path;
+      }
+      std::string pattern = first ? st.SrcDir + "*.*" : st.SrcDir + prefix + "\\*.*";
+      platform::SearchRec& rec = st.SearchRec;
+      for (int found = s.fs.FindFirst(pattern, platform::kAttrAnyFile, rec); found == 0;
+           found = s.fs.FindNext(rec)) {
+        if (!(rec.Attr & platform::kAttrDirectory) || rec.Name.empty() || rec.Name[0] == '.') {
+          continue;
+        }
+        std::string exact = exact_prefix.empty() ? rec.Name : exact_prefix + "\\" + rec.Name;
+        std::optional<FolderId> id = IdentityOf(s.fs, st.SrcDir + exact);
+        if (id && LeadsToAncestor(nodes, root, first ? -1 : cursor, *id)) continue;
+        std::string name = sjis::UpperCase(rec.Name);
+        list.push_back(prefix.empty() ? name : prefix + "\\" + name);
+        nodes.push_back({id, first ? -1 : cursor, std::move(exact)});
+        ++next_level;
+      }
+      s.fs.FindClose(rec);
+      first = false;
+      ++cursor;
+    }
+    this_level = next_level;
+    next_level = 0;
+  }
+
+  // A stable sort keeps equal entries in the order found, which is exactly the order the
+  // neighbour-exchange sort gives, in O(n log n) instead of quadratic time.
+  std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+    return sjis::Compare(a, b) < 0;
+  });
+}
+
+}  // namespace sumbra

@@ -1,0 +1,318 @@
+// The transfer pass: confirmations, the destination snapshot, the folder loop, selection,
+// the copy and delete attempts with their attribute repair, recording and the summary.
+#include "engine/transfer_pass.h"
+
+#include <string>
+
+#include "platform/sjis.h"
+#include "results/result_log.h"
+
+namespace sumbra {
+namespace {
+
+using platform::kAttrAnyFile;
+using platform::kAttrArchive;
+using platform::kAttrHidden;
+using platform::kAttrReadOnly;
+using platform::kAttrSystem;
+
+// Marks the pass as running for as long as it runs, whichever way it ends, so that a Start
+// handled inside its message processing cannot begin a second pass on the same records.
+class PassRunningGuard {
+ public:
+  explicit PassRunningGuard(RunState& st) : st_(st) { st_.PassRunning = true; }
+  ~PassRunningGuard() { st_.PassRunning = false; }
+  PassRunningGuard(const PassRunningGuard&) = delete;
+  PassRunningGuard& operator=(const PassRunningGuard&) = delete;
+
+ private:
+  RunState& st_;
+};
+
+// Both confirmations of an interactive run; false when the user cancelled one of them.
+bool Confirm(Session& s) {
+  RunState& st = s.state;
+  if (st.DesUnconfirmed && !st.ScriptMode && !st.VirtualMode) {
+    BoxAnswer answer = s.host.MessageBox(sjis::Cp932("書込ﾄﾞﾗｲﾌﾞ･ﾃﾞｨﾚｸﾄﾘｰの再確認"),
+                                         BoxStyle::Confirmation, BoxButtons::OkCancel);
+    if (answer == BoxAnswer::Cancel) {
+      st.StopFlag = 1;
+    } else {
+      st.DesUnconfirmed = false;
+    }
+  }
+  if (st.DeleteStep && !st.FileSelected && !st.ScriptMode && s.host.MaskText() == "*.*" &&
+      st.StopFlag == 0) {
+    BoxAnswer answer = s.host.MessageBox(sjis::Cp932("ﾃﾞｨﾚｸﾄﾘｰ内の指定ﾌｧｲﾙを全部削除します"),
+                                         BoxStyle::Confirmation, BoxButtons::OkCancel);
+    if (answer == BoxAnswer::Cancel) st.StopFlag = 1;
+  }
+  return st.StopFlag == 0;
+}
+
+// Every entry of DesDir, names upper-cased, in search order; the index keeps the first
+// place of each name, which is the entry a walk of the list would stop at.
+void TakeSnapshot(Session& s) {
+  RunState& st = s.state;
+  st.DesNameList.clear();
+  st.DesStampBuf.clear();
+  st.DesNameIndex.clear();
+  platform::SearchRec& rec = st.SearchRec;
+  for (int found = s.fs.FindFirst(st.DesDir + "*.*", kAttrAnyFile, rec); found == 0;
+       found = s.fs.FindNext(rec)) {
+    std::string name = sjis::UpperCase(rec.Name);
+    st.DesNameIndex.emplace(name, st.DesNameList.size());
+    st.DesNameList.push_back(std::move(name));
+    st.DesStampBuf.push_back({rec.Time, rec.Attr});
+  }
+  s.fs.FindClose(rec);
+}
+
+bool PassesAttrTest(int attr_mask, int attr) {
+  return ((attr_mask & kAttrArchive) && attr == 0) || (attr_mask & attr) != 0;
+}
+
+bool Selected(const RunState& st, const platform::SearchRec& rec) {
+  if (st.ExcludeRun && st.FileSelected && rec.Name == st.SrcFile) return false;
+  if (!st.CheckDes) return true;
+  auto at = st.DesNameIndex.find(rec.Name);
+  if (st.NewerOnly)
+    return at != st.DesNameIndex.end() && st.DesStampBuf[at->second].Time < rec.Time;
+  return at == st.DesNameIndex.end();
+}
+
+class TransferPass {
+ public:
+  explicit TransferPass(Session& s) : s_(s), st_(s.state) {
+    progress_ = [this](std::uint64_t copied, std::uint64_t total) {
+      s_.host.FileProgress(copied, total);
+      // Between chunks only: the message turn after the whole file is the entry's own.
+      if (copied < total) s_.host.ProcessMessages();
+    };
+  }
+
+  void Run() {
+    st_.StopFlag = 0;
+    st_.TotalBytes = 0;
+    if (!Confirm(s_)) return;
+
+    s_.status.Set(6, StatusColor::Running,
+                  "- " + st_.VirtualPrefix + st_.OpName + sjis::Cp932("実行中 -"));
+    s_.status.Set(7, StatusColor::Neutral, "");
+
+    if (st_.CheckDes) TakeSnapshot(s_);
+    st_.SubDirList.clear();
+    if (st_.WithSubDirs) SubDirScan(s_);
+
+    std::size_t folders = st_.SubDirList.size() + 1;
+    for (std::size_t i = 0; i < folders && st_.StopFlag == 0; ++i) {
+      RunFolder(i == 0 ? std::string() : st_.SubDirList[i - 1]);
+      if (st_.StopFlag == 1) st_.ScriptOk = false;
+    }
+    Summary();
+  }
+
+ private:
+  void RunFolder(const std::string& relative) {
+    const std::string& search_name =
+        st_.ExcludeRun && st_.FileSelected ? s_.host.MaskText() : st_.SrcFile;
+    if (relative.empty()) {
+      st_.WorkText = st_.SrcDir + search_name;
+    } else {
+      if (!st_.VirtualMode && st_.WithSubDirs) s_.fs.CreateDir(st_.DesDir + relative);
+      st_.WorkText = st_.SrcDir + relative + "\\" + search_name;
+    }
+    // The folder's search keeps its own record: a handler run inside the message turn may
+    // search too, and must not close or move this search. Each entry is still handed on
+    // in SearchRec, which FileDisp and the callers read.
+    platform::SearchRec rec;
+    int found = s_.fs.FindFirst(st_.WorkText, st_.AttrMask, rec);
+    s_.status.SetText(6, sjis::Cp932("実行中 - ") + st_.WorkText);
+    if (st_.WorkText.size() > platform::kMaxPath) {
+      // The search refuses a pattern this long, so the folder's files would be passed over
+      // without a word and the pass would end as if it had done them all.
+      st_.StopFlag = 1;
+      s_.host.MessageBox(
+          st_.WorkText + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
+          BoxStyle::Confirmation, BoxButtons::Ok);
+    }
+    for (; found == 0 && st_.StopFlag == 0; found = s_.fs.FindNext(rec)) {
+      if (!PassesAttrTest(st_.AttrMask, rec.Attr)) continue;
+      rec.Name = sjis::UpperCase(rec.Name);
+      st_.SearchRec.Time = rec.Time;
+      st_.SearchRec.Size = rec.Size;
+      st_.SearchRec.Attr = rec.Attr;
+      st_.SearchRec.Name = rec.Name;
+      bool selected = Selected(st_, rec);
+      s_.host.ProcessMessages();
+      if (!selected) continue;
+      if (st_.StopFlag != 0) break;
+      std::string tail = relative.empty() ? rec.Name : relative + "\\" + rec.Name;
+      RunFile(st_.SrcDir + tail, st_.DesDir + tail);
+    }
+    s_.fs.FindClose(rec);
+  }
+
+  // One pass's operation on the file; virtual runs touch nothing and succeed.
+  bool Attempt(const std::string& source, const std::string& destination) {
+    if (st_.VirtualMode) return true;
+    bool ok = false;
+    if (st_.CopyStep || st_.CheckDes) ok = s_.fs.CopyFile(source, destination, progress_);
+    if (st_.DeleteStep) ok = s_.fs.DeleteFile(source);
+    return ok;
+  }
+
+  void RunFile(const std::string& source, const std::string& destination) {
+    int passes = 1;
+    if (st_.MoveMode) {
+      passes = 2;
+      st_.CopyStep = true;
+    }
+    for (int pass = 1; pass <= passes && st_.StopFlag == 0; ++pass) {
+      bool last_pass = pass == passes;
+      bool done = RunOnePass(source, destination);
+      if (done && last_pass) Record(source);
+      if (st_.MoveMode) {
+        if (pass == 1) {
+          st_.CopyStep = false;
+          // A file whose copy was given up (a read-only destination not cleared) is not
+          // deleted: its only copy is still the source.
+          if (st_.StopFlag == 1 || !done) break;
+          st_.DeleteStep = true;
+        } else {
+          st_.DeleteStep = false;
+        }
+      }
+    }
+  }
+
+  // Up to two attempts, with the target's attributes repaired between them; true when an
+  // attempt succeeded.
+  bool RunOnePass(const std::string& source, const std::string& destination) {
+    int saved = 0;
+    bool ok = false;
+    for (int attempt = 1; attempt <= 2 && st_.StopFlag == 0; ++attempt) {
+      int stop_before = st_.StopFlag;
+      ok = Attempt(source, destination);
+      if (ok) break;
+      bool failed_stop = false;
+      if (attempt == 1) {
+        target_ = st_.DeleteStep ? source : destination;
+        if (st_.StopFlag != stop_before) {
+          // Cancel was pressed while this copy ran and the copy failed: no repair, no
+          // second try, and the failure is still told.
+          failed_stop = true;
+        } else if (!Repair(saved, failed_stop)) {
+          if (!failed_stop) break;  // given up without a word
+        }
+      } else {
+        st_.StopFlag = 1;
+        failed_stop = true;
+      }
+      if (failed_stop) {
+        s_.host.MessageBox(target_ + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
+                           BoxStyle::Confirmation, BoxButtons::Ok);
+        break;
+      }
+    }
+    if (saved > 0) s_.fs.FileSetAttr(target_, saved);
+    return ok;
+  }
+
+  // Clears the target's system and hidden bits, and with consent its read-only bit, keeping
+  // the former bits in saved so they are written back after the pass. False when no second
+  // attempt is to be made; failed_stop then says whether the pass stopped.
+  bool Repair(int& saved, bool& failed_stop) {
+    saved = s_.fs.FileGetAttr(target_);
+    if (saved < 0) {
+      saved = 0;
+      st_.StopFlag = 1;
+      failed_stop = true;
+      return false;
+    }
+    int repaired = saved & ~(kAttrSystem | kAttrHidden);
+    if (saved & kAttrReadOnly) {
+      if (st_.ReadOnlyPolicy & kPolicyAsk) AskReadOnly();
+      if (st_.ReadOnlyPolicy & (kPolicyAll | kPolicyYes)) {
+        repaired &= ~kAttrReadOnly;
+      } else {
+        saved = 0;
+        failed_stop = st_.StopFlag == 1;
+        return false;
+      }
+    }
+    if (st_.StopFlag == 1) {
+      // Cancel at the prompt: the target is left as it was.
+      saved = 0;
+      failed_stop = true;
+      return false;
+    }
+    if (saved > 0) s_.fs.FileSetAttr(target_, repaired);
+    return true;
+  }
+
+  void AskReadOnly() {
+    BoxAnswer answer = s_.host.MessageBox(
+        target_ + sjis::Cp932("は読込専用です") + st_.OpName + sjis::Cp932("しますか"),
+        BoxStyle::Confirmation, BoxButtons::YesNoCancelAll);
+    switch (answer) {
+      case BoxAnswer::Yes:
+        st_.ReadOnlyPolicy |= kPolicyYes;
+        break;
+      case BoxAnswer::No:
+        st_.ReadOnlyPolicy &= static_cast<std::uint8_t>(~kPolicyYes);
+        break;
+      case BoxAnswer::All:
+        st_.ReadOnlyPolicy = kPolicyAll;
+        break;
+      default:
+        st_.StopFlag = 1;
+        break;
+    }
+  }
+
+  void Record(const std::string& source) {
+    AddRecent(s_, source);
+    ++files_done_;
+    FileDisp(s_);
+    AddResultRow(s_, source, st_.FileInfo.Date, st_.FileInfo.Size, st_.FileInfo.Attr);
+  }
+
+  void Summary() {
+    s_.status.SetColor(6, StatusColor::Done);
+    st_.DoneTotal += files_done_;
+    std::string first;
+    std::string second;
+    StatusColor second_color = StatusColor::Neutral;
+    if (files_done_ >= 1) {
+      first = std::to_string(files_done_) + sjis::Cp932(" 個 ") + FormatTotal(s_) +
+              sjis::Cp932(" ﾊﾞｲﾄのファイルを");
+      second = st_.VirtualPrefix + st_.OpName + sjis::Cp932("しました");
+      second_color = StatusColor::Done;
+    } else {
+      first = st_.OpName + sjis::Cp932("したファイルはありません");
+    }
+    st_.WorkText = first + second;
+    s_.status.SetText(6, first);
+    s_.status.Set(7, second_color, second);
+    AddResultLine(s_, st_.WorkText);
+  }
+
+  Session& s_;
+  RunState& st_;
+  platform::CopyProgress progress_;
+  std::string target_;
+  int files_done_ = 0;
+};
+
+}  // namespace
+
+void SumbraMain(Session& s) {
+  // A second pass asked for from inside this one's message turn is refused outright: it
+  // would share the snapshot, the subfolder list and the mode flags of the running pass.
+  if (s.state.PassRunning) return;
+  PassRunningGuard guard(s.state);
+  TransferPass(s).Run();
+}
+
+}  // namespace sumbra

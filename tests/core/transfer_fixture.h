@@ -1,0 +1,109 @@
+// What the transfer pass tests share: a session over the two temporary drives S: and D:,
+// a real run by default (the program starts virtual), and readers for what a pass left.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/mode_choice.h"
+#include "engine/transfer_pass.h"
+#include "platform/posix_fs.h"
+#include "platform/sjis.h"
+#include "state/session.h"
+#include "support/temp_drives.h"
+#include "support/test_host.h"
+
+namespace sumbra::testing {
+
+// An even second, so it has an exact packed form; files are dated relative to it.
+inline constexpr long long kBaseTime = 1700000000;
+
+inline std::string J(const char* utf8) { return sjis::Cp932(utf8); }
+
+class TransferTest : public ::testing::Test {
+ protected:
+  TransferTest() : fs_(drives_.Drives()), s_(fs_, host_) {
+    st().SrcDir = "S:\\";
+    st().DesDir = "D:\\";
+    st().SrcFile = "*.*";
+    host_.mask = "*.*";
+    Real();
+  }
+
+  RunState& st() { return s_.state; }
+
+  // A real run whose destination has been confirmed, as after the user picked it.
+  void Real() {
+    st().VirtualMode = false;
+    st().VirtualPrefix.clear();
+    st().DesUnconfirmed = false;
+  }
+  void Virtual() {
+    st().VirtualMode = true;
+    st().VirtualPrefix = J("仮想");
+  }
+  // Sets the mode flags as the mode buttons do, without the delete notice of a real run.
+  void Mode(int index) {
+    bool was_virtual = st().VirtualMode;
+    bool was_unconfirmed = st().DesUnconfirmed;
+    st().VirtualMode = true;
+    ModeChoice(s_, index);
+    st().VirtualMode = was_virtual;
+    st().DesUnconfirmed = was_unconfirmed;
+  }
+
+  void Src(const std::string& rel, const std::string& content, long long offset = 0) {
+    TempDrives::Write(drives_.Src() / rel, content, kBaseTime + offset);
+  }
+  void Dst(const std::string& rel, const std::string& content, long long offset = 0) {
+    TempDrives::Write(drives_.Dst() / rel, content, kBaseTime + offset);
+  }
+  std::string ReadDst(const std::string& rel) { return TempDrives::Read(drives_.Dst() / rel); }
+  bool SrcHas(const std::string& rel) { return std::filesystem::exists(drives_.Src() / rel); }
+  bool DstHas(const std::string& rel) { return std::filesystem::exists(drives_.Dst() / rel); }
+
+  // Column 0 of every row written, in order.
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (int row = 1; row < st().ResultRow; ++row) rows.push_back(s_.results.Cell(0, row));
+    return rows;
+  }
+  std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const ShownBox& box : host_.boxes) texts.push_back(box.text);
+    return texts;
+  }
+  const StatusLine& Label(int n) { return s_.status.Label(n); }
+
+  // Everything a pass could change under the temporary root: kind, content, time, mode
+  // bits and the stored DOS attributes of every entry.
+  std::map<std::string, std::string> DiskImage() {
+    std::map<std::string, std::string> image;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(drives_.Root())) {
+      const std::string path = entry.path().string();
+      struct stat info {};
+      ::lstat(path.c_str(), &info);
+      std::string facts = std::to_string(info.st_mode) + " " + std::to_string(info.st_mtim.tv_sec) +
+                          "." + std::to_string(info.st_mtim.tv_nsec);
+      char attr[256];
+      ssize_t n = ::lgetxattr(path.c_str(), "user.DOSATTRIB", attr, sizeof attr);
+      if (n > 0) facts += " x:" + std::string(attr, static_cast<std::size_t>(n));
+      if (entry.is_regular_file()) facts += " " + TempDrives::Read(entry.path());
+      image[path] = facts;
+    }
+    return image;
+  }
+
+  TempDrives drives_;
+  platform::PosixFs fs_;
+  TestHost host_;
+  Session s_;
+};
+
+}  // namespace sumbra::testing

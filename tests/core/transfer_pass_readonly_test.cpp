@@ -1,0 +1,229 @@
+// Failed attempts: the repair of system, hidden and read-only bits, the read-only prompt and
+// its policy, the failure message, and a move that must not delete what it did not copy.
+#include <gtest/gtest.h>
+
+#include "transfer_fixture.h"
+
+namespace sumbra::testing {
+namespace {
+
+using platform::kAttrArchive;
+using platform::kAttrHidden;
+using platform::kAttrReadOnly;
+using platform::kAttrSystem;
+
+struct PromptCase {
+  const char* label;
+  std::deque<BoxAnswer> answers;
+  int prompts;                      // read-only prompts shown
+  std::vector<std::string> copied;  // the destination files that got the new content
+  bool stopped;
+  std::uint8_t policy_after;
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.label; }
+
+class ReadOnlyPromptTest : public TransferTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(ReadOnlyPromptTest, AnswersDecideAndTheDestinationEndsReadOnlyAgain) {
+  const PromptCase& c = GetParam();
+  for (const char* name : {"A.TXT", "B.TXT"}) {
+    Src(name, std::string("new ") + name, 2);
+    Dst(name, "old");
+    ASSERT_TRUE(fs_.FileSetAttr(std::string("D:\\") + name, kAttrReadOnly | kAttrArchive));
+  }
+  Mode(2);
+  host_.answers = c.answers;
+
+  SumbraMain(s_);
+
+  const std::string prompt_a = J("D:\\A.TXTは読込専用ですコピーしますか");
+  std::vector<std::string> expected_boxes;
+  if (c.prompts >= 1) expected_boxes.push_back(prompt_a);
+  if (c.prompts >= 2) expected_boxes.push_back(J("D:\\B.TXTは読込専用ですコピーしますか"));
+  if (c.stopped) expected_boxes.push_back(J("D:\\A.TXTのコピーは失敗しました"));
+  EXPECT_EQ(BoxTexts(), expected_boxes);
+  ASSERT_FALSE(host_.boxes.empty());
+  EXPECT_EQ(host_.boxes[0].buttons, BoxButtons::YesNoCancelAll);
+  EXPECT_EQ(host_.boxes[0].style, BoxStyle::Confirmation);
+  EXPECT_EQ(host_.unexpected_boxes, 0);
+
+  std::vector<std::string> rows;
+  for (const std::string& name : c.copied) rows.push_back("S:\\" + name);
+  std::vector<std::string> got = Rows();
+  got.pop_back();  // the summary line
+  EXPECT_EQ(got, rows);
+  for (const char* name : {"A.TXT", "B.TXT"}) {
+    bool copied = std::find(c.copied.begin(), c.copied.end(), name) != c.copied.end();
+    EXPECT_EQ(ReadDst(name), copied ? std::string("new ") + name : "old") << name;
+    // Whatever happened, the destination keeps its read-only bit.
+    EXPECT_EQ(fs_.FileGetAttr(std::string("D:\\") + name) & kAttrReadOnly, kAttrReadOnly) << name;
+  }
+  EXPECT_EQ(st().StopFlag, c.stopped ? 1 : 0);
+  EXPECT_EQ(st().ScriptOk, !c.stopped);
+  EXPECT_EQ(st().ReadOnlyPolicy, c.policy_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ReadOnlyPromptTest,
+    ::testing::Values(
+        PromptCase{"Yes",
+                   {BoxAnswer::Yes, BoxAnswer::Yes},
+                   2,
+                   {"A.TXT", "B.TXT"},
+                   false,
+                   kPolicyAsk | kPolicyYes},
+        PromptCase{"No", {BoxAnswer::No, BoxAnswer::No}, 2, {}, false, kPolicyAsk},
+        PromptCase{"YesThenNo", {BoxAnswer::Yes, BoxAnswer::No}, 2, {"A.TXT"}, false, kPolicyAsk},
+        PromptCase{"Cancel", {BoxAnswer::Cancel, BoxAnswer::Ok}, 1, {}, true, kPolicyAsk},
+        PromptCase{"All", {BoxAnswer::All}, 1, {"A.TXT", "B.TXT"}, false, kPolicyAll}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(TransferTest, AllLastsForLaterPasses) {
+  Src("A.TXT", "new", 2);
+  Dst("A.TXT", "old");
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\A.TXT", kAttrReadOnly));
+  Mode(2);
+  host_.answers = {BoxAnswer::All};
+  SumbraMain(s_);
+  ASSERT_EQ(ReadDst("A.TXT"), "new");
+
+  Src("A.TXT", "newer", 4);
+  SumbraMain(s_);
+  EXPECT_EQ(ReadDst("A.TXT"), "newer");
+  EXPECT_EQ(host_.boxes.size(), 1u);
+}
+
+TEST_F(TransferTest, HiddenAndSystemDestinationsAreRepairedWithoutAskingAndKeepTheirBits) {
+  Src("H.TXT", "new h", 2);
+  Src("S.TXT", "new s", 2);
+  Dst("H.TXT", "old h");
+  Dst("S.TXT", "old s");
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\H.TXT", kAttrHidden | kAttrArchive));
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\S.TXT", kAttrSystem | kAttrArchive));
+  Mode(2);
+  SumbraMain(s_);
+  EXPECT_EQ(host_.boxes.size(), 0u);
+  EXPECT_EQ(ReadDst("H.TXT"), "new h");
+  EXPECT_EQ(ReadDst("S.TXT"), "new s");
+  EXPECT_EQ(fs_.FileGetAttr("D:\\H.TXT"), kAttrHidden | kAttrArchive);
+  EXPECT_EQ(fs_.FileGetAttr("D:\\S.TXT"), kAttrSystem | kAttrArchive);
+  EXPECT_EQ(st().DoneTotal, 2);
+}
+
+TEST_F(TransferTest, ReadOnlySourceOfADeleteIsAskedAbout) {
+  Src("A.TXT", "a");
+  ASSERT_TRUE(fs_.FileSetAttr("S:\\A.TXT", kAttrReadOnly | kAttrArchive));
+  Mode(5);
+  host_.answers = {BoxAnswer::Ok, BoxAnswer::Yes};
+  SumbraMain(s_);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{J("ﾃﾞｨﾚｸﾄﾘｰ内の指定ﾌｧｲﾙを全部削除します"),
+                                                  J("S:\\A.TXTは読込専用です削除しますか")}));
+  EXPECT_FALSE(SrcHas("A.TXT"));
+  EXPECT_EQ(st().DoneTotal, 1);
+}
+
+TEST_F(TransferTest, CopyIntoAMissingFolderStopsWithTheFailureMessage) {
+  Src("A.TXT", "a");
+  Src("B.TXT", "b");
+  st().DesDir = "D:\\NOWHERE\\";
+  Mode(2);
+  SumbraMain(s_);
+  ASSERT_EQ(host_.boxes.size(), 1u);
+  EXPECT_EQ(host_.boxes[0].text, J("D:\\NOWHERE\\A.TXTのコピーは失敗しました"));
+  EXPECT_EQ(host_.boxes[0].buttons, BoxButtons::Ok);
+  EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
+  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_FALSE(st().ScriptOk);
+}
+
+TEST_F(TransferTest, MoveWhoseFirstCopyFailsDeletesNothingAndTheNextMoveWorks) {
+  Src("A.TXT", "a");
+  Src("B.TXT", "b");
+  st().DesDir = "D:\\NOWHERE\\";
+  Mode(4);
+  SumbraMain(s_);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("D:\\NOWHERE\\A.TXTの移動は失敗しました")});
+  EXPECT_TRUE(SrcHas("A.TXT"));
+  EXPECT_TRUE(SrcHas("B.TXT"));
+  EXPECT_FALSE(st().DeleteStep);
+  EXPECT_EQ(st().DoneTotal, 0);
+
+  st().DesDir = "D:\\";
+  SumbraMain(s_);
+  EXPECT_FALSE(SrcHas("A.TXT"));
+  EXPECT_FALSE(SrcHas("B.TXT"));
+  EXPECT_EQ(ReadDst("A.TXT"), "a");
+  EXPECT_EQ(ReadDst("B.TXT"), "b");
+  EXPECT_EQ(st().DoneTotal, 2);
+  EXPECT_FALSE(st().DeleteStep);
+}
+
+TEST_F(TransferTest, MoveKeepsTheSourceWhoseCopyWasDeclined) {
+  // The destination of A.TXT is read-only and the user says No: A.TXT was not copied, so its
+  // source is its only copy and must stay. B.TXT moves as usual.
+  Src("A.TXT", "the only copy");
+  Src("B.TXT", "b");
+  Dst("A.TXT", "old");
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\A.TXT", kAttrReadOnly));
+  Mode(4);
+  host_.answers = {BoxAnswer::No};
+  SumbraMain(s_);
+  EXPECT_EQ(TempDrives::Read(drives_.Src() / "A.TXT"), "the only copy");
+  EXPECT_EQ(ReadDst("A.TXT"), "old");
+  EXPECT_FALSE(SrcHas("B.TXT"));
+  EXPECT_EQ(ReadDst("B.TXT"), "b");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\B.TXT",
+                                              J("1 個 1 ﾊﾞｲﾄのファイルを") + J("移動しました")}));
+  EXPECT_FALSE(st().DeleteStep);
+}
+
+TEST_F(TransferTest, MoveOntoItselfFailsAndKeepsTheFile) {
+  // The destination is the source folder itself: the copy is refused, so the delete pass
+  // must never come.
+  Src("A.TXT", "only copy");
+  st().DesDir = "S:\\";
+  Mode(4);
+  SumbraMain(s_);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("S:\\A.TXTの移動は失敗しました")});
+  EXPECT_EQ(TempDrives::Read(drives_.Src() / "A.TXT"), "only copy");
+  EXPECT_EQ(st().DoneTotal, 0);
+}
+
+TEST_F(TransferTest, PathsOverTheLimitFailWholeAndAreNeverCut) {
+  const std::string folder(200, 'F');
+  const std::string name(70, 'N');
+  Src(folder + "/" + name, "long");
+  std::filesystem::create_directories(drives_.Dst() / folder);
+  st().SrcDir = "S:\\" + folder + "\\";
+  st().DesDir = "D:\\" + folder + "\\";
+  Mode(2);
+  SumbraMain(s_);
+  const std::string destination = st().DesDir + name;
+  ASSERT_GT(destination.size(), platform::kMaxPath);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{destination + J("のコピーは失敗しました")});
+  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(drives_.Dst() / folder));
+}
+
+TEST_F(TransferTest, SubfolderTooDeepToSearchStopsWithTheFailureMessage) {
+  // S:\A..\B.. is still searchable; below it the pattern passes the limit. Its files must
+  // not be skipped in silence while the summary claims the copy.
+  const std::string a(120, 'A');
+  const std::string b(120, 'B');
+  const std::string c(20, 'C');
+  Src(a + "/" + b + "/F.TXT", "f");
+  Src(a + "/" + b + "/" + c + "/G.TXT", "g");
+  Mode(3);
+  host_.answers = {BoxAnswer::Ok};
+  SumbraMain(s_);
+  const std::string pattern = "S:\\" + a + "\\" + b + "\\" + c + "\\*.*";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{pattern + J("のコピーは失敗しました")});
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\" + a + "\\" + b + "\\F.TXT",
+                                              J("1 個 1 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_FALSE(st().ScriptOk);
+}
+
+}  // namespace
+}  // namespace sumbra::testing
