@@ -161,7 +161,7 @@ int RunCli(const CliOptions& options) {
   }
 
   ResultStream results(session, options.format);
-  StatusEcho status(session);
+  StatusEcho status(session, results);
   host.Attach(&state, &results);
 
   if (options.command == Command::List) {

@@ -5,7 +5,8 @@
 
 namespace sumbra::cli {
 
-StatusEcho::StatusEcho(Session& session) : session_(session) {
+StatusEcho::StatusEcho(Session& session, ResultStream& results)
+    : session_(session), results_(results) {
   session_.status.OnChange = [this](int label) { Changed(label); };
 }
 
@@ -18,7 +19,9 @@ void StatusEcho::Changed(int label) {
   std::string& shown = shown_[label - 6];
   if (text == shown) return;
   shown = text;
-  if (!text.empty()) ErrorLine(DisplayText(text));
+  if (text.empty()) return;
+  results_.Flush();
+  ErrorLine(DisplayText(text));
 }
 
 }  // namespace sumbra::cli

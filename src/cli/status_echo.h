@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/result_stream.h"
 #include "state/session.h"
 
 namespace sumbra::cli {
@@ -12,7 +13,9 @@ namespace sumbra::cli {
 // "done" line of a script, which names the line that was shown running just before.
 class StatusEcho {
  public:
-  explicit StatusEcho(Session& session);
+  // Rows written before a status change are printed before it, so a terminal or a log that
+  // takes both streams keeps their order.
+  StatusEcho(Session& session, ResultStream& results);
   ~StatusEcho();
   StatusEcho(const StatusEcho&) = delete;
   StatusEcho& operator=(const StatusEcho&) = delete;
@@ -21,6 +24,7 @@ class StatusEcho {
   void Changed(int label);
 
   Session& session_;
+  ResultStream& results_;
   std::string shown_[4];  // CP932, the text last echoed per label
 };
 
