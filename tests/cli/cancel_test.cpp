@@ -36,12 +36,12 @@ TEST_F(CliTest, InterruptStopsThePassAndKeepsTheSummary) {
   }
   ::close(out_pipe[1]);
 
-  // The first row is the script line: the pass is about to start.
+  // The script line and the first file's row: the pass is under way.
   std::string out;
   char byte = 0;
-  while (::read(out_pipe[0], &byte, 1) == 1) {
+  for (int rows = 0; rows < 2 && ::read(out_pipe[0], &byte, 1) == 1;) {
     out += byte;
-    if (byte == '\n') break;
+    if (byte == '\n') ++rows;
   }
   ::kill(pid, SIGINT);
   char buffer[4096];
