@@ -1,4 +1,5 @@
-// Ctrl-C is Cancel: the pass stops after the file in hand and still writes its summary.
+// Ctrl-C is Cancel, and so is SIGTERM: the pass stops after the file in hand and still writes
+// its summary.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +9,9 @@
 namespace sumbra::testing {
 namespace {
 
-TEST_F(CliTest, InterruptStopsThePassAndKeepsTheSummary) {
+class InterruptTest : public CliTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptTest, StopsThePassAndKeepsTheSummary) {
   // The run cannot end on its own: its rows are many times what the smallest pipe holds, and
   // nothing is read from the pipe until the interrupt has been sent.
   constexpr int kFiles = 5000;
@@ -43,7 +46,7 @@ TEST_F(CliTest, InterruptStopsThePassAndKeepsTheSummary) {
     out += byte;
     if (byte == '\n') ++rows;
   }
-  ::kill(pid, SIGINT);
+  ::kill(pid, GetParam());
   char buffer[4096];
   for (ssize_t n; (n = ::read(out_pipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
   ::close(out_pipe[0]);
@@ -71,6 +74,11 @@ TEST_F(CliTest, InterruptStopsThePassAndKeepsTheSummary) {
             count + " 個 " + bytes + " ﾊﾞｲﾄのファイルを仮想コピーしました\t\t\t");
   EXPECT_EQ(lines.back(), "1行目:(COPY S:\\*.TXT D:\\で実行を中止しました\t\t\t");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 }  // namespace
 }  // namespace sumbra::testing
