@@ -149,7 +149,10 @@ std::int32_t PackedTimeOf(const struct stat& st) {
   return *packed_time::Pack(parts);
 }
 
-// Closes a file descriptor and removes a temporary file unless the work was finished.
+// The file a copy is written into before it takes the destination's name. Where the host
+// allows, it has no name at all until its content, attributes and time are complete, so a
+// copy killed halfway leaves nothing behind; elsewhere it is a hidden temporary file beside
+// the destination, removed on every failure.
 class TempFile {
  public:
   TempFile() = default;
@@ -161,12 +164,14 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   bool Create(const std::string& folder) {
-    static std::mt19937_64 random(std::random_device{}());
+    folder_ = folder;
+    static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
+    if (proc_fds) {
+      fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+      if (fd_ >= 0) return true;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-      char name[40];
-      std::snprintf(name, sizeof name, ".sumbra-copy-%016llx.tmp",
-                    static_cast<unsigned long long>(random()));
-      std::string path = Join(folder, name);
+      std::string path = Join(folder, RandomName());
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd >= 0) {
         fd_ = fd;
@@ -179,18 +184,42 @@ class TempFile {
     return false;
   }
   int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  bool Close() {
+
+  // Gives the finished file the target's name in one step (a rename over the old file).
+  // False with errno set; the old target is then untouched and the temporary file gone.
+  bool Publish(const std::string& target) {
+    if (path_.empty()) {
+      // A name cannot be linked over an existing one: link a temporary name, then rename.
+      std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+      for (int attempt = 0; path_.empty(); ++attempt) {
+        std::string path = Join(folder_, RandomName());
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          path_ = path;
+        } else if (errno != EEXIST || attempt == 100) {
+          return false;
+        }
+      }
+    }
     int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    if (::close(fd) != 0) return false;  // a write the host could not finish after all
+    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+    path_.clear();
+    return true;
   }
-  // The file now has its final name: nothing is to be removed.
-  void Keep() { path_.clear(); }
 
  private:
+  static std::string RandomName() {
+    static std::mt19937_64 random(std::random_device{}());
+    char name[40];
+    std::snprintf(name, sizeof name, ".sumbra-copy-%016llx.tmp",
+                  static_cast<unsigned long long>(random()));
+    return name;
+  }
+
   int fd_ = -1;
-  std::string path_;
+  std::string folder_;
+  std::string path_;  // empty while the file has no name
 };
 
 class FileDescriptor {
@@ -303,8 +332,11 @@ struct PosixFs::Impl {
     bool missing = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
       bool leaf = i + 1 == names.size();
-      DosPath so_far = located.dos;
-      so_far.names.resize(i + 1);
+      auto so_far = [&] {
+        DosPath upto = located.dos;
+        upto.names.resize(i + 1);
+        return upto.Text();
+      };
       Entry entry;
       if (missing) {
         auto utf8 = Cp932ToHostName(names[i]);
@@ -318,8 +350,7 @@ struct PosixFs::Impl {
         for (const auto& twin : entry.twins) {
           list += (list.empty() ? "" : ", ") + HostPathForText(twin);
         }
-        Fail(ENOTUNIQ, step,
-             role + so_far.Text() + " matches names equal but for case (" + list + ")");
+        Fail(ENOTUNIQ, step, role + so_far() + " matches names equal but for case (" + list + ")");
         return std::nullopt;
       }
       if (leaf) {
@@ -331,18 +362,18 @@ struct PosixFs::Impl {
         return located;
       }
       if (entry.result != Lookup::kFound && !missing_folders_ok) {
-        Fail(ENOENT, step, role + "folder " + so_far.Text() + " not found");
+        Fail(ENOENT, step, role + "folder " + so_far() + " not found");
         return std::nullopt;
       }
       if (entry.result == Lookup::kUnrepresentable) {
-        Fail(EILSEQ, step, role + so_far.Text() + " has no host name");
+        Fail(EILSEQ, step, role + so_far() + " has no host name");
         return std::nullopt;
       }
       if (entry.result != Lookup::kFound) missing = true;
       host = Join(host, entry.host_name);
       struct stat st {};
       if (!missing && (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-        Fail(ENOTDIR, step, role + so_far.Text() + " is not a folder");
+        Fail(ENOTDIR, step, role + so_far() + " is not a folder");
         return std::nullopt;
       }
     }
@@ -490,12 +521,17 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     if (!matcher.MatchesEverything() && !matcher.Matches(*cp932)) continue;
     struct stat st {};
     if (::fstatat(dir_fd.get(), host_name.c_str(), &st, 0) != 0) {
+      int error = errno;
       struct stat link {};
-      if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(link.st_mode)) {
-        Notice("not listed: " + shown() + " is a link to nothing");
+      if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;  // removed since the folder was read
       }
-      continue;  // otherwise removed since the folder was read
+      if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
+        Notice("not listed: " + shown() + " is a link to nothing");
+      } else {
+        Notice("not listed: " + shown() + " cannot be read: " + ErrorWords(error));
+      }
+      continue;
     }
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
       Notice("not listed: " + shown() + " is neither a file nor a folder");
@@ -742,6 +778,13 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
       int error = errno;
       return impl_->Fail(error, step, ErrorWords(error));
     }
+    if (moved == 0 && kernel_copy && copied < total) {
+      // Some file systems answer the kernel copy with "nothing" instead of an error: read
+      // the rest by hand rather than take that for the end of the file.
+      kernel_copy = false;
+      buffer.resize(kFallbackBuffer);
+      continue;
+    }
     if (moved == 0) break;
     copied += static_cast<std::uint64_t>(moved);
     if (progress) progress(copied, std::max(total, copied));
@@ -752,7 +795,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   int dst_attr = (src_attr & (kAttrReadOnly | kAttrHidden | kAttrSystem)) | kAttrArchive;
   struct stat temp_st {};
   ::fstat(temp.fd(), &temp_st);
-  if (!impl_->StoreAttributes(temp.fd(), temp.path(), temp_st, IsDotName(target_name), dst_attr,
+  if (!impl_->StoreAttributes(temp.fd(), target_host, temp_st, IsDotName(target_name), dst_attr,
                               step)) {
     return false;
   }
@@ -772,15 +815,10 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  if (!temp.Close()) {
+  if (!temp.Publish(target_host)) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  if (::rename(temp.path().c_str(), target_host.c_str()) != 0) {
-    int error = errno;
-    return impl_->Fail(error, step, ErrorWords(error));
-  }
-  temp.Keep();
   return true;
 }
 

@@ -2,7 +2,10 @@
 // who passes every permission check, so the refusals must come from the backend), copies onto
 // the file itself, and copies that break off.
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -126,6 +129,24 @@ TEST_F(PosixFsCopy, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   fs_.FailWritesAfterForTesting(-1);
   ASSERT_TRUE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN")) << fs_.LastErrorText();
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), content);
+}
+
+TEST_F(PosixFsCopy, ACopyKilledHalfwayLeavesTheOldDestinationAndNoPartialFile) {
+  TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(24 << 20, 'n'));
+  TempDrives::Write(drives_.Dst() / "BIG.BIN", "old", 1000000000);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed by the first progress report, with part of the file written.
+    fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN",
+                 [](std::uint64_t, std::uint64_t) { ::raise(SIGKILL); });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old");
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
 }
 
 // A small file system of its own that really runs full; mounting needs privileges a build
