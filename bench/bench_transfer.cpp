@@ -115,6 +115,31 @@ double TimeScan(const fs::path& src, int runs) {
   return BestSeconds(runs, [&] { sumbra::SubDirScan(s); });
 }
 
+// The searches the folder loop makes, without the pass around them: the part of the pass
+// that the file system backend costs.
+double TimeSearches(const fs::path& src, int runs) {
+  sumbra::platform::PosixFs file_system({{'S', src.string()}});
+  CountingHost host;
+  sumbra::Session s(file_system, host);
+  s.state.SrcDir = "S:\\";
+  sumbra::SubDirScan(s);
+  long entries = 0;
+  double seconds = BestSeconds(runs, [&] {
+    entries = 0;
+    for (std::size_t i = 0; i <= s.state.SubDirList.size(); ++i) {
+      std::string pattern = i == 0 ? "S:\\*.*" : "S:\\" + s.state.SubDirList[i - 1] + "\\*.*";
+      sumbra::platform::SearchRec rec;
+      for (int found = file_system.FindFirst(pattern, sumbra::platform::kAttrArchive, rec);
+           found == 0; found = file_system.FindNext(rec)) {
+        ++entries;
+      }
+      file_system.FindClose(rec);
+    }
+  });
+  if (entries != 100000) std::printf("  (the searches found %ld files)\n", entries);
+  return seconds;
+}
+
 void Report(const char* what, const PassResult& pass, const char* floor_name, double floor) {
   std::printf("%s: %.3f s, %d files done, %ld message turns\n", what, pass.seconds, pass.done,
               pass.turns);
@@ -169,6 +194,7 @@ void SubfolderTree(const fs::path& root) {
   Report("virtual subfolder copy (mode 3), 100,000 files in 1,000 folders",
          TimePass(src, dst, 3, true, 3), "find -type f -printf", floor);
   std::printf("  of which the subfolder scan alone: %.3f s\n", TimeScan(src, 3));
+  std::printf("  the file system's search of every folder alone: %.3f s\n", TimeSearches(src, 3));
 }
 
 }  // namespace

@@ -128,6 +128,14 @@ class TransferPass {
     platform::SearchRec rec;
     int found = s_.fs.FindFirst(st_.WorkText, st_.AttrMask, rec);
     s_.status.SetText(6, sjis::Cp932("実行中 - ") + st_.WorkText);
+    if (st_.WorkText.size() > platform::kMaxPath) {
+      // The search refuses a pattern this long, so the folder's files would be passed over
+      // without a word and the pass would end as if it had done them all.
+      st_.StopFlag = 1;
+      s_.host.MessageBox(
+          st_.WorkText + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
+          BoxStyle::Confirmation, BoxButtons::Ok);
+    }
     for (; found == 0 && st_.StopFlag == 0; found = s_.fs.FindNext(rec)) {
       if (!PassesAttrTest(st_.AttrMask, rec.Attr)) continue;
       rec.Name = sjis::UpperCase(rec.Name);

@@ -206,5 +206,24 @@ TEST_F(TransferTest, PathsOverTheLimitFailWholeAndAreNeverCut) {
   EXPECT_TRUE(std::filesystem::is_empty(drives_.Dst() / folder));
 }
 
+TEST_F(TransferTest, SubfolderTooDeepToSearchStopsWithTheFailureMessage) {
+  // S:\A..\B.. is still searchable; below it the pattern passes the limit. Its files must
+  // not be skipped in silence while the summary claims the copy.
+  const std::string a(120, 'A');
+  const std::string b(120, 'B');
+  const std::string c(20, 'C');
+  Src(a + "/" + b + "/F.TXT", "f");
+  Src(a + "/" + b + "/" + c + "/G.TXT", "g");
+  Mode(3);
+  host_.answers = {BoxAnswer::Ok};
+  SumbraMain(s_);
+  const std::string pattern = "S:\\" + a + "\\" + b + "\\" + c + "\\*.*";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{pattern + J("のコピーは失敗しました")});
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\" + a + "\\" + b + "\\F.TXT",
+                                              J("1 個 1 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_FALSE(st().ScriptOk);
+}
+
 }  // namespace
 }  // namespace sumbra::testing
