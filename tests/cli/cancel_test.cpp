@@ -75,6 +75,37 @@ TEST_P(InterruptTest, StopsThePassAndKeepsTheSummary) {
   EXPECT_EQ(lines.back(), "1行目:(COPY S:\\*.TXT D:\\で実行を中止しました\t\t\t");
 }
 
+TEST_F(CliTest, ClosedOutputStopsTheRun) {
+  // Nobody reads the rows (a pipeline whose reader has gone): files must not go on being
+  // changed without a report.
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) TempDrives::Write(drives.Src() / name, "x");
+  std::vector<std::string> args = Args({"exec", "--real", "MOVE S:\\*.TXT D:\\"});
+  std::vector<char*> argv = ArgvOf(args);
+  ChildEnvironment env;
+  int out_pipe[2];
+  ASSERT_EQ(::pipe(out_pipe), 0);
+  ::close(out_pipe[0]);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(null_fd, STDERR_FILENO);
+    ::execve(argv[0], argv.data(), env.Get());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+
+  EXPECT_EQ(ExitCodeOf(status), 1);
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"dst", "<dir>"},
+                                                        {"src", "<dir>"},
+                                                        {"src/A.TXT", "x"},
+                                                        {"src/B.TXT", "x"},
+                                                        {"src/C.TXT", "x"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
