@@ -1,0 +1,16 @@
+// Ctrl-C is Cancel, and so are SIGTERM (what service managers and timeouts send) and SIGHUP
+// (the terminal went away): the handler only raises a flag, which the host turns into
+// StopFlag the next time the pass lets events be handled, so the file in hand is finished
+// and the summary is still written.
+#pragma once
+
+namespace sumbra::cli {
+
+// Installs the handlers without SA_RESTART, so a blocking read of an answer from the
+// terminal returns at once. SIGPIPE is ignored: a closed output is noticed by the writer.
+void InstallCancelHandlers();
+bool CancelRequested();
+// For causes other than a signal, such as an output that can no longer be written.
+void RequestCancel();
+
+}  // namespace sumbra::cli

@@ -1,0 +1,39 @@
+// The command line of sumbra-cli, parsed with CLI11.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/result_stream.h"
+#include "state/host.h"
+
+namespace sumbra::cli {
+
+// 0: the script ran to its end (or the listing was written); 1: it stopped (a failed check,
+// a stopped pass, a cancel); 2: bad usage or unreadable input.
+enum ExitCode : int { kExitDone = 0, kExitStopped = 1, kExitUsage = 2 };
+
+enum class Command { Run, Exec, List };
+
+// The arguments as given (UTF-8); turning them into CP932 and DOS paths is the caller's.
+struct CliOptions {
+  Command command = Command::Run;
+  std::optional<bool> virtual_mode;  // --real / --virtual; else the settings file
+  std::string ini_file;              // empty: the defaults
+  std::vector<std::string> drives;   // L=DIR, in order
+  BoxAnswer answer = BoxAnswer::Cancel;
+  OutputFormat format = OutputFormat::Text;
+  std::optional<int> sort_order;   // list: 0 name, 1 date, 2 size; else the settings file
+  std::string mask = "*.*";        // list
+  std::optional<int> attr_mask;    // list; else the settings file
+  std::string script_file;         // run
+  std::vector<std::string> lines;  // exec
+  std::string folder;              // list
+};
+
+// Parses argv. On --help the help text is printed and kExitDone returned; on a usage error
+// the message is printed and kExitUsage returned; nothing is returned on success.
+std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out);
+
+}  // namespace sumbra::cli

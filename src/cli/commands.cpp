@@ -1,0 +1,175 @@
+#include "cli/commands.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/settings.h"
+#include "cli/arguments.h"
+#include "cli/cancel.h"
+#include "cli/cli_host.h"
+#include "cli/result_stream.h"
+#include "cli/script_file.h"
+#include "cli/status_echo.h"
+#include "cli/terminal.h"
+#include "platform/posix_fs.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "results/directory_disp.h"
+#include "results/result_log.h"
+#include "script/script_runner.h"
+#include "state/session.h"
+
+namespace sumbra::cli {
+
+namespace {
+
+int Refuse(const std::string& message) {
+  ErrorLine("sumbra-cli: " + message);
+  return kExitUsage;
+}
+
+bool IsReadableFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  return std::ifstream(path, std::ios::binary).good();
+}
+
+// PAUSE: the next press of Start is Enter on a terminal; without one the run goes on.
+bool GoOnAfterPause() {
+  if (CancelRequested()) return false;
+  if (!StdinIsTerminal()) {
+    ErrorLine("PAUSE: stdin is no terminal, going on");
+    return true;
+  }
+  WriteAll(STDERR_FILENO, "PAUSE: press Enter to go on, Ctrl-C to cancel ");
+  std::string reply;
+  return ReadStdinLine(reply) != ReadResult::Cancelled;
+}
+
+// What Start does on a loaded script: a check pass, and when it passes, the run pass, which
+// each PAUSE suspends until it is resumed.
+int RunScript(Session& s, ResultStream& results, const std::vector<std::string>& lines,
+              bool from_file) {
+  RunState& state = s.state;
+  state.ScriptMode = true;
+  state.KeyInput = false;
+  state.ScriptChecked = false;
+  state.PauseRemaining = 0;
+  if (from_file) {
+    ClearStatus(s);
+    s.status.Set(8, StatusColor::Notice, sjis::Cp932("ファイルを実行します"));
+  }
+
+  ScriptRun(s, lines);
+  if (!state.ScriptChecked) {
+    results.FlushAll();
+    return kExitStopped;
+  }
+  if (CancelRequested()) {
+    ErrorLine("sumbra-cli: cancelled before the run");
+    return kExitStopped;
+  }
+  ScriptRun(s, lines);
+  while (state.PauseRemaining > 0) {
+    results.Flush();
+    if (!GoOnAfterPause()) {
+      state.PauseRemaining = 0;
+      ErrorLine("sumbra-cli: cancelled at PAUSE");
+      return kExitStopped;
+    }
+    ScriptRun(s, lines);
+  }
+  results.FlushAll();
+  return state.ScriptChecked ? kExitDone : kExitStopped;
+}
+
+}  // namespace
+
+int RunCli(const CliOptions& options) {
+  InstallCancelHandlers();
+
+  // The settings file is only read: the CLI leaves the desktop program's settings alone.
+  std::optional<platform::ProfileFile> profile;
+  platform::DriveMap drives = platform::DefaultDriveMap();
+  if (!options.ini_file.empty()) {
+    if (!IsReadableFile(options.ini_file)) {
+      return Refuse("--ini \"" + options.ini_file + "\": no such readable file");
+    }
+    profile.emplace(options.ini_file);
+    drives = platform::DriveMapFromProfile(*profile);
+  }
+  if (std::string error = AddDriveMappings(options.drives, drives); !error.empty()) {
+    return Refuse(error);
+  }
+  Checked<std::string> mask = Cp932Argument(options.mask, "--mask");
+  if (!mask.value) return Refuse(mask.error);
+
+  platform::PosixFs fs(drives);
+  CliHost host(options.answer, *mask.value);
+  Session session(fs, host);
+  RunState& state = session.state;
+  if (profile) ReadSettings(*profile, state);
+  state.VirtualMode = options.virtual_mode.value_or(state.VirtualMode);
+  state.VirtualPrefix = VirtualPrefixFor(state.VirtualMode);
+  state.AttrMask = options.attr_mask.value_or(state.AttrMask);
+  state.SortOrder = options.sort_order.value_or(state.SortOrder);
+
+  // Relative paths in scripts mean the folder the command was started in, as they did when
+  // the program was started from a folder.
+  std::error_code ec;
+  if (auto here = fs.DosPathOf(std::filesystem::current_path(ec).string()); here && !ec) {
+    fs.SetCurrentDir(*here);
+  }
+
+  // Every argument is checked before anything runs, so a refused one changes nothing.
+  std::vector<std::string> lines;
+  std::string folder;
+  switch (options.command) {
+    case Command::Run: {
+      Checked<std::string> host_path = HostPathArgument(fs, options.script_file, "SCRIPT");
+      if (!host_path.value) return Refuse(host_path.error);
+      std::string error;
+      if (!ReadScriptFile(*host_path.value, lines, error)) {
+        return Refuse("SCRIPT \"" + options.script_file + "\": " + error);
+      }
+      break;
+    }
+    case Command::Exec:
+      for (std::size_t i = 0; i < options.lines.size(); ++i) {
+        Checked<std::string> line =
+            Cp932Argument(options.lines[i], "LINE " + std::to_string(i + 1));
+        if (!line.value) return Refuse(line.error);
+        lines.push_back(std::move(*line.value));
+      }
+      break;
+    case Command::List: {
+      Checked<std::string> dos = DosPathArgument(fs, options.folder, "FOLDER");
+      if (!dos.value) return Refuse(dos.error);
+      std::optional<std::string> host_folder = fs.HostPath(*dos.value);
+      if (!host_folder || !std::filesystem::is_directory(*host_folder, ec)) {
+        return Refuse("FOLDER \"" + options.folder + "\": no such folder");
+      }
+      folder = std::move(*dos.value);
+      break;
+    }
+  }
+
+  ResultStream results(session, options.format);
+  StatusEcho status(session, results);
+  host.Attach(&state, &results);
+
+  if (options.command == Command::List) {
+    DirectoryDisp(session, folder);
+    results.FlushAll();
+    return kExitDone;
+  }
+  return RunScript(session, results, lines, options.command == Command::Run);
+}
+
+}  // namespace sumbra::cli

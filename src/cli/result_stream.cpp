@@ -1,0 +1,126 @@
+#include "cli/result_stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "cli/cancel.h"
+#include "cli/display_text.h"
+#include "cli/terminal.h"
+#include "platform/sjis.h"
+
+namespace sumbra::cli {
+
+namespace {
+
+// Width of the file name column in aligned text: the grid gives the name 320 of its 560
+// pixels, about 45 characters beside the 14 of the date. CP932 bytes are display cells
+// (a double-byte character is full width), so the byte count is the width.
+constexpr std::size_t kNameWidth = 45;
+constexpr std::size_t kDateWidth = 14;
+constexpr std::size_t kSizeWidth = 12;
+
+void PadTo(std::string& cp932, std::size_t width) {
+  if (cp932.size() < width) cp932.append(width - cp932.size(), ' ');
+}
+
+std::string AlignedLine(const std::string& name, const std::string& date, const std::string& size,
+                        const std::string& attr) {
+  std::string line = name;
+  if (date.empty() && size.empty() && attr.empty()) return line;  // a message line
+  PadTo(line, kNameWidth);
+  line += "  ";
+  std::string date_cell = date;
+  PadTo(date_cell, kDateWidth);
+  line += date_cell + "  ";
+  std::string size_cell = size;
+  PadTo(size_cell, kSizeWidth);
+  line += size_cell + "  " + attr;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+ResultStream::ResultStream(Session& session, OutputFormat format)
+    : session_(session), format_(format) {
+  session_.results.OnChange = [this](int row) {
+    // A row printed in place that is written again is a new row: it is printed again once
+    // complete.
+    if (row == in_place_printed_) in_place_printed_ = 0;
+    Flush();
+  };
+  session_.recent.OnChange = [this] { Flush(); };
+}
+
+ResultStream::~ResultStream() {
+  session_.results.OnChange = nullptr;
+  session_.recent.OnChange = nullptr;
+}
+
+void ResultStream::Flush() {
+  const int cursor = session_.state.ResultRow;
+  // ClearResults set the cursor back: the next rows written are new ones.
+  if (cursor < next_row_) {
+    next_row_ = cursor;
+    in_place_printed_ = 0;
+  }
+  if (in_place_printed_ != 0 && in_place_printed_ < cursor) {
+    // The cursor moved past the row printed in place without writing it again: it is not
+    // printed twice.
+    next_row_ = std::max(next_row_, in_place_printed_ + 1);
+    in_place_printed_ = 0;
+  }
+  while (next_row_ < cursor) Print(next_row_++);
+}
+
+void ResultStream::FlushAll() {
+  Flush();
+  const int cursor = session_.state.ResultRow;
+  if (in_place_printed_ == cursor) return;
+  for (int column = 0; column < ResultTable::kColumns; ++column) {
+    if (!session_.results.Cell(column, cursor).empty()) {
+      Print(cursor);
+      in_place_printed_ = cursor;
+      return;
+    }
+  }
+}
+
+std::string ResultStream::FormatRow(int row) const {
+  const ResultTable& table = session_.results;
+  std::string line;
+  if (format_ == OutputFormat::Tsv) {
+    for (int column = 0; column < ResultTable::kColumns; ++column) {
+      if (column > 0) line += '\t';
+      line += DisplayText(table.Cell(column, row));
+    }
+  } else {
+    line = DisplayText(AlignedLine(table.Cell(0, row), table.Cell(1, row), table.Cell(2, row),
+                                   table.Cell(3, row)));
+  }
+  line += '\n';
+  return line;
+}
+
+void ResultStream::Print(int row) {
+  if (output_failed_) return;
+  std::string out;
+  if (format_ == OutputFormat::Text && !header_written_) {
+    const ResultTable& table = session_.results;
+    out = DisplayText(
+              AlignedLine(table.Cell(0, 0), table.Cell(1, 0), table.Cell(2, 0), table.Cell(3, 0))) +
+          "\n";
+    header_written_ = true;
+  }
+  out += FormatRow(row);
+  if (!WriteAll(STDOUT_FILENO, out)) {
+    // Nobody reads the results any more (a closed pipe): stop after the file in hand rather
+    // than go on changing files whose report is lost.
+    output_failed_ = true;
+    ErrorLine("sumbra-cli: the results can no longer be written; stopping");
+    RequestCancel();
+  }
+}
+
+}  // namespace sumbra::cli
