@@ -1,0 +1,55 @@
+// The about box: the program's name and version, and O.K.
+#include "ui/about_box.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace sumbra::ui {
+
+TFormV::TFormV(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FormV"));
+  setWindowTitle(QStringLiteral("バージョン情報"));
+  setModal(false);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  QFont ui_font(QStringLiteral("IPAPGothic"));
+  ui_font.setPixelSize(12);
+  setFont(ui_font);
+  setFixedSize(260, 110);
+
+  Label1 = new QLabel(QStringLiteral("Sumbra.exe "), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  QFont name_font(QStringLiteral("DejaVu Serif"));
+  name_font.setStyleHint(QFont::Serif);
+  name_font.setPixelSize(24);
+  name_font.setBold(true);
+  name_font.setItalic(true);
+  Label1->setFont(name_font);
+  Label1->setGeometry(20, 18, 160, 36);
+
+  Label2 = new QLabel(QStringLiteral("Ver 2.00"), this);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  Label2->setGeometry(186, 33, 66, 18);
+
+  Button1 = new QPushButton(QStringLiteral("O.K"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(103, 70, 54, 24);
+  Button1->setDefault(true);
+  connect(Button1, &QPushButton::clicked, this, &TFormV::Button1Click);
+}
+
+void TFormV::ShowBox() {
+  show();
+  // Centred with its frame, which the window system gives it once it is shown.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  raise();
+  activateWindow();
+}
+
+void TFormV::Button1Click() { hide(); }
+
+}  // namespace sumbra::ui

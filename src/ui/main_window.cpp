@@ -1,0 +1,947 @@
+#include "ui/main_window.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "app/settings.h"
+#include "engine/mode_choice.h"
+#include "engine/transfer_pass.h"
+#include "results/directory_disp.h"
+#include "results/result_log.h"
+#include "state/folder_path.h"
+#include "ui/about_box.h"
+#include "ui/attr_dialog.h"
+#include "ui/dialogs.h"
+#include "ui/fonts.h"
+#include "ui/help_viewer.h"
+#include "ui/qt_text.h"
+#include "ui/results_window.h"
+#include "ui/script_window.h"
+
+namespace sumbra::ui {
+namespace {
+
+constexpr char kTmpFileName[] = "Sumbra.tmp";
+constexpr int kHelpContext = 1;
+// The status bar is redrawn at most this often while a pass runs.
+constexpr qint64 kProgressIntervalMs = 100;
+
+QColor StatusColour(StatusColor colour, const QColor& neutral, const QColor& notice) {
+  switch (colour) {
+    case StatusColor::Running:
+      return QColor(0x00, 0xFF, 0xFF);
+    case StatusColor::Done:
+      return QColor(0x00, 0xFF, 0x00);
+    case StatusColor::Error:
+      return QColor(0xFF, 0x00, 0x00);
+    case StatusColor::Notice:
+      return notice;
+    case StatusColor::Neutral:
+      break;
+  }
+  return neutral;
+}
+
+void SetBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+QLabel* StatusLabel(const QString& name, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setAutoFillBackground(true);
+  label->setMinimumHeight(label->fontMetrics().height() + 4);
+  label->setTextFormat(Qt::PlainText);
+  // A long search pattern must not widen the middle column.
+  label->setMinimumWidth(1);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  return label;
+}
+
+// The bytes of a size text such as "--------1234": the digits after the fill dashes.
+long double SizeOfText(const std::string& size) {
+  std::size_t i = 0;
+  while (i < size.size() && size[i] == '-') ++i;
+  long double value = 0;
+  for (; i < size.size() && size[i] >= '0' && size[i] <= '9'; ++i) {
+    value = value * 10 + (size[i] - '0');
+  }
+  return value;
+}
+
+QString GroupedNumber(long double value) {
+  QString digits = QString::number(static_cast<double>(value), 'f', 0);
+  for (int i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+  return digits;
+}
+
+}  // namespace
+
+// Held for the length of one Start: every control that could start a second pass or change
+// what the pass reads is disabled, Cancel stays live. A close asked for meanwhile waits
+// until the Start is over.
+class TForm1::RunLock {
+ public:
+  explicit RunLock(TForm1& w) : w_(w) {
+    w_.running_ = true;
+    w_.cancel_pending_ = false;
+    Enable(false);
+  }
+  ~RunLock() {
+    Enable(true);
+    w_.running_ = false;
+    w_.cancel_pending_ = false;
+  }
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+ private:
+  void Enable(bool on) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(w_.Panel1), w_.Panel2, static_cast<QWidget*>(w_.RadioGroup1),
+          static_cast<QWidget*>(w_.BtnStart), static_cast<QWidget*>(w_.BtnEnd),
+          static_cast<QWidget*>(w_.MainMenu1)}) {
+      // The mode group's own enabled state belongs to run control; lock it through its
+      // parent so that state survives the lock.
+      QWidget* target = widget == w_.RadioGroup1 ? widget->parentWidget() : widget;
+      target->setEnabled(on);
+    }
+    if (w_.Form2) w_.Form2->setEnabled(on);
+  }
+  TForm1& w_;
+};
+
+TForm1::TForm1(platform::DosFs& fs, const StartupEnv& env) : s_(fs, *this) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("　ファイルコピー ＆　置換  (Sumbra.exe)"));
+  setFont(GothicFont(9));
+  window_colour_ = palette().color(QPalette::Base);
+  menu_colour_ = palette().color(QPalette::Window);
+  BuildControls();
+  BuildMenus();
+  FormCreate(env);
+}
+
+TForm1::~TForm1() {
+  FormDestroy();
+  s_.status.OnChange = nullptr;
+  s_.recent.OnChange = nullptr;
+}
+
+void TForm1::BuildControls() {
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* outer = new QVBoxLayout(central);
+  outer->setContentsMargins(4, 4, 4, 4);
+  outer->setSpacing(4);
+
+  // Header row: the source line and the destination line.
+  auto header_panel = [&](const QString& panel_name, const QString& label_name, QLabel*& label) {
+    auto* panel = new QFrame(central);
+    panel->setObjectName(panel_name);
+    panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 2, 4, 2);
+    label = new QLabel(panel);
+    label->setObjectName(label_name);
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(1);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(label);
+    panel->setAutoFillBackground(true);
+    return panel;
+  };
+  auto* header = new QHBoxLayout;
+  Panel3 = header_panel(QStringLiteral("Panel3"), QStringLiteral("Label3"), Label3);
+  Panel4 = header_panel(QStringLiteral("Panel4"), QStringLiteral("Label4"), Label4);
+  {
+    // Hiding the destination line in delete mode leaves its place empty.
+    QSizePolicy keep = Panel4->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    Panel4->setSizePolicy(keep);
+  }
+  header->addWidget(Panel3, 1);
+  header->addWidget(Panel4, 1);
+  outer->addLayout(header);
+
+  // A picker: title, drive box, folder list, file list, the invisible filter box, mask edit.
+  auto picker = [&](const QString& panel_name, const QString& title, int n, QLabel*& title_label,
+                    vcl::DriveComboBox*& drive, vcl::DirectoryListBox*& dirs,
+                    vcl::FileListBox*& files, vcl::FilterComboBox*& filter,
+                    const QString& mask_caption, int mask_label_number, QLabel*& mask_label,
+                    QLineEdit*& mask, int title_number) {
+    auto* panel = new QWidget(central);
+    panel->setObjectName(panel_name);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    title_label = new QLabel(title, panel);
+    title_label->setObjectName(QStringLiteral("Label%1").arg(title_number));
+    drive = new vcl::DriveComboBox(s_.fs, panel);
+    drive->setObjectName(QStringLiteral("DriveComboBox%1").arg(n));
+    dirs = new vcl::DirectoryListBox(s_.fs, panel);
+    dirs->setObjectName(QStringLiteral("DirectoryListBox%1").arg(n));
+    files = new vcl::FileListBox(s_.fs, panel);
+    files->setObjectName(QStringLiteral("FileListBox%1").arg(n));
+    filter = new vcl::FilterComboBox(panel);
+    filter->setObjectName(QStringLiteral("FilterComboBox%1").arg(n));
+    filter->hide();
+    drive->SetDirList(dirs);
+    dirs->SetDriveBox(drive);
+    dirs->SetFileList(files);
+    filter->SetFileList(files);
+    mask_label = new QLabel(mask_caption, panel);
+    mask_label->setObjectName(QStringLiteral("Label%1").arg(mask_label_number));
+    mask = new QLineEdit(QStringLiteral("*.*"), panel);
+    mask->setObjectName(QStringLiteral("Edit%1").arg(n));
+    layout->addWidget(title_label);
+    layout->addWidget(drive);
+    layout->addWidget(dirs, 3);
+    layout->addWidget(files, 4);
+    auto* mask_row = new QHBoxLayout;
+    mask_row->addWidget(mask_label);
+    mask_row->addWidget(mask, 1);
+    layout->addLayout(mask_row);
+    return panel;
+  };
+
+  auto* body = new QHBoxLayout;
+  Panel1 = picker(QStringLiteral("Panel1"), QStringLiteral("コピー元  ﾃﾞｨﾚｸﾄﾘｰ･ﾌｧｲﾙ"), 1, Label1,
+                  DriveComboBox1, DirectoryListBox1, FileListBox1, FilterComboBox1,
+                  QStringLiteral("選択ﾌｧｲﾙ"), 2, Label2, Edit1, 1);
+  Panel2 = picker(QStringLiteral("Panel2"), QStringLiteral("コピー先　ﾃﾞｨﾚｸﾄﾘｰ･ﾌｧｲﾙ"), 2, Label5,
+                  DriveComboBox2, DirectoryListBox2, FileListBox2, FilterComboBox2,
+                  QStringLiteral("選択ファイル"), 10, Label10, Edit2, 5);
+  {
+    QSizePolicy keep = Panel2->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    Panel2->setSizePolicy(keep);
+  }
+  // The destination side only shows what is there: its list and mask wear the menu colour.
+  SetBackground(FileListBox2, QPalette::Base, menu_colour_);
+  SetBackground(Edit2, QPalette::Base, menu_colour_);
+
+  // The middle column: recent list, status lines 1 and 2, the mode group, status lines 3, 4.
+  auto* middle = new QWidget(central);
+  middle->setObjectName(QStringLiteral("MiddleColumn"));
+  auto* column = new QVBoxLayout(middle);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(3);
+  ListBox1 = new QListWidget(middle);
+  ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1->setFocusPolicy(Qt::NoFocus);  // out of the Tab order; a click does nothing
+  ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
+  ListBox1->setUniformItemSizes(true);
+  ListBox1->setFixedHeight(121);
+  ListBox1->setMinimumWidth(275);
+  ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  Label6 = StatusLabel(QStringLiteral("Label6"), middle);
+  SetBackground(Label6, QPalette::WindowText, Qt::black);
+  Label7 = StatusLabel(QStringLiteral("Label7"), middle);
+  auto* mode_holder = new QWidget(middle);
+  auto* mode_layout = new QVBoxLayout(mode_holder);
+  mode_layout->setContentsMargins(0, 0, 0, 0);
+  RadioGroup1 = new vcl::RadioGroup(
+      {QStringLiteral("ｺﾋﾟｰ（更新）"), QStringLiteral("ｺﾋﾟｰ（追加）"), QStringLiteral("ｺﾋﾟｰ"),
+       QStringLiteral("ｺﾋﾟｰ(含ｻﾌﾞ)"), QStringLiteral("移動"), QStringLiteral("削除")},
+      2, mode_holder);
+  RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+  RadioGroup1->SetItemIndex(0);
+  mode_layout->addWidget(RadioGroup1);
+  Label8 = StatusLabel(QStringLiteral("Label8"), middle);
+  Label9 = StatusLabel(QStringLiteral("Label9"), middle);
+  column->addWidget(ListBox1);
+  column->addWidget(Label6);
+  column->addWidget(Label7);
+  column->addWidget(mode_holder);
+  column->addWidget(Label8);
+  column->addWidget(Label9);
+  column->addStretch(1);
+
+  body->addWidget(Panel1, 1);
+  body->addWidget(middle, 0);
+  body->addWidget(Panel2, 1);
+  outer->addLayout(body, 1);
+
+  // The three buttons, left to right.
+  auto* buttons = new QHBoxLayout;
+  BtnCancel = new QPushButton(QStringLiteral("中止"), central);
+  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+  BtnStart = new QPushButton(QStringLiteral("コピー開始"), central);
+  BtnStart->setObjectName(QStringLiteral("BtnStart"));
+  BtnEnd = new QPushButton(QStringLiteral("閉じる"), central);
+  BtnEnd->setObjectName(QStringLiteral("BtnEnd"));
+  for (QPushButton* button : {BtnCancel, BtnStart, BtnEnd}) {
+    button->setMinimumWidth(150);
+    button->setAutoDefault(false);
+  }
+  buttons->addStretch(1);
+  buttons->addWidget(BtnCancel);
+  buttons->addSpacing(24);
+  buttons->addWidget(BtnStart);
+  buttons->addSpacing(24);
+  buttons->addWidget(BtnEnd);
+  buttons->addStretch(1);
+  outer->addLayout(buttons);
+
+  NoticeLabel = new QLabel(this);
+  NoticeLabel->setObjectName(QStringLiteral("NoticeLabel"));
+  NoticeLabel->setTextFormat(Qt::PlainText);
+  NoticeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  ProgressLabel = new QLabel(this);
+  ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+  ProgressLabel->setTextFormat(Qt::PlainText);
+  statusBar()->addWidget(NoticeLabel, 1);
+  statusBar()->addPermanentWidget(ProgressLabel);
+  statusBar()->setSizeGripEnabled(false);
+
+  s_.status.OnChange = [this](int label) { ShowStatusLine(label); };
+  s_.recent.OnChange = [this] { ShowRecentList(); };
+  for (int label = 6; label <= 9; ++label) ShowStatusLine(label);
+}
+
+void TForm1::BuildMenus() {
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  auto menu = [&](const QString& name, const QString& caption) {
+    QMenu* m = MainMenu1->addMenu(caption);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    return m;
+  };
+  auto item = [&](QMenu* m, const QString& name, const QString& caption) {
+    QAction* a = m->addAction(caption);
+    a->setObjectName(name);
+    return a;
+  };
+  MenuF = menu(QStringLiteral("MenuF"), QStringLiteral("ファイル(&F)"));
+  MenuFR = item(MenuF, QStringLiteral("MenuFR"), QStringLiteral("ﾌｧｲﾙ読込(&R)"));
+  MenuFK = item(MenuF, QStringLiteral("MenuFK"), QStringLiteral("キーボード入力(&K)"));
+  MenuFX = item(MenuF, QStringLiteral("MenuFX"), QStringLiteral("終了(&X)"));
+  MenuM = menu(QStringLiteral("MenuM"), QStringLiteral("モード(&M)"));
+  MenuMV = item(MenuM, QStringLiteral("MenuMV"), QStringLiteral("仮想ﾓｰﾄﾞ(&V)"));
+  MenuME = item(MenuM, QStringLiteral("MenuME"), QStringLiteral("除外ﾓｰﾄﾞ(&E)"));
+  MenuMV->setCheckable(true);
+  MenuME->setCheckable(true);
+  MenuME->setEnabled(false);
+  MenuO = menu(QStringLiteral("MenuO"), QStringLiteral("オプション(&O)"));
+  MenuOF = item(MenuO, QStringLiteral("MenuOF"), QStringLiteral("ﾌｧｲﾙ属性(&A)"));
+  MenuOD = item(MenuO, QStringLiteral("MenuOD"), QStringLiteral("結果再表示(&D)"));
+  MenuOD->setEnabled(false);
+  MenuOLSrc = item(MenuO, QStringLiteral("MenuOLSrc"), QStringLiteral("コピー元ファイル一覧(&L)"));
+  MenuOLDes = item(MenuO, QStringLiteral("MenuOLDes"), QStringLiteral("コピー先ファイル一覧(&R)"));
+  MenuOLSort = MenuO->addMenu(QStringLiteral("ファイル一覧表示順(&S)"));
+  MenuOLSort->setObjectName(QStringLiteral("MenuOLSort"));
+  MenuOLSort->menuAction()->setObjectName(QStringLiteral("MenuOLSort"));
+  MenuOLSn = item(MenuOLSort, QStringLiteral("MenuOLSn"), QStringLiteral("名前順(&N)"));
+  MenuOLSd = item(MenuOLSort, QStringLiteral("MenuOLSd"), QStringLiteral("日付け順(&D)"));
+  MenuOLSs = item(MenuOLSort, QStringLiteral("MenuOLSs"), QStringLiteral("ｻｲｽﾞ順(&S)"));
+  auto* order = new QActionGroup(this);
+  order->setExclusive(true);
+  for (QAction* a : {MenuOLSn, MenuOLSd, MenuOLSs}) {
+    a->setCheckable(true);
+    order->addAction(a);
+  }
+  MenuOLSn->setChecked(true);
+  MenuH = menu(QStringLiteral("MenuH"), QStringLiteral("ヘルプ(&H)"));
+  MenuHH = item(MenuH, QStringLiteral("MenuHH"), QStringLiteral("トピックの検索(&H)"));
+  MenuHV = item(MenuH, QStringLiteral("MenuHV"), QStringLiteral("バージョン情報(&A)"));
+}
+
+void TForm1::ConnectHandlers() {
+  connect(DirectoryListBox1, &vcl::DirectoryListBox::Changed, this,
+          &TForm1::DirectoryListBox1Change);
+  connect(FileListBox1, &vcl::FileListBox::Changed, this, &TForm1::FileListBox1Change);
+  connect(DirectoryListBox2, &vcl::DirectoryListBox::Changed, this,
+          &TForm1::DirectoryListBox2Change);
+  // textEdited comes from the user only, as the edit's modified state would tell.
+  connect(Edit1, &QLineEdit::textEdited, this, [this] {
+    CheckMaskEdit(Edit1, edit1_good_);
+    Edit1Change();
+  });
+  connect(Edit2, &QLineEdit::textEdited, this, [this] {
+    CheckMaskEdit(Edit2, edit2_good_);
+    Edit2Change();
+  });
+  connect(RadioGroup1, &vcl::RadioGroup::Click, this, &TForm1::RadioGroup1Click);
+  connect(BtnStart, &QPushButton::clicked, this, &TForm1::BtnStartClick);
+  connect(BtnCancel, &QPushButton::clicked, this, &TForm1::BtnCancelClick);
+  connect(BtnEnd, &QPushButton::clicked, this, &TForm1::BtnEndClick);
+
+  // The handlers of the two check items toggle the check themselves; Qt has toggled it on
+  // the click already, so that is undone first.
+  connect(MenuMV, &QAction::triggered, this, [this](bool checked) {
+    MenuMV->setChecked(!checked);
+    MenuMVClick();
+  });
+  connect(MenuME, &QAction::triggered, this, [this](bool checked) {
+    MenuME->setChecked(!checked);
+    MenuMEClick();
+  });
+  connect(MenuFR, &QAction::triggered, this, &TForm1::MenuFRClick);
+  connect(MenuFK, &QAction::triggered, this, &TForm1::MenuFKClick);
+  connect(MenuFX, &QAction::triggered, this, &TForm1::MenuFXClick);
+  connect(MenuOF, &QAction::triggered, this, &TForm1::MenuOFClick);
+  connect(MenuOD, &QAction::triggered, this, &TForm1::MenuODClick);
+  connect(MenuOLSrc, &QAction::triggered, this, &TForm1::MenuOLSrcClick);
+  connect(MenuOLDes, &QAction::triggered, this, &TForm1::MenuOLDesClick);
+  connect(MenuOLSn, &QAction::triggered, this, &TForm1::MenuOLSnClick);
+  connect(MenuOLSd, &QAction::triggered, this, &TForm1::MenuOLSdClick);
+  connect(MenuOLSs, &QAction::triggered, this, &TForm1::MenuOLSsClick);
+  connect(MenuHH, &QAction::triggered, this, &TForm1::MenuHHClick);
+  connect(MenuHV, &QAction::triggered, this, &TForm1::MenuHVClick);
+}
+
+// ---- Start-up and shutdown ----
+
+void TForm1::FormCreate(const StartupEnv& env) {
+  RunState& st = s_.state;
+
+  // Geometry from the screen; the layout may not shrink the window below it.
+  centralWidget()->setMinimumSize(0, 0);
+  resize(env.screen.width(), env.screen.height() - 24);
+  move((env.screen.width() - width()) / 2, 0);
+  st.ScaleX = ScaleXFor(env.screen.width());
+
+  for (int label = 6; label <= 9; ++label) s_.status.SetText(label, {});
+
+  const std::string dos_folder = s_.fs.DosPathOf(env.data_folder).value_or(std::string());
+  st.ExePath = ExePathOf(WithTrailingBackslash(dos_folder) + "SUMBRA");
+  st.ExeDir = ExeDirOf(st.ExePath);
+
+  std::string ini_host = env.data_folder + "/" + kSettingsFileName;
+  if (auto resolved = s_.fs.HostPath(st.ExeDir + kSettingsFileName)) ini_host = *resolved;
+  ini_ = std::make_unique<platform::ProfileFile>(ini_host);
+
+  // The keyboard-input file starts empty with every run of the program.
+  std::string tmp_host = env.data_folder + "/" + kTmpFileName;
+  if (auto resolved = s_.fs.HostPath(st.ExeDir + kTmpFileName)) tmp_host = *resolved;
+  int tmp = ::open(tmp_host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (tmp >= 0) {
+    ::close(tmp);
+  } else {
+    MessageBox(sjis::Cp932("ﾌｧｲﾙ ") + st.ExeDir + kTmpFileName + sjis::Cp932(" を作成できません"),
+               BoxStyle::Error, BoxButtons::Ok);
+  }
+
+  st.SubDirList.clear();
+  st.DesNameList.clear();
+
+  ReadSettings(*ini_, st);
+
+  if (st.SortOrder == 1) {
+    MenuOLSd->setChecked(true);
+  } else if (st.SortOrder == 2) {
+    MenuOLSs->setChecked(true);
+  } else {
+    MenuOLSn->setChecked(true);
+  }
+
+  // Both pickers start on the process's current folder, then go to the saved ones.
+  const std::string start_folder = s_.fs.GetCurrentDir();
+  DirectoryListBox1->SetDirectory(start_folder);
+  DirectoryListBox2->SetDirectory(start_folder);
+  ConnectHandlers();
+  BringPickersToSavedFolders();
+
+  MenuMV->setChecked(st.VirtualMode);
+  st.VirtualPrefix = VirtualPrefixFor(st.VirtualMode);
+
+  st.ScriptMode = false;
+  st.KeyInput = false;
+  st.ShowInputAgain = false;
+  st.CheckDes = true;
+  st.NewerOnly = true;
+  st.CopyStep = false;
+  st.WithSubDirs = false;
+  st.MoveMode = false;
+  st.DeleteStep = false;
+  st.OpName = sjis::Cp932("置換(更新)");
+  st.ExcludeRun = false;
+  st.ReadOnlyPolicy = kPolicyAsk;
+  st.DesUnconfirmed = true;
+
+  SrcSelect();
+  DesSelect();
+  LabelsShow();
+  SetFileList1Colour(false);
+  edit1_good_ = Edit1->text();
+  edit2_good_ = Edit2->text();
+}
+
+void TForm1::BringPickersToSavedFolders() {
+  RunState& st = s_.state;
+  // A folder is usable when it can be made the current folder; the test leaves it current.
+  // The pickers take the folder as the file system spells it in full, so a saved value
+  // without a drive still lands where the test found it.
+  auto usable = [this](const std::string& folder) -> std::optional<std::string> {
+    if (folder.empty() || !s_.fs.SetCurrentDir(folder)) return std::nullopt;
+    return s_.fs.GetCurrentDir();
+  };
+  auto bring = [](vcl::DriveComboBox* drive, vcl::DirectoryListBox* dirs,
+                  const std::string& folder) {
+    drive->SetDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(folder[0]))));
+    dirs->SetDirectory(folder);
+  };
+  auto read = usable(st.IniReadDir);
+  if (!read) return;
+  bring(DriveComboBox1, DirectoryListBox1, *read);
+  if (auto write = usable(st.IniWriteDir)) {
+    bring(DriveComboBox2, DirectoryListBox2, *write);
+  } else {
+    bring(DriveComboBox2, DirectoryListBox2, *read);
+  }
+}
+
+void TForm1::FormDestroy() {
+  if (!ini_) return;
+  RunState& st = s_.state;
+  if (!WriteSettings(*ini_, st)) {
+    const std::string shown = st.ExeDir + kSettingsFileName;
+    Dialogs::Message(nullptr, FromCp932(SettingsWriteFailureText(shown)), BoxStyle::Error,
+                     BoxButtons::Ok);
+    ini_.reset();
+    return;
+  }
+  ini_.reset();
+  if (auto tmp = s_.fs.HostPath(st.ExeDir + kTmpFileName)) ::unlink(tmp->c_str());
+  st.SubDirList.clear();
+  st.DesNameList.clear();
+  st.DesStampBuf.clear();
+}
+
+int TForm1::RecentListLeft() {
+  centralWidget()->layout()->activate();
+  return ListBox1->mapTo(this, QPoint(0, 0)).x();
+}
+
+// ---- Selection ----
+
+void TForm1::SrcSelect() {
+  RunState& st = s_.state;
+  st.SrcDir = WithTrailingBackslash(DirectoryListBox1->Directory());
+  st.SrcFile = MaskText();
+  st.FileSelected = false;
+  MenuME->setEnabled(false);
+  if (FileListBox1->ItemIndex() >= 0) {
+    st.SrcFile = sjis::UpperCase(FileListBox1->SelectedName());
+    st.FileSelected = true;
+    MenuME->setEnabled(true);
+  }
+  if (MenuME->isChecked()) {
+    SetFileList1Colour(false);
+    MenuME->setChecked(false);
+  }
+}
+
+void TForm1::DesSelect() {
+  s_.state.DesDir = WithTrailingBackslash(DirectoryListBox2->Directory());
+}
+
+void TForm1::LabelsShow() {
+  const RunState& st = s_.state;
+  Label3->setText(FromCp932(st.OpName + sjis::Cp932("元:") + st.SrcDir + st.SrcFile));
+  Label4->setText(FromCp932(st.OpName + sjis::Cp932("先:") + st.DesDir));
+  BtnStart->setText(FromCp932(st.VirtualPrefix + st.OpName + sjis::Cp932("開始")));
+}
+
+void TForm1::DirectoryListBox1Change() {
+  SrcSelect();
+  Label3->setText(FromCp932(s_.state.OpName + sjis::Cp932("元:") + s_.state.SrcDir +
+                            s_.state.SrcFile));
+  s_.state.DesUnconfirmed = true;
+}
+
+void TForm1::FileListBox1Change() { DirectoryListBox1Change(); }
+
+void TForm1::Edit1Change() {
+  const std::string text = MaskText();
+  FilterComboBox1->SetFilter(text + "|" + text);
+  s_.state.DesUnconfirmed = true;
+}
+
+void TForm1::Edit2Change() {
+  const std::string text = ToCp932(Edit2->text()).value_or(std::string());
+  FilterComboBox2->SetFilter(text + "|" + text);
+}
+
+void TForm1::DirectoryListBox2Change() {
+  DesSelect();
+  Label4->setText(FromCp932(s_.state.OpName + sjis::Cp932("先:") + s_.state.DesDir));
+  if (!s_.state.DeleteStep) s_.state.DesUnconfirmed = false;
+}
+
+// A mask is a CP932 text: a character it cannot hold is not taken into the edit, and the
+// status bar says why, so the search never runs with a mask other than the one shown.
+void TForm1::CheckMaskEdit(QLineEdit* edit, QString& last_good) {
+  if (ToCp932(edit->text())) {
+    last_good = edit->text();
+    return;
+  }
+  const int cursor = std::max(0, edit->cursorPosition() - 1);
+  edit->setText(last_good);
+  edit->setCursorPosition(std::min(cursor, static_cast<int>(last_good.size())));
+  NoticeLabel->setText(QStringLiteral("Shift-JIS で表せない文字はマスクに使えません"));
+}
+
+// ---- Run control ----
+
+void TForm1::BtnStartClick() {
+  // A Start from inside a running pass (a queued click) starts nothing.
+  if (running_) return;
+  {
+    RunLock lock(*this);
+    ResetProgress();
+    StartBody();
+    UpdateProgress(true);
+  }
+  if (close_pending_) close();
+}
+
+void TForm1::StartBody() {
+  RunState& st = s_.state;
+  if (st.ShowInputAgain) {
+    Form4->show();
+    st.ShowInputAgain = false;
+    BtnStart->setText(FromCp932(st.VirtualPrefix + sjis::Cp932("実行開始")));
+    return;
+  }
+  if (st.ScriptMode) {
+    ScriptBranch();
+  } else {
+    InteractiveBranch();
+  }
+  if (st.DoneTotal > 0) {
+    ShowResults(s_);
+    MenuOD->setEnabled(true);
+  }
+}
+
+void TForm1::ScriptBranch() {
+  RunState& st = s_.state;
+  if (!st.ScriptChecked || Form4->Modified()) {
+    Form4->show();
+    st.ScriptChecked = false;
+    Form4->ScriptRun();
+    // Cancel pressed during the check ends the script there: no run pass follows.
+    if (cancel_pending_) {
+      FinishDeferredCancel();
+      if (!st.ScriptMode) return;
+    }
+  }
+  if (!st.ScriptChecked) return;
+  Form4->ScriptRun();
+  FinishDeferredCancel();
+  if (!st.KeyInput && st.PauseRemaining == 0) EndOfScript();
+  FileListBox1->Update();
+  FileListBox2->Update();
+  DirectoryListBox2->Update();
+  if (st.KeyInput) {
+    st.ShowInputAgain = true;
+    BtnStart->setText(QStringLiteral("入力画面再表示"));
+  }
+}
+
+void TForm1::InteractiveBranch() {
+  RunState& st = s_.state;
+  ClearStatus(s_);
+  st.DoneTotal = 0;
+  ClearRecent(s_);
+  ClearResults(s_);
+  if (MenuME->isChecked()) st.ExcludeRun = true;
+  SumbraMain(s_);
+  if (MenuME->isChecked()) {
+    st.ExcludeRun = false;
+    SetFileList1Colour(false);
+    MenuME->setChecked(false);
+  }
+  if (st.DoneTotal > 0) {
+    if (st.DeleteStep || st.MoveMode) FileListBox1->Update();
+    if (!st.DeleteStep) FileListBox2->Update();
+    if (st.WithSubDirs) DirectoryListBox2->Update();
+  }
+}
+
+void TForm1::EndOfScript() {
+  RunState& st = s_.state;
+  st.ScriptMode = false;
+  MenuFK->setEnabled(true);
+  MenuME->setEnabled(true);
+  ReturnToStart();
+  st.DesUnconfirmed = true;
+  Form4->close();
+}
+
+void TForm1::ReturnToStart() {
+  SrcSelect();
+  DesSelect();
+  RadioGroup1->SetItemIndex(0);
+  ModeChoice(s_, RadioGroup1->ItemIndex());
+  RadioGroup1->setEnabled(true);
+  LabelsShow();
+  ClearScriptStatus(s_);
+}
+
+void TForm1::BtnCancelClick() {
+  RunState& st = s_.state;
+  st.StopFlag = 1;
+  st.PauseRemaining = 0;
+  if (!st.ScriptMode) return;
+  // During a pass the teardown would change the folders and the mode under the file in
+  // hand; it runs as soon as the pass has stopped.
+  if (running_) {
+    cancel_pending_ = true;
+    return;
+  }
+  CancelTeardown();
+}
+
+void TForm1::FinishDeferredCancel() {
+  if (!cancel_pending_) return;
+  cancel_pending_ = false;
+  if (s_.state.ScriptMode) CancelTeardown();
+}
+
+bool TForm1::CancelTeardown() {
+  RunState& st = s_.state;
+  if (st.KeyInput && !Form4->SaveLinesDos(st.ExeDir + kTmpFileName)) return false;
+  Form4->close();
+  st.ScriptMode = false;
+  st.KeyInput = false;
+  st.ShowInputAgain = false;
+  MenuFR->setEnabled(true);
+  MenuFK->setEnabled(true);
+  MenuME->setEnabled(true);
+  ReturnToStart();
+  st.DesUnconfirmed = true;
+  return true;
+}
+
+void TForm1::RadioGroup1Click() {
+  if (s_.state.ScriptMode) return;
+  ModeChoice(s_, RadioGroup1->ItemIndex());
+  Panel2->setVisible(!s_.state.DeleteStep);
+  Panel4->setVisible(!s_.state.DeleteStep);
+  LabelsShow();
+}
+
+void TForm1::MenuMVClick() {
+  RunState& st = s_.state;
+  MenuMV->setChecked(!MenuMV->isChecked());
+  if (MenuMV->isChecked()) {
+    st.VirtualMode = true;
+    st.VirtualPrefix = VirtualPrefixFor(true);
+  } else {
+    st.VirtualMode = false;
+    st.VirtualPrefix.clear();
+    if (st.DeleteStep) {
+      MessageBox(sjis::Cp932("削除実行します"), BoxStyle::Confirmation, BoxButtons::Ok);
+    }
+  }
+  if (st.KeyInput && !st.ShowInputAgain) {
+    BtnStart->setText(FromCp932(st.VirtualPrefix + sjis::Cp932("実行開始")));
+  }
+  if (st.ScriptMode && !st.KeyInput) {
+    BtnStart->setText(FromCp932(st.VirtualPrefix + sjis::Cp932("ﾌｧｲﾙ実行開始")));
+  }
+  if (!st.ScriptMode) LabelsShow();
+}
+
+void TForm1::MenuMEClick() {
+  MenuME->setChecked(!MenuME->isChecked());
+  SetFileList1Colour(MenuME->isChecked());
+}
+
+void TForm1::SetFileList1Colour(bool exclude) {
+  SetBackground(FileListBox1, QPalette::Base, exclude ? QColor(0xFF, 0x00, 0xFF) : window_colour_);
+}
+
+// ---- Script loading ----
+
+void TForm1::MenuFRClick() {
+  RunState& st = s_.state;
+  const QString name = Dialogs::OpenFile(this, QStringLiteral("ファイルの読込"),
+                                         QStringLiteral("*.TXT (*.[Tt][Xx][Tt])"),
+                                         QStringLiteral("txt"));
+  Form4->LoadScriptFile(name);
+  st.ScriptMode = true;
+  MenuFK->setEnabled(false);
+  MenuME->setEnabled(false);
+  RadioGroup1->setEnabled(false);
+  BtnStart->setText(FromCp932(st.VirtualPrefix + sjis::Cp932("ﾌｧｲﾙ実行開始")));
+  ClearStatus(s_);
+  s_.status.Set(8, StatusColor::Notice, sjis::Cp932("ファイルを実行します"));
+}
+
+void TForm1::MenuFKClick() {
+  RunState& st = s_.state;
+  if (!Form4->LoadKeyInput()) return;
+  st.ScriptMode = true;
+  st.KeyInput = true;
+  st.ScriptChecked = true;
+  MenuFR->setEnabled(false);
+  MenuME->setEnabled(false);
+  RadioGroup1->setEnabled(false);
+  BtnStart->setText(FromCp932(st.VirtualPrefix + sjis::Cp932("実行開始")));
+  ClearStatus(s_);
+  s_.status.Set(8, StatusColor::Notice, sjis::Cp932("ｷｰﾎﾞｰﾄﾞ入力を実行します"));
+}
+
+// ---- Menu commands ----
+
+void TForm1::MenuFXClick() { close(); }
+void TForm1::BtnEndClick() { close(); }
+
+void TForm1::MenuOFClick() {
+  Form2->show();
+  Form2->raise();
+  Form2->activateWindow();
+}
+
+void TForm1::MenuODClick() { Form5->ShowAndFocus(); }
+
+void TForm1::MenuOLSrcClick() {
+  DirectoryDisp(s_, DirectoryListBox1->Directory());
+  MenuOD->setEnabled(false);
+}
+
+void TForm1::MenuOLDesClick() {
+  DirectoryDisp(s_, DirectoryListBox2->Directory());
+  MenuOD->setEnabled(false);
+}
+
+void TForm1::MenuOLSnClick() {
+  MenuOLSn->setChecked(true);
+  s_.state.SortOrder = 0;
+}
+
+void TForm1::MenuOLSdClick() {
+  MenuOLSd->setChecked(true);
+  s_.state.SortOrder = 1;
+}
+
+void TForm1::MenuOLSsClick() {
+  MenuOLSs->setChecked(true);
+  s_.state.SortOrder = 2;
+}
+
+void TForm1::MenuHHClick() { ShowHelpContents(this, s_); }
+
+void TForm1::MenuHVClick() { FormV->ShowBox(); }
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    ShowHelpContext(this, s_, kHelpContext);
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // Closing in the middle of a Start stops the pass after the file in hand and closes once
+  // the Start is over, so no pass is ever left half-done by the window going away.
+  if (running_) {
+    close_pending_ = true;
+    BtnCancelClick();
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // The main window ends the program, whatever other windows are open.
+  QCoreApplication::quit();
+}
+
+// ---- Host ----
+
+BoxAnswer TForm1::MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) {
+  return Dialogs::Message(this, FromCp932(text), style, buttons);
+}
+
+void TForm1::ProcessMessages() {
+  UpdateProgress(false);
+  QCoreApplication::processEvents();
+}
+
+std::string TForm1::MaskText() const {
+  // The edit only ever holds CP932 texts (see CheckMaskEdit).
+  return ToCp932(Edit1->text()).value_or(std::string());
+}
+
+void TForm1::ShowResultsWindow() { Form5->ShowAndFocus(); }
+
+void TForm1::HideScriptWindow() { Form4->hide(); }
+
+void TForm1::Notice(const std::string& text) {
+  const QString shown = FromCp932(text);
+  notices_.append(shown);
+  NoticeLabel->setText(shown);
+  // The latest notes stay readable after the line moves on.
+  constexpr int kNoticesKept = 50;
+  const int first = std::max(0, static_cast<int>(notices_.size()) - kNoticesKept);
+  NoticeLabel->setToolTip(notices_.mid(first).join(QLatin1Char('\n')));
+}
+
+void TForm1::FileProgress(std::uint64_t copied, std::uint64_t total) {
+  file_share_ = total == 0 || copied >= total ? -1 : static_cast<int>(copied * 100 / total);
+  UpdateProgress(false);
+}
+
+// ---- Drawing the core's models ----
+
+void TForm1::ShowStatusLine(int label) {
+  QLabel* widget = label == 6 ? Label6 : label == 7 ? Label7 : label == 8 ? Label8 : Label9;
+  const StatusLine& line = s_.status.Label(label);
+  widget->setText(FromCp932(line.Text));
+  const QColor notice = palette().color(QPalette::HighlightedText);
+  SetBackground(widget, QPalette::Window, StatusColour(line.Color, menu_colour_, notice));
+}
+
+void TForm1::ShowRecentList() {
+  ListBox1->clear();
+  for (const std::string& line : s_.recent.Lines()) ListBox1->addItem(FromCp932(line));
+}
+
+void TForm1::ResetProgress() {
+  progress_row_ = s_.state.ResultRow;
+  progress_files_ = 0;
+  progress_bytes_ = 0;
+  file_share_ = -1;
+  progress_clock_.invalidate();
+  ProgressLabel->clear();
+}
+
+// Files done and their bytes, counted from the file rows the Start has written (a file row
+// has a date; message lines have none).
+void TForm1::UpdateProgress(bool force) {
+  const int end = s_.state.ResultRow;
+  if (end < progress_row_) progress_row_ = 1;  // a fresh script start cleared the table
+  for (int row = progress_row_; row < end; ++row) {
+    if (s_.results.Cell(1, row).empty()) continue;
+    ++progress_files_;
+    progress_bytes_ += SizeOfText(s_.results.Cell(2, row));
+  }
+  progress_row_ = end;
+  if (!force && progress_clock_.isValid() && progress_clock_.elapsed() < kProgressIntervalMs) {
+    return;
+  }
+  progress_clock_.start();
+  QString text = QStringLiteral("%1 ファイル  %2 バイト")
+                     .arg(progress_files_)
+                     .arg(GroupedNumber(progress_bytes_));
+  if (file_share_ >= 0 && !force) text += QStringLiteral("  (コピー中 %1%)").arg(file_share_);
+  ProgressLabel->setText(text);
+}
+
+}  // namespace sumbra::ui

@@ -1,0 +1,59 @@
+#include "ui/results_window.h"
+
+#include "ui/fonts.h"
+
+namespace sumbra::ui {
+namespace {
+
+constexpr int kWindowWidth = 600;
+constexpr int kWindowHeight = 387;
+constexpr int kWindowTop = 20;
+constexpr int kGridWidth = 590;
+constexpr int kButtonWidth = 94;
+constexpr int kButtonHeight = 24;
+constexpr int kButtonLeft = 300;
+constexpr int kRowHeight = 14;
+constexpr int kColumnWidths[ResultTable::kColumns] = {320, 100, 90, 50};
+
+}  // namespace
+
+TForm5::TForm5(Session& session, QSize screen, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(session) {
+  setObjectName(QStringLiteral("Form5"));
+  setWindowTitle(QStringLiteral("実行結果"));
+  StringGrid1 = new TStringGrid(s_.results, this);
+  Button1 = new QPushButton(QStringLiteral("O.K"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
+  FormCreate(screen);
+}
+
+void TForm5::FormCreate(QSize screen) {
+  setFixedSize(kWindowWidth, kWindowHeight);
+  move((screen.width() - kWindowWidth) / 2, kWindowTop);
+
+  int grid_height = kWindowHeight - kButtonHeight - 40;
+  StringGrid1->setGeometry(0, 0, kGridWidth, grid_height);
+  Button1->setGeometry(kButtonLeft, grid_height + 5, kButtonWidth, kButtonHeight);
+
+  // The titles are row 0 of the table itself, which the grid shows as its header.
+  StringGrid1->SetColumnWidths(kColumnWidths);
+  s_.state.ResultRow = 1;
+
+  // Wide screens get the smaller size: ScaleX is 100 only below 661 pixels.
+  QFont font = GothicFont(s_.state.ScaleX == 100 ? 9 : 8);
+  font.setFixedPitch(true);
+  StringGrid1->setFont(font);
+  StringGrid1->SetDefaultRowHeight(kRowHeight);
+}
+
+void TForm5::ShowAndFocus() {
+  show();
+  raise();
+  activateWindow();
+  StringGrid1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm5::Button1Click() { hide(); }
+
+}  // namespace sumbra::ui

@@ -1,0 +1,275 @@
+// The script window: the memo the runner works on, its loading and saving in Shift-JIS, and
+// the save prompt when an edited script file is hidden.
+#include "ui/script_window.h"
+
+#include <QFile>
+#include <QHideEvent>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "platform/sjis.h"
+#include "script/script_runner.h"
+#include "ui/dialogs.h"
+#include "ui/help_viewer.h"
+#include "ui/qt_text.h"
+
+namespace sumbra::ui {
+
+namespace {
+
+const QString kScriptFilter = QStringLiteral("*.TXT (*.TXT *.txt)");
+constexpr const char* kCannotOpen = "ﾌｧｲﾙ %1 は開けません";
+constexpr const char* kCannotCreate = "ﾌｧｲﾙ %1 を作成できません";
+
+// Splits file bytes into lines at CR LF, LF or a lone CR; a break at the very end starts
+// no further line.
+std::vector<std::string> SplitLines(const QByteArray& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool pending = false;
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      pending = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      pending = true;
+    }
+  }
+  if (pending) lines.push_back(line);
+  return lines;
+}
+
+// The first character of a line that has no exact Shift-JIS form.
+QString FirstUnconvertible(const QString& line) {
+  for (qsizetype i = 0; i < line.size();) {
+    const qsizetype length = line[i].isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
+    const QString character = line.mid(i, length);
+    if (!ToCp932(character)) return character;
+    i += length;
+  }
+  return line;
+}
+
+QString CodePoints(const QString& text) {
+  QStringList codes;
+  for (char32_t code : text.toUcs4()) {
+    codes << QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
+  }
+  return codes.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+TForm4::TForm4(Session& session, int left, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), s_(session) {
+  setObjectName(QStringLiteral("Form4"));
+  setWindowTitle(QStringLiteral("Form4"));
+  resize(400, 300);
+  QFont form_font(QStringLiteral("IPAPGothic"));
+  form_font.setPixelSize(12);
+  setFont(form_font);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setPlainText(QStringLiteral("Memo1"));
+  Memo1->document()->setModified(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Memo1);
+
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setContext(Qt::WindowShortcut);
+  connect(help, &QShortcut::activated, this, [this] { ShowHelpContext(this, s_, 1); });
+
+  FormCreate(left);
+}
+
+void TForm4::FormCreate(int left) {
+  move(left, 72);
+  // A fixed-pitch face, so the columns of a script line up as they were typed.
+  QFont memo_font(QStringLiteral("IPAGothic"));
+  memo_font.setPixelSize(12);
+  memo_font.setFixedPitch(true);
+  memo_font.setStyleHint(QFont::Monospace);
+  Memo1->setFont(memo_font);
+  QPalette palette = Memo1->palette();
+  palette.setColor(QPalette::Text, Qt::black);
+  Memo1->setPalette(palette);
+  s_.state.PauseRemaining = 0;
+  s_.state.ScriptChecked = false;
+}
+
+QString TForm4::NameForMessage(const QString& host_path) const {
+  if (auto dos = s_.fs.DosPathOf(host_path.toStdString())) return FromCp932(*dos);
+  return host_path;
+}
+
+bool TForm4::LoadScriptFile(const QString& host_path) {
+  QString name;
+  Memo1->clear();
+  if (!host_path.isEmpty()) {
+    name = NameForMessage(host_path);
+    save_file_name_ = host_path;
+    if (!LoadLines(host_path)) name.clear();
+  }
+  setWindowTitle(name);
+  show();
+  raise();
+  ClearModified();
+  return host_path.isEmpty() || !name.isEmpty();
+}
+
+bool TForm4::LoadKeyInput() {
+  Memo1->clear();
+  if (!LoadLinesDos(s_.state.ExeDir + "Sumbra.tmp")) return false;
+  setWindowTitle(QString());
+  show();
+  raise();
+  return true;
+}
+
+bool TForm4::LoadLines(const QString& host_path) {
+  const QString shown_name = NameForMessage(host_path);
+  QFile file(host_path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Memo1->clear();
+    ClearModified();
+    Dialogs::Message(this, QString::fromUtf8(kCannotOpen).arg(shown_name), BoxStyle::Error,
+                     BoxButtons::Ok);
+    return false;
+  }
+  const auto lines = SplitLines(file.readAll());
+  QStringList text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto utf8 = sjis::ToUtf8(lines[i]);
+    if (!utf8) {
+      // Bytes that are no Shift-JIS text (a file in another encoding): shown as they are,
+      // they would be saved back changed, so the file is not taken at all.
+      Memo1->clear();
+      ClearModified();
+      Dialogs::Message(this,
+                       QString::fromUtf8(kCannotOpen).arg(shown_name) +
+                           QStringLiteral("\n%1 行目がシフトJISの文字として読めません").arg(i + 1),
+                       BoxStyle::Error, BoxButtons::Ok);
+      return false;
+    }
+    text << QString::fromStdString(*utf8);
+  }
+  Memo1->setPlainText(text.join(QLatin1Char('\n')));
+  ClearModified();
+  return true;
+}
+
+bool TForm4::LoadLinesDos(const std::string& dos_path) {
+  if (auto host = s_.fs.HostPath(dos_path)) return LoadLines(QString::fromStdString(*host));
+  Memo1->clear();
+  ClearModified();
+  Dialogs::Message(this, QString::fromUtf8(kCannotOpen).arg(FromCp932(dos_path)), BoxStyle::Error,
+                   BoxButtons::Ok);
+  return false;
+}
+
+bool TForm4::SaveLines(const QString& host_path) {
+  const auto lines = Lines();
+  if (!lines) return false;
+  const QString shown_name = NameForMessage(host_path);
+  auto fail = [&] {
+    Dialogs::Message(this, QString::fromUtf8(kCannotCreate).arg(shown_name), BoxStyle::Error,
+                     BoxButtons::Ok);
+    return false;
+  };
+  // A read-only file is refused as the original system refuses it, also for a user (root)
+  // whom the host would let write.
+  const auto dos = s_.fs.DosPathOf(host_path.toStdString());
+  const int old_attr = dos ? s_.fs.FileGetAttr(*dos) : -1;
+  if (old_attr >= 0 && (old_attr & (platform::kAttrReadOnly | platform::kAttrDirectory)) != 0) {
+    return fail();
+  }
+  QByteArray bytes;
+  for (const auto& line : *lines) {
+    bytes.append(line.data(), static_cast<qsizetype>(line.size()));
+    bytes.append("\r\n");
+  }
+  // Written beside the file and renamed over it, so a failed write leaves the old script.
+  QSaveFile file(host_path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    return fail();
+  }
+  // The new file took the old one's place: it keeps the old one's hidden and system bits,
+  // and is marked as changed, as a file written over in place would be.
+  if (old_attr >= 0) s_.fs.FileSetAttr(*dos, old_attr | platform::kAttrArchive);
+  return true;
+}
+
+bool TForm4::SaveLinesDos(const std::string& dos_path) {
+  if (auto host = s_.fs.HostPath(dos_path)) return SaveLines(QString::fromStdString(*host));
+  Dialogs::Message(this, QString::fromUtf8(kCannotCreate).arg(FromCp932(dos_path)), BoxStyle::Error,
+                   BoxButtons::Ok);
+  return false;
+}
+
+std::optional<std::vector<std::string>> TForm4::Lines() {
+  QStringList text_lines = Memo1->toPlainText().split(QLatin1Char('\n'));
+  // A text that ends in a line break has no further line, as a file's last break has none.
+  if (!text_lines.isEmpty() && text_lines.back().isEmpty()) text_lines.removeLast();
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(text_lines.size()));
+  for (qsizetype i = 0; i < text_lines.size(); ++i) {
+    auto cp932 = ToCp932(text_lines[i]);
+    if (!cp932) {
+      const QString character = FirstUnconvertible(text_lines[i]);
+      Dialogs::Message(this,
+                       QStringLiteral("%1 行目の文字「%2」(%3) はシフトJISにない文字です。\n"
+                                      "別の文字に書き換えてください")
+                           .arg(i + 1)
+                           .arg(character, CodePoints(character)),
+                       BoxStyle::Error, BoxButtons::Ok);
+      return std::nullopt;
+    }
+    lines.push_back(std::move(*cp932));
+  }
+  return lines;
+}
+
+bool TForm4::Modified() const { return Memo1->document()->isModified(); }
+
+void TForm4::ClearModified() { Memo1->document()->setModified(false); }
+
+void TForm4::ScriptRun() {
+  const auto lines = Lines();
+  if (!lines) {
+    // Nothing runs on a text that cannot be read as the script: the pass counts as failed.
+    s_.state.ScriptOk = false;
+    s_.state.ScriptChecked = false;
+    return;
+  }
+  sumbra::ScriptRun(s_, *lines);
+}
+
+void TForm4::FormHide() {
+  if (s_.state.KeyInput || !Modified()) return;
+  const QString name =
+      Dialogs::SaveFile(this, kScriptFilter, QStringLiteral("txt"), save_file_name_);
+  if (name.isEmpty()) {
+    ClearModified();
+    return;
+  }
+  save_file_name_ = name;
+  if (SaveLines(name)) ClearModified();
+}
+
+void TForm4::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A spontaneous hide is the window system's (minimising), not the window being closed.
+  if (!event->spontaneous()) FormHide();
+}
+
+}  // namespace sumbra::ui

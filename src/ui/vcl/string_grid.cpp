@@ -1,0 +1,96 @@
+#include "ui/vcl/string_grid.h"
+
+#include <QHeaderView>
+
+#include "ui/qt_text.h"
+
+namespace sumbra::ui {
+
+ResultTableModel::ResultTableModel(ResultTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table) {
+  shown_rows_ = std::max(0, table_.RowCount() - 1);
+  table_.OnChange = [this](int row) { TableChanged(row); };
+}
+
+ResultTableModel::~ResultTableModel() { table_.OnChange = nullptr; }
+
+int ResultTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : shown_rows_;
+}
+
+int ResultTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ResultTable::kColumns;
+}
+
+QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  const std::string& cell = table_.Cell(index.column(), index.row() + 1);
+  if (cell.empty()) return {};
+  return FromCp932(cell);
+}
+
+QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation,
+                                      int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Horizontal) return FromCp932(table_.Cell(section, 0));
+  return section + 1;
+}
+
+void ResultTableModel::TableChanged(int row) {
+  if (row < 0) {
+    // The row count changed, or a range of rows was cleared: every shown row may differ.
+    int rows = std::max(0, table_.RowCount() - 1);
+    if (rows == shown_rows_) {
+      if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, ResultTable::kColumns - 1));
+      return;
+    }
+    if (rows > shown_rows_) {
+      beginInsertRows({}, shown_rows_, rows - 1);
+      shown_rows_ = rows;
+      endInsertRows();
+    } else {
+      beginRemoveRows({}, rows, shown_rows_ - 1);
+      shown_rows_ = rows;
+      endRemoveRows();
+    }
+    return;
+  }
+  if (row == 0) {
+    emit headerDataChanged(Qt::Horizontal, 0, ResultTable::kColumns - 1);
+    return;
+  }
+  if (row > shown_rows_) return;  // written past the shown rows: seen once the count grows
+  emit dataChanged(index(row - 1, 0), index(row - 1, ResultTable::kColumns - 1));
+}
+
+TStringGrid::TStringGrid(ResultTable& table, QWidget* parent)
+    : QTableView(parent), model_(new ResultTableModel(table, this)) {
+  setObjectName(QStringLiteral("StringGrid1"));
+  setModel(model_);
+  setShowGrid(false);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setWordWrap(false);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setSectionsMovable(false);
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TStringGrid::SetColumnWidths(const int (&widths)[ResultTable::kColumns]) {
+  for (int c = 0; c < ResultTable::kColumns; ++c) setColumnWidth(c, widths[c]);
+}
+
+void TStringGrid::SetDefaultRowHeight(int pixels) {
+  int fits = QFontMetrics(font()).height() + 2;
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(std::max(pixels, fits));
+}
+
+}  // namespace sumbra::ui

@@ -1,0 +1,47 @@
+// The result grid: a view over the core ResultTable. Row 0 of the table is the title row and
+// shows as the header; the table's row count decides how many data rows the view has. No
+// per-cell items: a run of 40,000 files costs the table's strings and nothing more.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include "state/result_table.h"
+
+namespace sumbra::ui {
+
+class ResultTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  // Takes the table's change callback for as long as the model lives.
+  explicit ResultTableModel(ResultTable& table, QObject* parent = nullptr);
+  ~ResultTableModel() override;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  void TableChanged(int row);
+
+  ResultTable& table_;
+  int shown_rows_ = 0;  // the row count the view was last told about
+};
+
+// StringGrid1: a grid that only shows (no editing, no sizing or moving, one cell selected).
+class TStringGrid : public QTableView {
+  Q_OBJECT
+ public:
+  TStringGrid(ResultTable& table, QWidget* parent = nullptr);
+
+  ResultTableModel* Model() const { return model_; }
+  void SetColumnWidths(const int (&widths)[ResultTable::kColumns]);
+  // The designed row height, raised where the face would not fit in it.
+  void SetDefaultRowHeight(int pixels);
+
+ private:
+  ResultTableModel* model_;
+};
+
+}  // namespace sumbra::ui

@@ -1,0 +1,134 @@
+// The help: the manual the build ships, found in the program's folder from wherever the
+// current folder has moved, and a clear box when it is missing.
+#include <QCoreApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/posix_fs.h"
+#include "state/session.h"
+#include "support/temp_drives.h"
+#include "support/test_host.h"
+#include "ui/dialogs.h"
+#include "ui/help_viewer.h"
+#include "ui/script_window.h"
+
+using sumbra::Session;
+using sumbra::platform::PosixFs;
+using sumbra::testing::TempDrives;
+using sumbra::testing::TestHost;
+using sumbra::ui::Dialogs;
+using sumbra::ui::HelpViewer;
+
+namespace {
+
+// The manual as the build put it beside the program (the tests run one folder below).
+std::filesystem::path BuiltManual() {
+  return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." /
+         "Sumbra.hlp";
+}
+
+}  // namespace
+
+class HelpTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TempDrives> drives_;
+  std::unique_ptr<PosixFs> fs_;
+  TestHost host_;
+  std::unique_ptr<Session> session_;
+
+  std::filesystem::path ProgramFolder() const { return drives_->Root() / "PROG"; }
+  void InstallManual() {
+    std::filesystem::copy_file(BuiltManual(), ProgramFolder() / "Sumbra.hlp");
+  }
+
+ private slots:
+  void initTestCase() {
+    Dialogs::SetTestMode(true);
+    QVERIFY2(std::filesystem::is_regular_file(BuiltManual()), BuiltManual().c_str());
+  }
+
+  void init() {
+    drives_ = std::make_unique<TempDrives>();
+    std::filesystem::create_directories(ProgramFolder());
+    std::filesystem::create_directories(drives_->Src() / "ELSEWHERE");
+    fs_ = std::make_unique<PosixFs>(drives_->Drives());
+    session_ = std::make_unique<Session>(*fs_, host_);
+    session_->state.ExePath = "T:\\PROG";
+    session_->state.ExeDir = "T:\\PROG\\";
+    Dialogs::ClearShown();
+  }
+  void cleanup() {
+    if (HelpViewer* viewer = sumbra::ui::CurrentHelpViewer()) viewer->hide();
+    session_.reset();
+    fs_.reset();
+    drives_.reset();
+  }
+
+  void MenuCommandFindsTheManualFromAnyCurrentFolder_data() {
+    QTest::addColumn<QString>("current");
+    QTest::newRow("another drive") << "D:\\";
+    QTest::newRow("a folder a script moved to") << "S:\\ELSEWHERE";
+    QTest::newRow("the program's folder") << "T:\\PROG";
+  }
+  void MenuCommandFindsTheManualFromAnyCurrentFolder() {
+    QFETCH(QString, current);
+    InstallManual();
+    // A manual in the current folder that is not the program's must not be the one shown.
+    TempDrives::Write(drives_->Src() / "ELSEWHERE" / "Sumbra.hlp", "<p>not this one</p>");
+    QVERIFY(fs_->SetCurrentDir(current.toStdString()));
+
+    HelpViewer* viewer = sumbra::ui::ShowHelpContents(nullptr, *session_);
+    QVERIFY(viewer != nullptr);
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(std::filesystem::path(viewer->FileName().toStdString()),
+             std::filesystem::canonical(ProgramFolder() / "Sumbra.hlp"));
+    QVERIFY(viewer->Browser->toPlainText().contains("スクリプトのコマンド"));
+    QCOMPARE(QString::fromStdString(fs_->GetCurrentDir()), QString("T:\\PROG"));
+    QVERIFY(Dialogs::Shown().empty());
+
+    // Asked again, the same window comes up.
+    QCOMPARE(sumbra::ui::ShowHelpContents(nullptr, *session_), viewer);
+  }
+
+  void MissingManualIsToldInABox() {
+    QVERIFY(sumbra::ui::ShowHelpContents(nullptr, *session_) == nullptr);
+    QCOMPARE(Dialogs::Shown().size(), std::size_t(1));
+    QCOMPARE(Dialogs::Shown()[0].text,
+             QString("ヘルプファイル T:\\PROG\\Sumbra.hlp が見つかりません"));
+    QCOMPARE(Dialogs::Shown()[0].style, sumbra::BoxStyle::Error);
+  }
+
+  void F1InTheScriptWindowLeavesTheCurrentFolder() {
+    InstallManual();
+    sumbra::ui::TForm4 script(*session_, 0);
+    script.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&script));
+    QVERIFY(fs_->SetCurrentDir("S:\\ELSEWHERE"));
+    QTest::keyClick(script.Memo1, Qt::Key_F1);
+    HelpViewer* viewer = sumbra::ui::CurrentHelpViewer();
+    QVERIFY(viewer != nullptr);
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(QString::fromStdString(fs_->GetCurrentDir()), QString("S:\\ELSEWHERE"));
+  }
+
+  void ManualShowsEveryScriptCommandWithAnExample() {
+    QFile file(QString::fromStdString(BuiltManual().string()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(file.readAll());
+    for (const char* command : {"REPLACE", "ADD", "COPY", "XCOPY", "MOVE", "DEL", "CD", "MD", "RD",
+                                "FILEDATE", "PAUSE", "REM", "END"}) {
+      QVERIFY2(manual.contains(QStringLiteral("<code>%1").arg(command)), command);
+    }
+    for (const char* topic :
+         {"仮想モード", "除外モード", "ファイル属性", "[Drives]", "sumbra-cli", "終了コード"}) {
+      QVERIFY2(manual.contains(QString::fromUtf8(topic)), topic);
+    }
+  }
+};
+
+QTEST_MAIN(HelpTest)
+#include "help_test.moc"

@@ -1,0 +1,257 @@
+// Start-up and shutdown of the main window: the screen geometry, where the program's files
+// are, the settings file read at start-up and written at program end, the keyboard-input
+// file, and the pickers brought to the saved folders.
+#include <QTest>
+
+#include "app/settings.h"
+#include "platform/profile.h"
+#include "window_fixture.h"
+
+using namespace sumbra;
+using namespace sumbra::testing;
+
+class StartupTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void FirstStartWithoutSettingsFile();
+  void SettingsValues_data();
+  void SettingsValues();
+  void SavedFolders_data();
+  void SavedFolders();
+  void FoldersWrittenWithOneBackslash();
+  void ScreenGeometry_data();
+  void ScreenGeometry();
+  void LeftoverKeyboardInputIsEmptied();
+  void ProgramAtDriveRoot();
+  void SettingsFileThatCannotBeWritten();
+};
+
+void StartupTest::FirstStartWithoutSettingsFile() {
+  WindowFixture f;
+  f.Start();
+  auto& w = f.W();
+  const RunState& st = f.S().state;
+
+  QCOMPARE(QString::fromStdString(st.ExePath), QStringLiteral("T:\\prog"));
+  QCOMPARE(QString::fromStdString(st.ExeDir), QStringLiteral("T:\\prog\\"));
+  QCOMPARE(st.AttrMask, 32);
+  QCOMPARE(st.SortOrder, 0);
+  QVERIFY(w.MenuOLSn->isChecked());
+  QVERIFY(!w.MenuOLSd->isChecked() && !w.MenuOLSs->isChecked());
+  QVERIFY(st.VirtualMode);
+  QVERIFY(w.MenuMV->isChecked());
+  QCOMPARE(w.BtnStart->text(), QStringLiteral("仮想置換(更新)開始"));
+  // Both pickers on the program's folder, the default of both saved folders.
+  QCOMPARE(QString::fromStdString(w.DirectoryListBox1->Directory()), QStringLiteral("T:\\prog"));
+  QCOMPARE(QString::fromStdString(w.DirectoryListBox2->Directory()), QStringLiteral("T:\\prog"));
+  QCOMPARE(w.Label3->text(), QStringLiteral("置換(更新)元:T:\\prog\\*.*"));
+  QCOMPARE(w.Label4->text(), QStringLiteral("置換(更新)先:T:\\prog\\"));
+  for (QLabel* label : {w.Label6, w.Label7, w.Label8, w.Label9}) QVERIFY(label->text().isEmpty());
+  QVERIFY(!w.MenuOD->isEnabled());
+  QVERIFY(!w.MenuME->isEnabled());
+  QVERIFY(w.MenuFR->isEnabled() && w.MenuFK->isEnabled());
+  QCOMPARE(w.RadioGroup1->ItemIndex(), 0);
+  QVERIFY(st.DesUnconfirmed);
+  QCOMPARE(st.ReadOnlyPolicy, std::uint8_t{kPolicyAsk});
+  // Only the main window is shown at start.
+  QVERIFY(!f.Windows().Form2->isVisible());
+  QVERIFY(!f.Windows().Form4->isVisible());
+  QVERIFY(!f.Windows().Form5->isVisible());
+  QVERIFY(!f.Windows().FormV->isVisible());
+
+  QVERIFY(std::filesystem::exists(f.Tmp()));
+  QCOMPARE(std::filesystem::file_size(f.Tmp()), std::uintmax_t{0});
+  QVERIFY(!std::filesystem::exists(f.Ini()));
+
+  f.Close();
+  QVERIFY(!std::filesystem::exists(f.Tmp()));
+  const platform::ProfileFile ini(f.Ini().string());
+  QCOMPARE(ini.ReadInteger("Option", "FileAttri", -1), 32);
+  QCOMPARE(ini.ReadInteger("Option", "SortOrder", -1), 0);
+  QCOMPARE(ini.ReadInteger("Mode", "Vertial", -1), 1);
+  QCOMPARE(QString::fromStdString(ini.ReadString("Directory", "Read", "")),
+           QStringLiteral("T:\\prog\\"));
+  QCOMPARE(QString::fromStdString(ini.ReadString("Directory", "Write", "")),
+           QStringLiteral("T:\\prog\\"));
+  QVERIFY(TempDrives::Read(f.Ini()).find("Vertial=") != std::string::npos);
+  QVERIFY(ui::Dialogs::Shown().empty());
+}
+
+void StartupTest::SettingsValues_data() {
+  QTest::addColumn<QString>("ini");
+  QTest::addColumn<int>("attr_mask");
+  QTest::addColumn<int>("sort_order");
+  QTest::addColumn<QString>("sort_item");
+  QTest::addColumn<bool>("virtual_mode");
+  QTest::addColumn<QString>("caption");
+
+  QTest::newRow("FileAttri abc") << "[Option]\nFileAttri=abc\n" << 32 << 0 << "MenuOLSn" << true
+                                 << "仮想置換(更新)開始";
+  QTest::newRow("FileAttri hex") << "[Option]\nFileAttri=0x27\n" << 39 << 0 << "MenuOLSn" << true
+                                 << "仮想置換(更新)開始";
+  QTest::newRow("Vertial 0") << "[Mode]\nVertial=0\n" << 32 << 0 << "MenuOLSn" << false
+                             << "置換(更新)開始";
+  QTest::newRow("Vertial 5") << "[Mode]\nVertial=5\n" << 32 << 0 << "MenuOLSn" << true
+                             << "仮想置換(更新)開始";
+  QTest::newRow("SortOrder 1") << "[Option]\nSortOrder=1\n" << 32 << 1 << "MenuOLSd" << true
+                               << "仮想置換(更新)開始";
+  QTest::newRow("SortOrder 2") << "[Option]\nSortOrder=2\n" << 32 << 2 << "MenuOLSs" << true
+                               << "仮想置換(更新)開始";
+  // Kept as read (and written back so), shown as name order.
+  QTest::newRow("SortOrder 7") << "[Option]\nSortOrder=7\n" << 32 << 7 << "MenuOLSn" << true
+                               << "仮想置換(更新)開始";
+}
+
+void StartupTest::SettingsValues() {
+  QFETCH(QString, ini);
+  QFETCH(int, attr_mask);
+  QFETCH(int, sort_order);
+  QFETCH(QString, sort_item);
+  QFETCH(bool, virtual_mode);
+  QFETCH(QString, caption);
+
+  WindowFixture f;
+  f.WriteIni(ini.toStdString());
+  f.Start();
+  auto& w = f.W();
+  const RunState& st = f.S().state;
+  QCOMPARE(st.AttrMask, attr_mask);
+  QCOMPARE(st.SortOrder, sort_order);
+  for (QAction* item : {w.MenuOLSn, w.MenuOLSd, w.MenuOLSs}) {
+    QCOMPARE(item->isChecked(), item->objectName() == sort_item);
+  }
+  QCOMPARE(st.VirtualMode, virtual_mode);
+  QCOMPARE(w.MenuMV->isChecked(), virtual_mode);
+  QCOMPARE(Q(st.VirtualPrefix), virtual_mode ? QStringLiteral("仮想") : QString());
+  QCOMPARE(w.BtnStart->text(), caption);
+
+  f.Close();
+  const platform::ProfileFile written(f.Ini().string());
+  QCOMPARE(written.ReadInteger("Option", "FileAttri", -1), attr_mask);
+  QCOMPARE(written.ReadInteger("Option", "SortOrder", -1), sort_order);
+  QCOMPARE(written.ReadInteger("Mode", "Vertial", -1), virtual_mode ? 1 : 0);
+}
+
+void StartupTest::SavedFolders_data() {
+  QTest::addColumn<QString>("read");
+  QTest::addColumn<QString>("write");
+  QTest::addColumn<QString>("source");
+  QTest::addColumn<QString>("destination");
+
+  QTest::newRow("both there") << "S:\\" << "D:\\SUB" << "S:\\" << "D:\\SUB";
+  QTest::newRow("saved with backslash") << "S:\\A\\" << "D:\\" << "S:\\A" << "D:\\";
+  QTest::newRow("other case") << "s:\\a" << "d:\\sub\\" << "S:\\A" << "D:\\SUB";
+  // The destination picker falls back on the source folder.
+  QTest::newRow("Write missing") << "S:\\A" << "D:\\GONE" << "S:\\A" << "S:\\A";
+  // Read missing: both stay on the current folder, Write is not looked at.
+  QTest::newRow("Read missing, Write there") << "S:\\GONE" << "D:\\SUB" << "T:\\" << "T:\\";
+}
+
+void StartupTest::SavedFolders() {
+  QFETCH(QString, read);
+  QFETCH(QString, write);
+  QFETCH(QString, source);
+  QFETCH(QString, destination);
+
+  WindowFixture f;
+  std::filesystem::create_directories(f.Drives().Src() / "A");
+  std::filesystem::create_directories(f.Drives().Dst() / "SUB");
+  f.WriteIni("[Directory]\nRead=" + read.toStdString() + "\nWrite=" + write.toStdString() + "\n");
+  f.Start();
+  auto& w = f.W();
+  QCOMPARE(Q(w.DirectoryListBox1->Directory()), source);
+  QCOMPARE(Q(w.DirectoryListBox2->Directory()), destination);
+  QCOMPARE(QChar(w.DriveComboBox1->Drive()), source[0]);
+  QCOMPARE(QChar(w.DriveComboBox2->Drive()), destination[0]);
+  const QString src_dir = source.endsWith('\\') ? source : source + '\\';
+  QCOMPARE(Q(f.S().state.SrcDir), src_dir);
+  QCOMPARE(w.Label3->text(), QStringLiteral("置換(更新)元:") + src_dir + QStringLiteral("*.*"));
+}
+
+void StartupTest::FoldersWrittenWithOneBackslash() {
+  WindowFixture f;
+  std::filesystem::create_directories(f.Drives().Dst() / "DATA");
+  f.WriteIni("[Directory]\nRead=S:\\\nWrite=D:\\DATA\n[Drives]\nS=" + f.Drives().Src().string() +
+             "\n");
+  f.Start();
+  f.Close();
+  const platform::ProfileFile ini(f.Ini().string());
+  QCOMPARE(QString::fromStdString(ini.ReadString("Directory", "Read", "")), QStringLiteral("S:\\"));
+  QCOMPARE(QString::fromStdString(ini.ReadString("Directory", "Write", "")),
+           QStringLiteral("D:\\DATA\\"));
+  // The rest of the file is kept.
+  QCOMPARE(QString::fromStdString(ini.ReadString("Drives", "S", "")),
+           QString::fromStdString(f.Drives().Src().string()));
+}
+
+void StartupTest::ScreenGeometry_data() {
+  QTest::addColumn<QSize>("screen");
+  QTest::addColumn<int>("scale_x");
+  QTest::addColumn<QSize>("window");
+  QTest::addColumn<int>("grid_points");
+
+  QTest::newRow("640x480") << QSize(640, 480) << 100 << QSize(640, 456) << 9;
+  QTest::newRow("661 wide") << QSize(661, 500) << 103 << QSize(661, 476) << 8;
+  QTest::newRow("800x600") << QSize(800, 600) << 125 << QSize(800, 576) << 8;
+  QTest::newRow("1024x768") << QSize(1024, 768) << 160 << QSize(1024, 744) << 8;
+}
+
+void StartupTest::ScreenGeometry() {
+  QFETCH(QSize, screen);
+  QFETCH(int, scale_x);
+  QFETCH(QSize, window);
+  QFETCH(int, grid_points);
+
+  WindowFixture f;
+  f.Start(screen);
+  auto& w = f.W();
+  QCOMPARE(f.S().state.ScaleX, scale_x);
+  QCOMPARE(w.size(), window);
+  QCOMPARE(w.pos(), QPoint(0, 0));
+  auto& results = *f.Windows().Form5;
+  QCOMPARE(results.width(), 600);
+  QCOMPARE(results.pos(), QPoint((screen.width() - 600) / 2, 20));
+  QCOMPARE(results.StringGrid1->font().pointSize(), grid_points);
+}
+
+void StartupTest::LeftoverKeyboardInputIsEmptied() {
+  WindowFixture f;
+  TempDrives::Write(f.Tmp(), "COPY S:\\A.TXT D:\\\r\n");
+  f.Start();
+  QCOMPARE(std::filesystem::file_size(f.Tmp()), std::uintmax_t{0});
+  f.Close();
+  QVERIFY(!std::filesystem::exists(f.Tmp()));
+}
+
+void StartupTest::ProgramAtDriveRoot() {
+  // P: is the program's folder itself.
+  WindowFixture probe;
+  platform::DriveMap only_p = {{'P', probe.Prog().string()}};
+  WindowFixture f(only_p);
+  f.Start(QSize(1024, 768), probe.Prog().string());
+  QCOMPARE(Q(f.S().state.ExePath), QStringLiteral("P:\\"));
+  QCOMPARE(Q(f.S().state.ExeDir), QStringLiteral("P:\\"));
+  QCOMPARE(Q(f.W().DirectoryListBox1->Directory()), QStringLiteral("P:\\"));
+  QVERIFY(std::filesystem::exists(probe.Prog() / "Sumbra.tmp"));
+  f.Close();
+  const platform::ProfileFile ini((probe.Prog() / "Sumbra.ini").string());
+  QCOMPARE(Q(ini.ReadString("Directory", "Read", "")), QStringLiteral("P:\\"));
+}
+
+void StartupTest::SettingsFileThatCannotBeWritten() {
+  WindowFixture f;
+  // A folder in the settings file's place: nothing can be read from or written to it.
+  std::filesystem::create_directories(f.Ini());
+  f.Start();
+  QCOMPARE(f.S().state.AttrMask, 32);
+  f.Close();
+  QCOMPARE(CountShown(QStringLiteral("T:\\prog\\Sumbra.ini に書き込めません")), 1);
+  QCOMPARE(ui::Dialogs::Shown().size(), std::size_t{1});
+  QCOMPARE(ui::Dialogs::Shown().front().style, BoxStyle::Error);
+  // The rest of the shutdown is skipped: the keyboard-input file stays.
+  QVERIFY(std::filesystem::exists(f.Tmp()));
+}
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
