@@ -1,6 +1,7 @@
 #include "cli/cancel.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace sumbra::cli {
 
@@ -17,8 +18,15 @@ void InstallCancelHandlers() {
   action.sa_handler = OnCancelSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored from the start stays ignored: nohup, or a job started in the
+    // background by a shell without job control, asked for exactly that.
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(signal_number, &action, nullptr);
+  }
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

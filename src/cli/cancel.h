@@ -1,6 +1,7 @@
-// Ctrl-C (and SIGTERM, as cron jobs and service managers send it) is Cancel: the handler
-// only raises a flag, which the host turns into StopFlag the next time the pass lets events
-// be handled, so the file in hand is finished and the summary is still written.
+// Ctrl-C is Cancel, and so are SIGTERM (what service managers and timeouts send) and SIGHUP
+// (the terminal went away): the handler only raises a flag, which the host turns into
+// StopFlag the next time the pass lets events be handled, so the file in hand is finished
+// and the summary is still written.
 #pragma once
 
 namespace sumbra::cli {

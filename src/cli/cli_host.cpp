@@ -1,5 +1,7 @@
 #include "cli/cli_host.h"
 
+#include <unistd.h>
+
 #include <cctype>
 
 #include "cli/cancel.h"
@@ -9,6 +11,9 @@
 
 namespace sumbra::cli {
 
+namespace {
+
+// The answer as --answer spells it, for the log.
 const char* AnswerWord(BoxAnswer answer) {
   switch (answer) {
     case BoxAnswer::Yes:
@@ -24,6 +29,8 @@ const char* AnswerWord(BoxAnswer answer) {
   }
   return "ok";
 }
+
+}  // namespace
 
 CliHost::CliHost(BoxAnswer answer, std::string mask)
     : answer_(answer), mask_(std::move(mask)), terminal_(StdinIsTerminal()) {}
@@ -53,7 +60,7 @@ BoxAnswer CliHost::MessageBox(const std::string& text, BoxStyle style, BoxButton
 
 BoxAnswer CliHost::AskOnTerminal(const std::string& text) {
   for (;;) {
-    WriteAll(2, text + " [y]es/[n]o/[a]ll/[c]ancel? ");
+    WriteAll(STDERR_FILENO, text + " [y]es/[n]o/[a]ll/[c]ancel? ");
     std::string reply;
     ReadResult read = ReadStdinLine(reply);
     if (read != ReadResult::Line) {

@@ -37,7 +37,4 @@ class CliHost : public Host {
   ResultStream* results_ = nullptr;
 };
 
-// The words of --answer, and their spelling for the log.
-const char* AnswerWord(BoxAnswer answer);
-
 }  // namespace sumbra::cli

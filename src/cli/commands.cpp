@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "cli/cli_host.h"
 #include "cli/result_stream.h"
 #include "cli/script_file.h"
+#include "cli/status_echo.h"
 #include "cli/terminal.h"
 #include "platform/posix_fs.h"
 #include "platform/profile.h"
@@ -44,7 +47,7 @@ bool GoOnAfterPause() {
     ErrorLine("PAUSE: stdin is no terminal, going on");
     return true;
   }
-  WriteAll(2, "PAUSE: press Enter to go on, Ctrl-C to cancel ");
+  WriteAll(STDERR_FILENO, "PAUSE: press Enter to go on, Ctrl-C to cancel ");
   std::string reply;
   return ReadStdinLine(reply) != ReadResult::Cancelled;
 }
@@ -158,7 +161,7 @@ int RunCli(const CliOptions& options) {
   }
 
   ResultStream results(session, options.format);
-  StatusEcho status(session);
+  StatusEcho status(session, results);
   host.Attach(&state, &results);
 
   if (options.command == Command::List) {

@@ -1,8 +1,8 @@
 #include "cli/result_stream.h"
 
-#include <algorithm>
-
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "cli/cancel.h"
 #include "cli/display_text.h"
@@ -121,22 +121,6 @@ void ResultStream::Print(int row) {
     ErrorLine("sumbra-cli: the results can no longer be written; stopping");
     RequestCancel();
   }
-}
-
-StatusEcho::StatusEcho(Session& session) : session_(session) {
-  session_.status.OnChange = [this](int label) { Changed(label); };
-}
-
-StatusEcho::~StatusEcho() { session_.status.OnChange = nullptr; }
-
-void StatusEcho::Changed(int label) {
-  // While a script runs, Label8 only repeats the line Label9 showed just before it.
-  if (label == 8 && session_.state.ScriptRunning) return;
-  const std::string& text = session_.status.Label(label).Text;
-  std::string& shown = shown_[label - 6];
-  if (text == shown) return;
-  shown = text;
-  if (!text.empty()) ErrorLine(DisplayText(text));
 }
 
 }  // namespace sumbra::cli

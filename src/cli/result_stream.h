@@ -38,21 +38,4 @@ class ResultStream {
   bool output_failed_ = false;
 };
 
-// Copies each change of a status line's text to stderr as one line, as the labels of the
-// main window would show it. Colour changes and emptied lines are not repeated, nor the
-// "done" line of a script, which names the line that was shown running just before.
-class StatusEcho {
- public:
-  explicit StatusEcho(Session& session);
-  ~StatusEcho();
-  StatusEcho(const StatusEcho&) = delete;
-  StatusEcho& operator=(const StatusEcho&) = delete;
-
- private:
-  void Changed(int label);
-
-  Session& session_;
-  std::string shown_[4];  // CP932, the text last echoed per label
-};
-
 }  // namespace sumbra::cli

@@ -149,7 +149,10 @@ std::int32_t PackedTimeOf(const struct stat& st) {
   return *packed_time::Pack(parts);
 }
 
-// Closes a file descriptor and removes a temporary file unless the work was finished.
+// The file a copy is written into before it takes the destination's name. Where the host
+// allows, it has no name at all until its content, attributes and time are complete, so a
+// copy killed halfway leaves nothing behind; elsewhere it is a hidden temporary file beside
+// the destination, removed on every failure.
 class TempFile {
  public:
   TempFile() = default;
@@ -160,13 +163,15 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  bool Create(const std::string& folder) {
-    static std::mt19937_64 random(std::random_device{}());
+  bool Create(const std::string& folder, bool nameless_allowed) {
+    folder_ = folder;
+    static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
+    if (proc_fds && nameless_allowed) {
+      fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+      if (fd_ >= 0) return true;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-      char name[40];
-      std::snprintf(name, sizeof name, ".sumbra-copy-%016llx.tmp",
-                    static_cast<unsigned long long>(random()));
-      std::string path = Join(folder, name);
+      std::string path = Join(folder, RandomName());
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd >= 0) {
         fd_ = fd;
@@ -179,18 +184,63 @@ class TempFile {
     return false;
   }
   int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
+
+  // Gives the finished file the target's name in one step: over the old file when replacing,
+  // else only while the name is still free (EEXIST when another program took it meanwhile).
+  // False with errno set; the old target is then untouched and the temporary file gone.
+  bool Publish(const std::string& target, bool replacing) {
+    if (path_.empty()) {
+      std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+      if (!replacing) {
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+          return false;
+        }
+        return CloseKeepingName(target);
+      }
+      // A link cannot take an existing name: link a temporary name, then rename it over.
+      for (int attempt = 0; path_.empty(); ++attempt) {
+        std::string path = Join(folder_, RandomName());
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          path_ = path;
+        } else if (errno != EEXIST || attempt == 100) {
+          return false;
+        }
+      }
+    }
+    if (!CloseKeepingName(path_)) return false;
+    int rc = replacing
+                 ? -1
+                 : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (!replacing && rc != 0 && (errno == EINVAL || errno == ENOSYS)) replacing = true;
+    if (replacing) rc = ::rename(path_.c_str(), target.c_str());
+    if (rc != 0) return false;
+    path_.clear();
+    return true;
   }
-  // The file now has its final name: nothing is to be removed.
-  void Keep() { path_.clear(); }
 
  private:
+  // Closes the file; a close that reports a failed write takes the named file away again.
+  bool CloseKeepingName(const std::string& name) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) == 0) return true;
+    int error = errno;
+    ::unlink(name.c_str());
+    errno = error;
+    return false;
+  }
+
+  static std::string RandomName() {
+    static std::mt19937_64 random(std::random_device{}());
+    char name[40];
+    std::snprintf(name, sizeof name, ".sumbra-copy-%016llx.tmp",
+                  static_cast<unsigned long long>(random()));
+    return name;
+  }
+
   int fd_ = -1;
-  std::string path_;
+  std::string folder_;
+  std::string path_;  // empty while the file has no name
 };
 
 class FileDescriptor {
@@ -220,6 +270,7 @@ struct PosixFs::Impl {
   std::string last_error_text;
   FolderIndex index;
   long long fail_writes_after = -1;
+  bool named_temporary_files = false;
 
   // What a DOS path names on the host.
   struct Located {
@@ -321,8 +372,7 @@ struct PosixFs::Impl {
         for (const auto& twin : entry.twins) {
           list += (list.empty() ? "" : ", ") + HostPathForText(twin);
         }
-        Fail(ENOTUNIQ, step,
-             role + so_far() + " matches names equal but for case (" + list + ")");
+        Fail(ENOTUNIQ, step, role + so_far() + " matches names equal but for case (" + list + ")");
         return std::nullopt;
       }
       if (leaf) {
@@ -401,6 +451,8 @@ PosixFs::PosixFs(DriveMap drives) : impl_(std::make_unique<Impl>()) {
 PosixFs::~PosixFs() = default;
 
 void PosixFs::FailWritesAfterForTesting(long long bytes) { impl_->fail_writes_after = bytes; }
+
+void PosixFs::UseNamedTemporaryFilesForTesting(bool named) { impl_->named_temporary_files = named; }
 
 int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) {
   rec.Handle.reset();
@@ -493,12 +545,17 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     if (!matcher.MatchesEverything() && !matcher.Matches(*cp932)) continue;
     struct stat st {};
     if (::fstatat(dir_fd.get(), host_name.c_str(), &st, 0) != 0) {
+      int error = errno;
       struct stat link {};
-      if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(link.st_mode)) {
-        Notice("not listed: " + shown() + " is a link to nothing");
+      if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;  // removed since the folder was read
       }
-      continue;  // otherwise removed since the folder was read
+      if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
+        Notice("not listed: " + shown() + " is a link to nothing");
+      } else {
+        Notice("not listed: " + shown() + " cannot be read: " + ErrorWords(error));
+      }
+      continue;
     }
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
       Notice("not listed: " + shown() + " is neither a file nor a folder");
@@ -696,7 +753,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
 
   TempFile temp;
-  if (!temp.Create(target_folder)) {
+  if (!temp.Create(target_folder, !impl_->named_temporary_files)) {
     int error = errno;
     return impl_->Fail(error, step, "cannot create a temporary file: " + ErrorWords(error));
   }
@@ -762,7 +819,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   int dst_attr = (src_attr & (kAttrReadOnly | kAttrHidden | kAttrSystem)) | kAttrArchive;
   struct stat temp_st {};
   ::fstat(temp.fd(), &temp_st);
-  if (!impl_->StoreAttributes(temp.fd(), temp.path(), temp_st, IsDotName(target_name), dst_attr,
+  if (!impl_->StoreAttributes(temp.fd(), target_host, temp_st, IsDotName(target_name), dst_attr,
                               step)) {
     return false;
   }
@@ -782,15 +839,10 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  if (!temp.Close()) {
+  if (!temp.Publish(target_host, replacing)) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
-  if (::rename(temp.path().c_str(), target_host.c_str()) != 0) {
-    int error = errno;
-    return impl_->Fail(error, step, ErrorWords(error));
-  }
-  temp.Keep();
   return true;
 }
 

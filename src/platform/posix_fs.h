@@ -53,6 +53,9 @@ class PosixFs : public DosFs {
   // full disk would, so tests can show what a copy that breaks off halfway leaves behind.
   // A negative value turns the fault off.
   void FailWritesAfterForTesting(long long bytes);
+  // Makes copies use a named temporary file, as they do on file systems that cannot create
+  // a nameless one, so tests cover that way too.
+  void UseNamedTemporaryFilesForTesting(bool named);
 
  private:
   struct Impl;

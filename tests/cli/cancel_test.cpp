@@ -1,4 +1,5 @@
-// Ctrl-C is Cancel: the pass stops after the file in hand and still writes its summary.
+// Ctrl-C is Cancel, and so is SIGTERM: the pass stops after the file in hand and still writes
+// its summary.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +9,9 @@
 namespace sumbra::testing {
 namespace {
 
-TEST_F(CliTest, InterruptStopsThePassAndKeepsTheSummary) {
+class InterruptTest : public CliTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptTest, StopsThePassAndKeepsTheSummary) {
   // The run cannot end on its own: its rows are many times what the smallest pipe holds, and
   // nothing is read from the pipe until the interrupt has been sent.
   constexpr int kFiles = 5000;
@@ -36,14 +39,14 @@ TEST_F(CliTest, InterruptStopsThePassAndKeepsTheSummary) {
   }
   ::close(out_pipe[1]);
 
-  // The first row is the script line: the pass is about to start.
+  // The script line and the first file's row: the pass is under way.
   std::string out;
   char byte = 0;
-  while (::read(out_pipe[0], &byte, 1) == 1) {
+  for (int rows = 0; rows < 2 && ::read(out_pipe[0], &byte, 1) == 1;) {
     out += byte;
-    if (byte == '\n') break;
+    if (byte == '\n') ++rows;
   }
-  ::kill(pid, SIGINT);
+  ::kill(pid, GetParam());
   char buffer[4096];
   for (ssize_t n; (n = ::read(out_pipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
   ::close(out_pipe[0]);
@@ -71,6 +74,42 @@ TEST_F(CliTest, InterruptStopsThePassAndKeepsTheSummary) {
             count + " 個 " + bytes + " ﾊﾞｲﾄのファイルを仮想コピーしました\t\t\t");
   EXPECT_EQ(lines.back(), "1行目:(COPY S:\\*.TXT D:\\で実行を中止しました\t\t\t");
 }
+
+TEST_F(CliTest, ClosedOutputStopsTheRun) {
+  // Nobody reads the rows (a pipeline whose reader has gone): files must not go on being
+  // changed without a report.
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) TempDrives::Write(drives.Src() / name, "x");
+  std::vector<std::string> args = Args({"exec", "--real", "MOVE S:\\*.TXT D:\\"});
+  std::vector<char*> argv = ArgvOf(args);
+  ChildEnvironment env;
+  int out_pipe[2];
+  ASSERT_EQ(::pipe(out_pipe), 0);
+  ::close(out_pipe[0]);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(null_fd, STDERR_FILENO);
+    ::execve(argv[0], argv.data(), env.Get());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+
+  EXPECT_EQ(ExitCodeOf(status), 1);
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"dst", "<dir>"},
+                                                        {"src", "<dir>"},
+                                                        {"src/A.TXT", "x"},
+                                                        {"src/B.TXT", "x"},
+                                                        {"src/C.TXT", "x"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 }  // namespace
 }  // namespace sumbra::testing

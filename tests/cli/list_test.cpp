@@ -81,6 +81,17 @@ TEST_F(ListTest, HostFolderIsListedUnderItsDrive) {
                                    "1 個 2 ﾊﾞｲﾄのファイルがあります\t\t\t"}));
 }
 
+TEST_F(ListTest, HostFolderWithoutADosNameIsRefused) {
+  // U+1F600 has no CP932 form, so no DOS path can name this folder.
+  std::filesystem::create_directories(drives.Src() / "\xF0\x9F\x98\x80");
+
+  CliRun run = RunCli(Args({"list", (drives.Src() / "\xF0\x9F\x98\x80").string()}));
+
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("FOLDER"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
 TEST_F(ListTest, TextColumnsAreAligned) {
   std::filesystem::create_directories(drives.Src() / "表示");
   TempDrives::Write(drives.Src() / "表示" / "x.txt", "xy", kMarch4);

@@ -57,13 +57,18 @@ TEST_F(TransferTest, MissingSourceGivesAnEmptyTree) {
   EXPECT_TRUE(st().SubDirList.empty());
 }
 
-TEST_F(TransferTest, LinksBackToAnAncestorAreNotFollowed) {
+// One loop link per case, so that without the guard the scan still ends (at the path
+// limit) and the test fails instead of hanging.
+class LinkLoopTest : public TransferTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LinkLoopTest, LinkBackToAnAncestorIsNotFollowed) {
   namespace fs = std::filesystem;
   fs::create_directories(drives_.Src() / "A/B");
   fs::create_directories(drives_.Src() / "OTHER");
   Src("A/B/F.TXT", "f");
-  fs::create_directory_symlink(drives_.Src(), drives_.Src() / "A/B/TOP");  // to the root
-  fs::create_directory_symlink("..", drives_.Src() / "A/B/UP");            // to A
+  const std::string target = GetParam();
+  fs::create_directory_symlink(target == "root" ? drives_.Src() : fs::path(".."),
+                               drives_.Src() / "A/B/LOOP");
   // A link to a folder that is no ancestor is an ordinary folder of the tree.
   fs::create_directory_symlink(drives_.Src() / "OTHER", drives_.Src() / "A/SIDE");
   SubDirScan(s_);
@@ -75,9 +80,12 @@ TEST_F(TransferTest, LinksBackToAnAncestorAreNotFollowed) {
   SumbraMain(s_);
   EXPECT_EQ(st().DoneTotal, 1);
   EXPECT_EQ(ReadDst("A/B/F.TXT"), "f");
-  EXPECT_FALSE(DstHas("A/B/UP"));
+  EXPECT_FALSE(DstHas("A/B/LOOP"));
   EXPECT_TRUE(fs::is_directory(drives_.Dst() / "A/SIDE"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, LinkLoopTest, ::testing::Values("root", "parent"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace sumbra::testing

@@ -2,7 +2,10 @@
 // who passes every permission check, so the refusals must come from the backend), copies onto
 // the file itself, and copies that break off.
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -16,7 +19,17 @@ using platform::kAttrAnyFile;
 
 using PosixFsCopy = PosixFsTest;
 
-TEST_F(PosixFsCopy, CarriesContentTimeAndAttributesAndKeepsAnExistingSpelling) {
+// Copies that must hold whether the copy is written into a nameless file or, where the host
+// cannot make one, into a named temporary file.
+class PosixFsCopyBothWays : public PosixFsTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { fs_.UseNamedTemporaryFilesForTesting(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, PosixFsCopyBothWays, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Named" : "Nameless"; });
+
+TEST_P(PosixFsCopyBothWays, CarriesContentTimeAndAttributesAndKeepsAnExistingSpelling) {
   TempDrives::Write(drives_.Src() / "a.txt", "new content", 895647724);
   SetXattr(drives_.Src() / "a.txt", "0x23");  // read-only, hidden, archive
   TempDrives::Write(drives_.Dst() / "readme.txt", "old", 100000000);
@@ -105,7 +118,7 @@ TEST_F(PosixFsCopy, WritesThroughADestinationLinkAndKeepsTheLink) {
   EXPECT_EQ(HostNames(drives_.Root()), (std::vector<std::string>{"dst", "elsewhere.txt", "src"}));
 }
 
-TEST_F(PosixFsCopy, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
+TEST_P(PosixFsCopyBothWays, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   std::string content(3 << 20, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 1);
   TempDrives::Write(drives_.Src() / "BIG.BIN", content);
@@ -126,6 +139,37 @@ TEST_F(PosixFsCopy, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   fs_.FailWritesAfterForTesting(-1);
   ASSERT_TRUE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN")) << fs_.LastErrorText();
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), content);
+}
+
+TEST_F(PosixFsCopy, ACopyKilledHalfwayLeavesTheOldDestinationAndNoPartialFile) {
+  TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(24 << 20, 'n'));
+  TempDrives::Write(drives_.Dst() / "BIG.BIN", "old", 1000000000);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed by the first progress report, with part of the file written.
+    fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN",
+                 [](std::uint64_t, std::uint64_t) { ::raise(SIGKILL); });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old");
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
+}
+
+TEST_P(PosixFsCopyBothWays, NeverOverwritesAFileThatAppearsWhileANewOneIsCopied) {
+  TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(10 << 20, 'n'));
+  const fs::path late = drives_.Dst() / "BIG.BIN";
+  bool written = false;
+  EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN", [&](std::uint64_t, std::uint64_t) {
+    if (!written) TempDrives::Write(late, "another program's file");
+    written = true;
+  }));
+  EXPECT_EQ(fs_.LastError(), EEXIST);
+  EXPECT_EQ(TempDrives::Read(late), "another program's file");
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
 }
 
 // A small file system of its own that really runs full; mounting needs privileges a build

@@ -189,13 +189,16 @@ TEST_F(PosixFsSearch, ReportsWhatALinkPointsToAndLeavesOutALinkToNothing) {
   fs::create_symlink("target.txt", drives_.Src() / "file-link");
   fs::create_directory_symlink("folder", drives_.Src() / "folder-link");
   fs::create_symlink("nowhere", drives_.Src() / "dangling");
+  fs::create_symlink("loop", drives_.Src() / "loop");
 
   EXPECT_EQ(
       Search("S:\\*.*", kAttrAnyFile, /*with_attr=*/true),
       (std::vector<std::string>{"file-link:32", "folder:16", "folder-link:16", "target.txt:32"}));
   EXPECT_EQ(Entry("S:\\FILE-LINK").Size, 5);
-  ASSERT_EQ(notices_.size(), 1u);
+  ASSERT_EQ(notices_.size(), 2u);
   EXPECT_NE(notices_[0].find(drives_.Src().string() + "/dangling"), std::string::npos);
+  EXPECT_NE(notices_[1].find(drives_.Src().string() + "/loop"), std::string::npos);
+  fs::remove(drives_.Src() / "loop");  // the folder's clean-up cannot step over a loop
   // A link to a folder is searched like the folder.
   TempDrives::Write(drives_.Src() / "folder" / "IN.TXT", "x");
   EXPECT_EQ(Search("S:\\FOLDER-LINK\\*.TXT", kAttrAnyFile), std::vector<std::string>{"IN.TXT"});

@@ -31,7 +31,9 @@ class TempDrives {
     // when the tests run as an ordinary user.
     for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      ::chmod(it->path().c_str(), it->is_directory() ? 0755 : 0644);
+      // A link is left alone: chmod would follow it out of the test folder.
+      if (it->is_symlink(ec)) continue;
+      ::chmod(it->path().c_str(), it->is_directory(ec) ? 0755 : 0644);
     }
     std::filesystem::remove_all(root_, ec);
   }

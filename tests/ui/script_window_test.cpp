@@ -154,8 +154,12 @@ class ScriptWindowTest : public QObject {
   }
 
   void CancelledOpenDialogGivesAnEmptyWindow() {
-    form_->Memo1->setPlainText("OLD");
+    const auto earlier = drives_->Src() / "EARLIER.TXT";
+    TempDrives::Write(earlier, "REM OLD\r\n");
+    QVERIFY(form_->LoadScriptFile(Host(earlier)));
     QVERIFY(form_->LoadScriptFile(QString()));
+    // Saving what is typed now offers the file the save dialog last held.
+    QCOMPARE(form_->SaveFileName(), Host(earlier));
     QVERIFY(form_->isVisible());
     QCOMPARE(form_->windowTitle(), QString());
     QCOMPARE(form_->Memo1->toPlainText(), QString());

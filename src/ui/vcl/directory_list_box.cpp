@@ -37,28 +37,12 @@ std::string WithBackslash(const std::string& dos_folder) {
   return EndsWithBackslash(dos_folder) ? dos_folder : dos_folder + "\\";
 }
 
-DirectoryListBox::DirectoryListBox(platform::DosFs& fs, QWidget* parent)
-    : QListWidget(parent), fs_(fs) {
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  connect(this, &QListWidget::itemActivated, this,
-          [this](QListWidgetItem* item) { OpenItem(row(item)); });
-}
-
-void DirectoryListBox::SetFileList(FileListBox* list) {
-  file_list_ = list;
-  if (file_list_ && !directory_.empty()) file_list_->SetDirectory(directory_);
-}
-
-void DirectoryListBox::SetDriveBox(DriveComboBox* box) {
-  drive_box_ = box;
-  if (drive_box_ && !directory_.empty()) drive_box_->ShowDrive(directory_[0]);
-}
+namespace {
 
 // The folder's own spelling, found component by component, or nothing when some part of
 // the path is missing or no folder. The text a caller gives may differ in case, carry a
 // trailing backslash or "." and ".." parts.
-static std::optional<std::string> CanonicalFolder(platform::DosFs& fs,
-                                                  const std::string& dos_folder) {
+std::optional<std::string> CanonicalFolder(platform::DosFs& fs, const std::string& dos_folder) {
   if (dos_folder.size() < 3 || dos_folder[1] != ':' || dos_folder[2] != '\\') return {};
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_folder[0])));
   const auto drives = fs.Drives();
@@ -87,6 +71,25 @@ static std::optional<std::string> CanonicalFolder(platform::DosFs& fs,
     folder = WithBackslash(folder) + name;
   }
   return folder;
+}
+
+}  // namespace
+
+DirectoryListBox::DirectoryListBox(platform::DosFs& fs, QWidget* parent)
+    : QListWidget(parent), fs_(fs) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(this, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { OpenItem(row(item)); });
+}
+
+void DirectoryListBox::SetFileList(FileListBox* list) {
+  file_list_ = list;
+  if (file_list_ && !directory_.empty()) file_list_->SetDirectory(directory_);
+}
+
+void DirectoryListBox::SetDriveBox(DriveComboBox* box) {
+  drive_box_ = box;
+  if (drive_box_ && !directory_.empty()) drive_box_->ShowDrive(directory_[0]);
 }
 
 bool DirectoryListBox::SetDirectory(const std::string& dos_folder) {

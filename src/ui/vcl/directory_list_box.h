@@ -30,7 +30,8 @@ class DirectoryListBox : public QListWidget {
   const std::string& Directory() const { return directory_; }
   // Moves to an existing folder (a full DOS path, either case, with or without a trailing
   // backslash); the text kept is the folder's own spelling. Points the file list at it and
-  // then notifies. Returns false, changing nothing, when the path is no folder.
+  // then notifies; the folder it shows already is no change and sends nothing. Returns
+  // false, changing nothing, when the path is no folder (or its drive's folder is gone).
   bool SetDirectory(const std::string& dos_folder);
   // Moves to the drive's root (or stays, when the folder is on that drive already).
   bool SetDrive(char letter);
