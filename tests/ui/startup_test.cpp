@@ -26,6 +26,7 @@ class StartupTest : public QObject {
   void LeftoverKeyboardInputIsEmptied();
   void ProgramAtDriveRoot();
   void SettingsFileThatCannotBeWritten();
+  void KeyboardInputFileThatCannotBeCreated();
 };
 
 void StartupTest::FirstStartWithoutSettingsFile() {
@@ -300,6 +301,19 @@ void StartupTest::SettingsFileThatCannotBeWritten() {
   QCOMPARE(ui::Dialogs::Shown().front().style, BoxStyle::Error);
   // The rest of the shutdown is skipped: the keyboard-input file stays.
   QVERIFY(std::filesystem::exists(f.Tmp()));
+}
+
+void StartupTest::KeyboardInputFileThatCannotBeCreated() {
+  WindowFixture f;
+  std::filesystem::create_directories(f.Tmp());  // a folder in the file's place
+  f.Start();
+  QCOMPARE(CountShown(QStringLiteral("ﾌｧｲﾙ T:\\prog\\Sumbra.tmp を作成できません")), 1);
+  QCOMPARE(ui::Dialogs::Shown().front().style, BoxStyle::Error);
+  // The rest of start-up still ran.
+  QCOMPARE(f.W().BtnStart->text(), QStringLiteral("仮想置換(更新)開始"));
+  QCOMPARE(Q(f.S().state.SrcDir), QStringLiteral("T:\\prog\\"));
+  f.Close();
+  QVERIFY(std::filesystem::exists(f.Ini()));
 }
 
 QTEST_MAIN(StartupTest)
