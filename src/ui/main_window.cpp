@@ -199,6 +199,10 @@ void TForm1::BuildControls() {
     title_label->setObjectName(QStringLiteral("Label%1").arg(title_number));
     drive = new vcl::DriveComboBox(s_.fs, panel);
     drive->setObjectName(QStringLiteral("DriveComboBox%1").arg(n));
+    // A long host folder behind a drive letter must not widen the picker past a small
+    // screen; the box shows what fits.
+    drive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    drive->setMinimumContentsLength(6);
     dirs = new vcl::DirectoryListBox(s_.fs, panel);
     dirs->setObjectName(QStringLiteral("DirectoryListBox%1").arg(n));
     files = new vcl::FileListBox(s_.fs, panel);
@@ -214,6 +218,7 @@ void TForm1::BuildControls() {
     mask_label->setObjectName(QStringLiteral("Label%1").arg(mask_label_number));
     mask = new QLineEdit(QStringLiteral("*.*"), panel);
     mask->setObjectName(QStringLiteral("Edit%1").arg(n));
+    mask->setMinimumWidth(40);
     layout->addWidget(title_label);
     layout->addWidget(drive);
     layout->addWidget(dirs, 3);
@@ -292,7 +297,7 @@ void TForm1::BuildControls() {
   BtnEnd = new QPushButton(QStringLiteral("閉じる"), central);
   BtnEnd->setObjectName(QStringLiteral("BtnEnd"));
   for (QPushButton* button : {BtnCancel, BtnStart, BtnEnd}) {
-    button->setMinimumWidth(150);
+    button->setMinimumWidth(120);
     button->setAutoDefault(false);
   }
   buttons->addStretch(1);

@@ -259,6 +259,9 @@ void StartupTest::ScreenGeometry() {
   QCOMPARE(f.S().state.ScaleX, scale_x);
   QCOMPARE(w.size(), window);
   QCOMPARE(w.pos(), QPoint(0, 0));
+  // Shown, the layout must not push the window past the screen.
+  w.show();
+  QCOMPARE(w.size(), window);
   auto& results = *f.Windows().Form5;
   QCOMPARE(results.width(), 600);
   QCOMPARE(results.pos(), QPoint((screen.width() - 600) / 2, 20));
