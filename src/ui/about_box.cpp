@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "ui/fonts.h"
+
 namespace sumbra::ui {
 
 TFormV::TFormV(QWidget* parent) : QDialog(parent) {
@@ -12,9 +14,7 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent) {
   setModal(false);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  QFont ui_font(QStringLiteral("IPAPGothic"));
-  ui_font.setPixelSize(12);
-  setFont(ui_font);
+  setFont(GothicPixelFont(12));
   setFixedSize(260, 110);
 
   Label1 = new QLabel(QStringLiteral("Sumbra.exe "), this);

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "ui/fonts.h"
+
 namespace sumbra::ui {
 
 namespace {
@@ -24,9 +26,7 @@ TForm2::TForm2(vcl::FileListBox* list1, vcl::FileListBox* list2, RunState& state
   setModal(false);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  QFont ui_font(QStringLiteral("IPAPGothic"));
-  ui_font.setPixelSize(12);
-  setFont(ui_font);
+  setFont(GothicPixelFont(12));
   setFixedSize(132, 173);
 
   auto make_box = [this](const char* name, const char* caption, int top) {

@@ -1,15 +1,20 @@
-// The window faces. The program's Japanese Gothic face is asked for by its own name, so a
-// machine that has it uses it; elsewhere Qt substitutes the IPA faces.
+// The window faces. The program's Japanese Gothic faces are asked for by their own names, so
+// a machine that has them uses them; elsewhere Qt substitutes the IPA faces.
 #pragma once
 
 #include <QFont>
-#include <QStringList>
 
 namespace sumbra::ui {
 
-// Once, before the first window is created.
+// Registers the substitutes; the font helpers below call it themselves, so it is safe to
+// call more than once and windows built outside the program (tests, tools) get them too.
 void InstallFontSubstitutes();
 // "ＭＳ Ｐゴシック" at the given point size.
 QFont GothicFont(int point_size);
+// "ＭＳ Ｐゴシック" at the given pixel height, as the dialogs are designed.
+QFont GothicPixelFont(int pixel_size);
+// A fixed-pitch request of the same face resolves, as on the original desktop, to the
+// fixed-pitch sister face "ＭＳ ゴシック".
+QFont FixedGothicPixelFont(int pixel_size);
 
 }  // namespace sumbra::ui

@@ -11,6 +11,7 @@
 #include "platform/sjis.h"
 #include "script/script_runner.h"
 #include "ui/dialogs.h"
+#include "ui/fonts.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_text.h"
 
@@ -70,9 +71,7 @@ TForm4::TForm4(Session& session, int left, QWidget* parent)
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Form4"));
   resize(400, 300);
-  QFont form_font(QStringLiteral("IPAPGothic"));
-  form_font.setPixelSize(12);
-  setFont(form_font);
+  setFont(GothicPixelFont(12));
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -95,11 +94,7 @@ TForm4::TForm4(Session& session, int left, QWidget* parent)
 void TForm4::FormCreate(int left) {
   move(left, 72);
   // A fixed-pitch face, so the columns of a script line up as they were typed.
-  QFont memo_font(QStringLiteral("IPAGothic"));
-  memo_font.setPixelSize(12);
-  memo_font.setFixedPitch(true);
-  memo_font.setStyleHint(QFont::Monospace);
-  Memo1->setFont(memo_font);
+  Memo1->setFont(FixedGothicPixelFont(12));
   QPalette palette = Memo1->palette();
   palette.setColor(QPalette::Text, Qt::black);
   Memo1->setPalette(palette);
