@@ -178,6 +178,55 @@ TEST_F(TransferTest, MoveKeepsTheSourceWhoseCopyWasDeclined) {
   EXPECT_FALSE(st().DeleteStep);
 }
 
+// A move whose source is read-only: the copy pass goes through, the delete pass fails on the
+// source and asks about it. The row and the count come only when the delete is done.
+struct MoveSourceCase {
+  const char* label;
+  BoxAnswer answer;
+  bool moved;
+  bool stopped;
+};
+
+void PrintTo(const MoveSourceCase& c, std::ostream* os) { *os << c.label; }
+
+class MoveReadOnlySourceTest : public TransferTest,
+                               public ::testing::WithParamInterface<MoveSourceCase> {};
+
+TEST_P(MoveReadOnlySourceTest, DeletePassAsksAboutTheSourceAndRecordsOnlyAfterTheDelete) {
+  const MoveSourceCase& c = GetParam();
+  Src("A.TXT", "a");
+  ASSERT_TRUE(fs_.FileSetAttr("S:\\A.TXT", kAttrReadOnly | kAttrArchive));
+  Mode(4);
+  host_.answers = {c.answer, BoxAnswer::Ok};
+
+  SumbraMain(s_);
+
+  std::vector<std::string> boxes{J("S:\\A.TXTは読込専用です移動しますか")};
+  if (c.stopped) boxes.push_back(J("S:\\A.TXTの移動は失敗しました"));
+  EXPECT_EQ(BoxTexts(), boxes);
+  EXPECT_EQ(SrcHas("A.TXT"), !c.moved);
+  EXPECT_EQ(ReadDst("A.TXT"), "a");  // the copy pass went through in every case
+  std::vector<std::string> rows;
+  if (c.moved) rows.push_back("S:\\A.TXT");
+  rows.push_back(c.moved ? J("1 個 1 ﾊﾞｲﾄのファイルを") + J("移動しました")
+                         : J("移動したファイルはありません"));
+  EXPECT_EQ(Rows(), rows);
+  EXPECT_EQ(st().DoneTotal, c.moved ? 1 : 0);
+  EXPECT_EQ(st().StopFlag, c.stopped ? 1 : 0);
+  EXPECT_FALSE(st().DeleteStep);
+  if (!c.moved) {
+    // A source that stays keeps its read-only bit.
+    EXPECT_EQ(fs_.FileGetAttr("S:\\A.TXT") & kAttrReadOnly, kAttrReadOnly);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MoveReadOnlySourceTest,
+    ::testing::Values(MoveSourceCase{"Yes", BoxAnswer::Yes, true, false},
+                      MoveSourceCase{"No", BoxAnswer::No, false, false},
+                      MoveSourceCase{"Cancel", BoxAnswer::Cancel, false, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(TransferTest, MoveOntoItselfFailsAndKeepsTheFile) {
   // The destination is the source folder itself: the copy is refused, so the delete pass
   // must never come.
