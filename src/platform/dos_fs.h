@@ -38,6 +38,16 @@ struct SearchRec {
   std::shared_ptr<SearchState> Handle;  // the open search; empty when none is open
 };
 
+// One entry of a folders-only search.
+struct FolderEntry {
+  std::string name;  // CP932, as the full search gives it
+  // Which host folder the entry is, after following links, when the backend knows it without
+  // an extra look-up; the subfolder scan uses it to stop links that lead back into the tree.
+  bool has_identity = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
 // Called between chunks of a copy: bytes copied so far and the file's size.
 using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
 // Receives a CP932 text about an entry a search cannot hand out as it stands (a name with
@@ -55,6 +65,23 @@ class DosFs {
   virtual int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) = 0;
   virtual int FindNext(SearchRec& rec) = 0;
   virtual void FindClose(SearchRec& rec) = 0;
+
+  // The folder entries a search of folder + "*.*" with the mask 63 returns, in the same order
+  // and with the same names and notices for them, without "." and "..". folder ends with '\'
+  // or ':'. A backend may skip reading what only files need; this one runs the full search.
+  // Empty when the folder cannot be searched.
+  virtual std::vector<FolderEntry> FindFolders(std::string_view folder) {
+    std::vector<FolderEntry> folders;
+    SearchRec rec;
+    for (int found = FindFirst(std::string(folder) + "*.*", kAttrAnyFile, rec); found == 0;
+         found = FindNext(rec)) {
+      if ((rec.Attr & kAttrDirectory) && rec.Name != "." && rec.Name != "..") {
+        folders.push_back({rec.Name});
+      }
+    }
+    FindClose(rec);
+    return folders;
+  }
 
   // The attribute bits, or -1 when the path does not exist or cannot be read.
   virtual int FileGetAttr(std::string_view path) = 0;

@@ -454,6 +454,133 @@ void PosixFs::FailWritesAfterForTesting(long long bytes) { impl_->fail_writes_af
 
 void PosixFs::UseNamedTemporaryFilesForTesting(bool named) { impl_->named_temporary_files = named; }
 
+namespace {
+
+// One entry a search keeps, with what sorting and the case-twin notice need.
+struct Found {
+  SearchEntry entry;
+  std::string upper;
+  std::string host_name;
+  struct stat st {};
+};
+
+// NTFS order: by the upper-cased name, names equal but for case by their own bytes. Twins
+// are each listed, and named in a notice, since a DOS path can reach only one of them.
+template <typename NoticeFn>
+void SortAndTellTwins(std::vector<Found>& found, const std::string& host, NoticeFn notice) {
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    int c = sjis::Compare(a.upper, b.upper);
+    return c != 0 ? c < 0 : sjis::Compare(a.entry.name, b.entry.name) < 0;
+  });
+  for (std::size_t i = 0; i < found.size();) {
+    std::size_t j = i + 1;
+    while (j < found.size() && found[j].upper == found[i].upper) ++j;
+    if (j - i > 1) {
+      std::string list;
+      for (std::size_t k = i; k < j; ++k) {
+        list += (k > i ? ", " : "") + HostPathForText(Join(host, found[k].host_name));
+      }
+      notice("names equal but for case, each listed: " + list);
+    }
+    i = j;
+  }
+}
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// A search's folder: its DOS path, its host path and its descriptor, closed with it.
+struct SearchFolder {
+  DosPath dos;
+  std::string host;
+  int fd = -1;
+  SearchFolder() = default;
+  SearchFolder(const SearchFolder&) = delete;
+  SearchFolder& operator=(const SearchFolder&) = delete;
+  ~SearchFolder() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// The folder of a search pattern, located and opened; 0, or the error the search returns.
+int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text,
+                            const std::string& step, SearchFolder& folder) {
+  std::optional<PosixFs::Impl::Located> located =
+      impl.Locate(folder_text.empty() ? impl.current.Text() : folder_text, step, "");
+  if (!located) return impl.last_error;
+  if (!located->exists) {
+    impl.Fail(ENOENT, step, "folder " + located->dos.Text() + " not found");
+    return ENOENT;
+  }
+  folder.dos = located->dos;
+  folder.host = located->host;
+  folder.fd = ::open(folder.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.fd < 0) {
+    int error = errno;
+    impl.Fail(error, step, ErrorWords(error));
+    return error;
+  }
+  return 0;
+}
+
+// The CP932 name of a host entry the search may list, or nothing (with a notice where the
+// entry would have been listed).
+template <typename NoticeFn>
+std::optional<std::string> ListableName(const std::string& host, const std::string& host_name,
+                                        const wildcard::Pattern& matcher, bool wildcard_mask,
+                                        NoticeFn Notice) {
+  auto cp932 = HostNameToCp932(host_name);
+  if (!cp932) {
+    if (wildcard_mask) {
+      Notice("not listed: " + HostPathForText(Join(host, host_name)) + " has no Shift-JIS name");
+    }
+    return std::nullopt;
+  }
+  if (!IsExpressibleName(*cp932)) {
+    if (matcher.Matches(*cp932)) {
+      Notice("not listed: " + HostPathForText(Join(host, host_name)) +
+             " has a name a DOS path cannot hold");
+    }
+    return std::nullopt;
+  }
+  if (!matcher.MatchesEverything() && !matcher.Matches(*cp932)) return std::nullopt;
+  return cp932;
+}
+
+// The entry's host facts, following links; false (with a notice where it is more than a race
+// with a removal) for an entry that is neither a file nor a folder or cannot be read.
+template <typename NoticeFn>
+bool StatEntry(int dir_fd, const std::string& host, const std::string& host_name, struct stat& st,
+               NoticeFn Notice) {
+  if (::fstatat(dir_fd, host_name.c_str(), &st, 0) != 0) {
+    int error = errno;
+    struct stat link {};
+    if (::fstatat(dir_fd, host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+      return false;  // removed since the folder was read
+    }
+    std::string shown = HostPathForText(Join(host, host_name));
+    if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
+      Notice("not listed: " + shown + " is a link to nothing");
+    } else {
+      Notice("not listed: " + shown + " cannot be read: " + ErrorWords(error));
+    }
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    Notice("not listed: " + HostPathForText(Join(host, host_name)) +
+           " is neither a file nor a folder");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) {
   rec.Handle.reset();
   std::string step = "search " + std::string(pattern);
@@ -462,32 +589,16 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     return ENAMETOOLONG;
   }
   std::size_t split = sjis::SplitPosition(pattern);
-  std::string_view folder_text = pattern.substr(0, split);
   std::string_view mask = pattern.substr(split);
   if (mask.empty()) {
     impl_->Fail(ENOENT, step, "no name or mask");
     return ENOENT;
   }
+  SearchFolder folder;
+  if (int error = OpenSearchFolder(*impl_, pattern.substr(0, split), step, folder)) return error;
+  auto notice = [this](const std::string& text) { Notice(text); };
+  const std::string& host = folder.host;
 
-  std::optional<Impl::Located> folder;
-  if (folder_text.empty()) {
-    folder = impl_->Locate(impl_->current.Text(), step, "");
-  } else {
-    folder = impl_->Locate(folder_text, step, "");
-  }
-  if (!folder) return impl_->last_error;
-  if (!folder->exists) {
-    impl_->Fail(ENOENT, step, "folder " + folder->dos.Text() + " not found");
-    return ENOENT;
-  }
-  const std::string& host = folder->host;
-
-  FileDescriptor dir_fd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() < 0) {
-    int error = errno;
-    impl_->Fail(error, step, ErrorWords(error));
-    return error;
-  }
   bool wildcard_mask = HasWildcard(mask);
   std::vector<std::string> host_names;
   std::string plain_name(mask);
@@ -505,15 +616,14 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     }
     host_names = std::move(*spellings);
   } else if (wildcard_mask) {
-    DIR* dir = ::fdopendir(::dup(dir_fd.get()));
+    DIR* dir = ::fdopendir(::dup(folder.fd));
     if (dir == nullptr) {
       int error = errno;
       impl_->Fail(error, step, ErrorWords(error));
       return error;
     }
     while (dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      host_names.emplace_back(entry->d_name);
+      if (!IsDotOrDotDot(entry->d_name)) host_names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
   }
@@ -523,79 +633,34 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     return (attr & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory) & ~attr_mask) == 0;
   };
 
-  struct Found {
-    SearchEntry entry;
-    std::string upper;
-    std::string host_name;
-  };
   std::vector<Found> found;
-  for (const auto& host_name : host_names) {
-    auto shown = [&] { return HostPathForText(Join(host, host_name)); };
-    auto cp932 = HostNameToCp932(host_name);
-    if (!cp932) {
-      if (wildcard_mask) Notice("not listed: " + shown() + " has no Shift-JIS name");
-      continue;
-    }
-    if (!IsExpressibleName(*cp932)) {
-      if (matcher.Matches(*cp932)) {
-        Notice("not listed: " + shown() + " has a name a DOS path cannot hold");
-      }
-      continue;
-    }
-    if (!matcher.MatchesEverything() && !matcher.Matches(*cp932)) continue;
-    struct stat st {};
-    if (::fstatat(dir_fd.get(), host_name.c_str(), &st, 0) != 0) {
-      int error = errno;
-      struct stat link {};
-      if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
-        continue;  // removed since the folder was read
-      }
-      if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
-        Notice("not listed: " + shown() + " is a link to nothing");
-      } else {
-        Notice("not listed: " + shown() + " cannot be read: " + ErrorWords(error));
-      }
-      continue;
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-      Notice("not listed: " + shown() + " is neither a file nor a folder");
-      continue;
-    }
-    int attr = impl_->AttributesOf(Join(host, host_name), st, IsDotName(*cp932));
-    if (!mask_allows(attr)) continue;
+  found.reserve(host_names.size());
+  for (auto& host_name : host_names) {
+    auto cp932 = ListableName(host, host_name, matcher, wildcard_mask, notice);
+    if (!cp932) continue;
     Found item;
-    item.entry.time = PackedTimeOf(st);
-    item.entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+    if (!StatEntry(folder.fd, host, host_name, item.st, notice)) continue;
+    int attr = DosAttributes(item.st, ReadStoredAttribAt(folder.fd, host, host_name),
+                             IsDotName(*cp932));
+    if (!mask_allows(attr)) continue;
+    item.entry.time = PackedTimeOf(item.st);
+    item.entry.size = S_ISDIR(item.st.st_mode) ? 0 : static_cast<std::int64_t>(item.st.st_size);
     item.entry.attr = attr;
     item.entry.name = std::move(*cp932);
     item.upper = sjis::UpperCase(item.entry.name);
-    item.host_name = host_name;
+    item.host_name = std::move(host_name);
     found.push_back(std::move(item));
   }
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    int c = sjis::Compare(a.upper, b.upper);
-    return c != 0 ? c < 0 : sjis::Compare(a.entry.name, b.entry.name) < 0;
-  });
-  for (std::size_t i = 0; i < found.size();) {
-    std::size_t j = i + 1;
-    while (j < found.size() && found[j].upper == found[i].upper) ++j;
-    if (j - i > 1) {
-      std::string list;
-      for (std::size_t k = i; k < j; ++k) {
-        list += (k > i ? ", " : "") + HostPathForText(Join(host, found[k].host_name));
-      }
-      Notice("names equal but for case, each listed: " + list);
-    }
-    i = j;
-  }
+  SortAndTellTwins(found, host, notice);
 
   auto state = std::make_shared<SearchState>();
-  if (!folder->dos.IsRoot()) {
+  state->entries.reserve(found.size() + 2);
+  if (!folder.dos.IsRoot()) {
     // A folder below a drive's root lists itself and its parent first, as NTFS does.
     const char* dots[] = {".", ".."};
     for (int k = 0; k < 2; ++k) {
       if (!matcher.Matches(dots[k])) continue;
-      DosPath which = k == 0 ? folder->dos : folder->dos.Parent();
+      DosPath which = k == 0 ? folder.dos : folder.dos.Parent();
       std::string which_host = k == 0 ? host : Join(host, "..");
       struct stat st {};
       if (::stat(which_host.c_str(), &st) != 0) continue;
@@ -612,6 +677,55 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   rec.Handle = std::move(state);
   return FindNext(rec);
 }
+
+std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
+  std::vector<FolderEntry> folders;
+  std::string step = "search " + std::string(folder_text) + "*.*";
+  if (folder_text.size() + 3 > kMaxPath) {
+    impl_->Fail(ENAMETOOLONG, step, "path longer than 260 bytes");
+    return folders;
+  }
+  SearchFolder folder;
+  if (OpenSearchFolder(*impl_, folder_text, step, folder) != 0) return folders;
+  auto notice = [this](const std::string& text) { Notice(text); };
+  const std::string& host = folder.host;
+  DIR* dir = ::fdopendir(::dup(folder.fd));
+  if (dir == nullptr) {
+    int error = errno;
+    impl_->Fail(error, step, ErrorWords(error));
+    return folders;
+  }
+  // The mask 63 lets every attribute through, so a folder needs no attribute read, and the
+  // directory's own entry type rules out files without looking at them. Links and entries of
+  // unknown type are looked at, as the full search would.
+  static const wildcard::Pattern kEverything("*.*");
+  std::vector<Found> found;
+  while (dirent* entry = ::readdir(dir)) {
+    if (IsDotOrDotDot(entry->d_name)) continue;
+    unsigned char type = entry->d_type;
+    if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) continue;
+    std::string host_name = entry->d_name;
+    auto cp932 = ListableName(host, host_name, kEverything, true, notice);
+    if (!cp932) continue;
+    Found item;
+    if (!StatEntry(folder.fd, host, host_name, item.st, notice) || !S_ISDIR(item.st.st_mode)) {
+      continue;
+    }
+    item.entry.name = std::move(*cp932);
+    item.upper = sjis::UpperCase(item.entry.name);
+    item.host_name = std::move(host_name);
+    found.push_back(std::move(item));
+  }
+  ::closedir(dir);
+  SortAndTellTwins(found, host, notice);
+  folders.reserve(found.size());
+  for (auto& item : found) {
+    folders.push_back({std::move(item.entry.name), true, static_cast<std::uint64_t>(item.st.st_dev),
+                       static_cast<std::uint64_t>(item.st.st_ino)});
+  }
+  return folders;
+}
+
 
 int PosixFs::FindNext(SearchRec& rec) {
   if (!rec.Handle || rec.Handle->next >= rec.Handle->entries.size()) {

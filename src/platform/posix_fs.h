@@ -30,6 +30,7 @@ class PosixFs : public DosFs {
 
   int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) override;
   int FindNext(SearchRec& rec) override;
+  std::vector<FolderEntry> FindFolders(std::string_view folder) override;
   void FindClose(SearchRec& rec) override;
   int FileGetAttr(std::string_view path) override;
   bool FileSetAttr(std::string_view path, int attr) override;
@@ -57,8 +58,9 @@ class PosixFs : public DosFs {
   // a nameless one, so tests cover that way too.
   void UseNamedTemporaryFilesForTesting(bool named);
 
+  struct Impl;  // declared here so the backend's own helpers can name it
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

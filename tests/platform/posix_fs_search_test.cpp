@@ -204,5 +204,73 @@ TEST_F(PosixFsSearch, ReportsWhatALinkPointsToAndLeavesOutALinkToNothing) {
   EXPECT_EQ(Search("S:\\FOLDER-LINK\\*.TXT", kAttrAnyFile), std::vector<std::string>{"IN.TXT"});
 }
 
+// The folders-only search must give what the full search gives for folders: the same names in
+// the same order, twins included, and the same notices about them.
+TEST_F(PosixFsSearch, FoldersOnlySearchAgreesWithTheFullSearch) {
+  const fs::path top = drives_.Src() / "top";
+  for (const char* name : {"plain", "Twin", "TWIN", "a.b", ".dot", "hid", "sys", "wave-\xE3\x80\x9C",
+                           "quote\"", "latin1-\xE9"}) {
+    fs::create_directories(top / name / "inside");
+  }
+  fs::create_directories(top / Host("\x95\x5C" "b"));  // 表b: a trail byte that is a backslash
+  SetXattr(top / "hid", "0x2");
+  SetXattr(top / "sys", "0x4");
+  TempDrives::Write(top / "file.txt", "a file is no folder");
+  TempDrives::Write(top / "plain" / "deep.txt", "x");
+  fs::create_directory_symlink("plain", top / "folder-link");
+  fs::create_directory_symlink("..", top / "up-link");
+  fs::create_symlink("file.txt", top / "file-link");
+  fs::create_symlink("nowhere", top / "dangling");
+  ASSERT_EQ(::mkfifo((top / "fifo").c_str(), 0644), 0);
+
+  std::vector<std::string> full;
+  platform::SearchRec rec;
+  for (int rc = fs_.FindFirst("S:\\TOP\\*.*", kAttrAnyFile, rec); rc == 0; rc = fs_.FindNext(rec)) {
+    if ((rec.Attr & platform::kAttrDirectory) && rec.Name != "." && rec.Name != "..") {
+      full.push_back(rec.Name);
+    }
+  }
+  fs_.FindClose(rec);
+  // The notices about entries that are or may be folders; an entry the folder itself says is
+  // something else (here the fifo) is passed over without a look.
+  std::vector<std::string> full_notices;
+  for (const auto& notice : notices_) {
+    if (notice.find("/fifo ") == std::string::npos) full_notices.push_back(notice);
+  }
+  ASSERT_EQ(full_notices.size() + 1, notices_.size());
+  notices_.clear();
+
+  std::vector<platform::FolderEntry> fast = fs_.FindFolders("S:\\TOP\\");
+  std::vector<std::string> names;
+  for (const auto& entry : fast) names.push_back(entry.name);
+  EXPECT_EQ(names, full);
+  EXPECT_EQ(names, (std::vector<std::string>{".dot", "a.b", "folder-link", "hid", "plain", "sys",
+                                             "TWIN", "Twin", "up-link", "\x95\x5C" "b"}));
+  EXPECT_EQ(notices_, full_notices);
+  EXPECT_EQ(notices_.size(), 5u);  // three names, a link to nothing, the twins
+
+  // Each entry knows the folder it leads to, links followed.
+  for (const auto& entry : fast) {
+    struct stat st {};
+    ASSERT_EQ(::stat((top / Host(entry.name)).c_str(), &st), 0) << entry.name;
+    EXPECT_TRUE(entry.has_identity);
+    EXPECT_EQ(entry.device, static_cast<std::uint64_t>(st.st_dev)) << entry.name;
+    EXPECT_EQ(entry.inode, static_cast<std::uint64_t>(st.st_ino)) << entry.name;
+  }
+
+  // The interface's own form, built on the full search, agrees as well.
+  notices_.clear();
+  std::vector<std::string> generic;
+  for (const auto& entry : fs_.platform::DosFs::FindFolders("S:\\TOP\\")) {
+    generic.push_back(entry.name);
+  }
+  EXPECT_EQ(generic, full);
+
+  // A folder that cannot be searched has no folders; neither has a path past the limit.
+  EXPECT_TRUE(fs_.FindFolders("S:\\MISSING\\").empty());
+  EXPECT_TRUE(fs_.FindFolders("S:\\" + std::string(258, 'A') + "\\").empty());
+  EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
+}
+
 }  // namespace
 }  // namespace sumbra::testing
