@@ -48,6 +48,12 @@ struct FolderEntry {
   std::uint64_t inode = 0;
 };
 
+// How far a copy is on disk when CopyFile returns.
+enum class CopyDurability {
+  kCached,   // in the host's cache: a power cut may still lose the new copy
+  kDurable,  // content and name on disk, for a copy whose source is deleted next
+};
+
 // Called between chunks of a copy: bytes copied so far and the file's size.
 using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
 // Receives a CP932 text about an entry a search cannot hand out as it stands (a name with
@@ -90,9 +96,12 @@ class DosFs {
   // Copies content, last-write time and attribute bits, replacing an existing destination.
   // Fails on a read-only destination and on a hidden or system destination whose bit the
   // source lacks, and on a copy of a file onto itself. A failed copy leaves the old
-  // destination as it was and no partial file.
+  // destination as it was and no partial file. A durable copy succeeds only once the host
+  // says its content and its name are on disk; when that last step fails after the new file
+  // took the name, the copy still reports failure, so that nothing relies on it.
   virtual bool CopyFile(std::string_view source, std::string_view destination,
-                        const CopyProgress& progress = {}) = 0;
+                        const CopyProgress& progress = {},
+                        CopyDurability durability = CopyDurability::kCached) = 0;
   // Fails on a read-only file.
   virtual bool DeleteFile(std::string_view path) = 0;
   // One new level: fails when the name exists or the parent is missing.

@@ -271,6 +271,21 @@ struct PosixFs::Impl {
   FolderIndex index;
   long long fail_writes_after = -1;
   bool named_temporary_files = false;
+  bool fail_flushes = false;
+
+  // Waits until the host has the open file's content (or the folder's entries) on disk. A
+  // file system that offers no flush at all answers EINVAL; nothing better can be had there.
+  bool Flush(int fd) {
+    if (fail_flushes) {
+      errno = EIO;
+      return false;
+    }
+    while (::fsync(fd) != 0) {
+      if (errno == EINVAL) return true;
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
 
   // What a DOS path names on the host.
   struct Located {
@@ -453,6 +468,8 @@ PosixFs::~PosixFs() = default;
 void PosixFs::FailWritesAfterForTesting(long long bytes) { impl_->fail_writes_after = bytes; }
 
 void PosixFs::UseNamedTemporaryFilesForTesting(bool named) { impl_->named_temporary_files = named; }
+
+void PosixFs::FailFlushesForTesting(bool fail) { impl_->fail_flushes = fail; }
 
 namespace {
 
@@ -795,7 +812,7 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
 }
 
 bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
-                       const CopyProgress& progress) {
+                       const CopyProgress& progress, CopyDurability durability) {
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
   if (!from) return false;
@@ -953,9 +970,24 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
+  const bool durable = durability == CopyDurability::kDurable;
+  // The content first, while the old destination still stands: a flush that fails leaves
+  // it as it was.
+  if (durable && !impl_->Flush(temp.fd())) {
+    int error = errno;
+    return impl_->Fail(error, step, "cannot flush the copy: " + ErrorWords(error));
+  }
   if (!temp.Publish(target_host, replacing)) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
+  }
+  if (durable) {
+    // Then the name: until the folder is on disk, a power cut may still take the new entry.
+    FileDescriptor folder(::open(target_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 || !impl_->Flush(folder.get())) {
+      int error = errno;
+      return impl_->Fail(error, step, "cannot flush the destination folder: " + ErrorWords(error));
+    }
   }
   return true;
 }

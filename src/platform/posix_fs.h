@@ -35,7 +35,8 @@ class PosixFs : public DosFs {
   int FileGetAttr(std::string_view path) override;
   bool FileSetAttr(std::string_view path, int attr) override;
   bool CopyFile(std::string_view source, std::string_view destination,
-                const CopyProgress& progress = {}) override;
+                const CopyProgress& progress = {},
+                CopyDurability durability = CopyDurability::kCached) override;
   bool DeleteFile(std::string_view path) override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;
@@ -57,6 +58,8 @@ class PosixFs : public DosFs {
   // Makes copies use a named temporary file, as they do on file systems that cannot create
   // a nameless one, so tests cover that way too.
   void UseNamedTemporaryFilesForTesting(bool named);
+  // Makes the flush of a durable copy fail with EIO, as a disk that cannot write back would.
+  void FailFlushesForTesting(bool fail);
 
   struct Impl;  // declared here so the backend's own helpers can name it
 
