@@ -20,6 +20,7 @@
 #include "platform/packed_time.h"
 #include "platform/sjis.h"
 #include "platform/wildcard.h"
+#include "platform/worker_pool.h"
 
 namespace sumbra::platform {
 
@@ -272,6 +273,7 @@ struct PosixFs::Impl {
   long long fail_writes_after = -1;
   bool named_temporary_files = false;
   bool fail_flushes = false;
+  WorkerPool workers;
 
   // Waits until the host has the open file's content (or the folder's entries) on disk. A
   // file system that offers no flush at all answers EINVAL; nothing better can be had there.
@@ -478,7 +480,8 @@ struct Found {
   SearchEntry entry;
   std::string upper;
   std::string host_name;
-  struct stat st {};
+  std::uint64_t device = 0;  // of a folder, for the folders-only search
+  std::uint64_t inode = 0;
 };
 
 // NTFS order: by the upper-cased name, names equal but for case by their own bytes. Twins
@@ -569,13 +572,13 @@ std::optional<std::string> ListableName(const std::string& host, const std::stri
   return cp932;
 }
 
-// The entry's host facts, following links; false (with a notice where it is more than a race
-// with a removal) for an entry that is neither a file nor a folder or cannot be read.
+// Judges what looking at an entry (links followed) found: false, with a notice where it is
+// more than a race with a removal, for an entry that is neither a file nor a folder or that
+// could not be looked at (error is the look's errno value, 0 when it succeeded).
 template <typename NoticeFn>
-bool StatEntry(int dir_fd, const std::string& host, const std::string& host_name, struct stat& st,
-               NoticeFn Notice) {
-  if (::fstatat(dir_fd, host_name.c_str(), &st, 0) != 0) {
-    int error = errno;
+bool Listable(int dir_fd, const std::string& host, const std::string& host_name, int error,
+              const struct stat& st, NoticeFn Notice) {
+  if (error != 0) {
     struct stat link {};
     if (::fstatat(dir_fd, host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
       return false;  // removed since the folder was read
@@ -595,6 +598,17 @@ bool StatEntry(int dir_fd, const std::string& host, const std::string& host_name
   }
   return true;
 }
+
+// One entry of a full search on its way: the name checks come first, on the search's own
+// thread, then the look at the entry, which may run on a worker, then the judgement.
+struct Candidate {
+  std::string host_name;
+  std::optional<std::string> cp932;  // none: not listed
+  std::vector<std::string> notices;  // from the name checks, told in the folder's order
+  struct stat st {};
+  int error = 0;
+  StoredAttrib stored;
+};
 
 }  // namespace
 
@@ -650,22 +664,41 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     return (attr & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory) & ~attr_mask) == 0;
   };
 
+  std::vector<Candidate> candidates(host_names.size());
+  for (std::size_t i = 0; i < host_names.size(); ++i) {
+    Candidate& c = candidates[i];
+    c.host_name = std::move(host_names[i]);
+    c.cp932 = ListableName(host, c.host_name, matcher, wildcard_mask,
+                           [&c](const std::string& text) { c.notices.push_back(text); });
+  }
+  // Each look is two calls that wait on the kernel; a large folder shares them out.
+  const int dir_fd = folder.fd;
+  impl_->workers.ForEach(candidates.size(), [&](std::size_t i) {
+    Candidate& c = candidates[i];
+    if (!c.cp932) return;
+    if (::fstatat(dir_fd, c.host_name.c_str(), &c.st, 0) != 0) {
+      c.error = errno;
+      return;
+    }
+    if (S_ISREG(c.st.st_mode) || S_ISDIR(c.st.st_mode)) {
+      c.stored = ReadStoredAttribAt(dir_fd, host, c.host_name);
+    }
+  });
+
   std::vector<Found> found;
-  found.reserve(host_names.size());
-  for (auto& host_name : host_names) {
-    auto cp932 = ListableName(host, host_name, matcher, wildcard_mask, notice);
-    if (!cp932) continue;
-    Found item;
-    if (!StatEntry(folder.fd, host, host_name, item.st, notice)) continue;
-    int attr = DosAttributes(item.st, ReadStoredAttribAt(folder.fd, host, host_name),
-                             IsDotName(*cp932));
+  found.reserve(candidates.size());
+  for (Candidate& c : candidates) {
+    for (const std::string& text : c.notices) Notice(text);
+    if (!c.cp932 || !Listable(dir_fd, host, c.host_name, c.error, c.st, notice)) continue;
+    int attr = DosAttributes(c.st, c.stored, IsDotName(*c.cp932));
     if (!mask_allows(attr)) continue;
-    item.entry.time = PackedTimeOf(item.st);
-    item.entry.size = S_ISDIR(item.st.st_mode) ? 0 : static_cast<std::int64_t>(item.st.st_size);
+    Found item;
+    item.entry.time = PackedTimeOf(c.st);
+    item.entry.size = S_ISDIR(c.st.st_mode) ? 0 : static_cast<std::int64_t>(c.st.st_size);
     item.entry.attr = attr;
-    item.entry.name = std::move(*cp932);
+    item.entry.name = std::move(*c.cp932);
     item.upper = sjis::UpperCase(item.entry.name);
-    item.host_name = std::move(host_name);
+    item.host_name = std::move(c.host_name);
     found.push_back(std::move(item));
   }
   SortAndTellTwins(found, host, notice);
@@ -724,10 +757,12 @@ std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
     std::string host_name = entry->d_name;
     auto cp932 = ListableName(host, host_name, kEverything, true, notice);
     if (!cp932) continue;
+    struct stat st {};
+    int error = ::fstatat(folder.fd, host_name.c_str(), &st, 0) == 0 ? 0 : errno;
+    if (!Listable(folder.fd, host, host_name, error, st, notice) || !S_ISDIR(st.st_mode)) continue;
     Found item;
-    if (!StatEntry(folder.fd, host, host_name, item.st, notice) || !S_ISDIR(item.st.st_mode)) {
-      continue;
-    }
+    item.device = static_cast<std::uint64_t>(st.st_dev);
+    item.inode = static_cast<std::uint64_t>(st.st_ino);
     item.entry.name = std::move(*cp932);
     item.upper = sjis::UpperCase(item.entry.name);
     item.host_name = std::move(host_name);
@@ -737,8 +772,7 @@ std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
   SortAndTellTwins(found, host, notice);
   folders.reserve(found.size());
   for (auto& item : found) {
-    folders.push_back({std::move(item.entry.name), true, static_cast<std::uint64_t>(item.st.st_dev),
-                       static_cast<std::uint64_t>(item.st.st_ino)});
+    folders.push_back({std::move(item.entry.name), true, item.device, item.inode});
   }
   return folders;
 }
