@@ -272,5 +272,60 @@ TEST_F(PosixFsSearch, FoldersOnlySearchAgreesWithTheFullSearch) {
   EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
 }
 
+// A large folder has its entries looked at by several threads: every record must still be the
+// one a search for that name alone gives, in order, with the notices in the folder's order.
+TEST_F(PosixFsSearch, LargeFolderGivesTheSameRecordsAsOneByOne) {
+  const fs::path big = drives_.Src() / "big";
+  std::vector<std::string> expected_names;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "f" + std::to_string(i) + (i % 3 == 0 ? ".TXT" : ".dat");
+    TempDrives::Write(big / name, std::string(static_cast<std::size_t>(i), 'x'), 1000000000 + i * 3);
+    if (i % 7 == 0) SetXattr(big / name, i % 2 ? "0x2" : "0x21");
+    if (i % 11 == 0) ::chmod((big / name).c_str(), 0444);
+    expected_names.push_back(name);
+  }
+  for (int i = 0; i < 5; ++i) {
+    fs::create_directory(big / ("dir" + std::to_string(i)));
+    fs::create_symlink("nowhere", big / ("dangling" + std::to_string(i)));
+    TempDrives::Write(big / ("wave" + std::to_string(i) + "-\xE3\x80\x9C"), "x");
+  }
+  // The notices come in the folder's own order, whoever looked at each entry.
+  std::vector<std::string> noticed_order;
+  for (const auto& entry : fs::directory_iterator(big)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("dangling", 0) == 0 || name.rfind("wave", 0) == 0) noticed_order.push_back(name);
+  }
+
+  std::vector<platform::SearchRec> all;
+  platform::SearchRec rec;
+  for (int rc = fs_.FindFirst("S:\\BIG\\*.*", kAttrAnyFile, rec); rc == 0; rc = fs_.FindNext(rec)) {
+    all.push_back(rec);
+  }
+  fs_.FindClose(rec);
+  ASSERT_EQ(notices_.size(), noticed_order.size());
+  for (std::size_t i = 0; i < notices_.size(); ++i) {
+    EXPECT_NE(notices_[i].find("/" + noticed_order[i].substr(0, 5)), std::string::npos)
+        << i << ": " << notices_[i];
+  }
+  ASSERT_EQ(all.size(), 2 + 300 + 5u);
+  EXPECT_EQ(all[0].Name, ".");
+  EXPECT_EQ(all[1].Name, "..");
+  for (std::size_t i = 2; i < all.size(); ++i) {
+    if (i > 2) {
+      EXPECT_LT(sjis::Compare(sjis::UpperCase(all[i - 1].Name), sjis::UpperCase(all[i].Name)), 0);
+    }
+    platform::SearchRec one = Entry("S:\\BIG\\" + all[i].Name);
+    EXPECT_EQ(one.Name, all[i].Name);
+    EXPECT_EQ(one.Time, all[i].Time) << all[i].Name;
+    EXPECT_EQ(one.Size, all[i].Size) << all[i].Name;
+    EXPECT_EQ(one.Attr, all[i].Attr) << all[i].Name;
+  }
+  // Spot checks that the one-by-one records themselves are right.
+  EXPECT_EQ(Entry("S:\\BIG\\F14.DAT").Attr, 0x21);  // stored, and no write bits
+  EXPECT_EQ(Entry("S:\\BIG\\F7.DAT").Attr, 0x2);
+  EXPECT_EQ(Entry("S:\\BIG\\F22.DAT").Attr, 0x21);   // no write bits
+  EXPECT_EQ(Entry("S:\\BIG\\F299.DAT").Size, 299);
+}
+
 }  // namespace
 }  // namespace sumbra::testing
