@@ -17,6 +17,7 @@
 #include "platform/dos_attrib.h"
 #include "platform/dos_path.h"
 #include "platform/folder_index.h"
+#include "platform/local_time_cache.h"
 #include "platform/packed_time.h"
 #include "platform/sjis.h"
 #include "platform/wildcard.h"
@@ -137,8 +138,8 @@ bool HasWildcard(std::string_view mask) {
   return mask.find_first_of("*?<>\"") != std::string_view::npos;
 }
 
-std::int32_t PackedTimeOf(const struct stat& st) {
-  if (auto packed = packed_time::FromHostTime(st.st_mtim.tv_sec)) return *packed;
+std::int32_t PackedTimeOf(const struct stat& st, LocalTimeCache& local_time) {
+  if (auto packed = local_time.PackedTime(st.st_mtim.tv_sec)) return *packed;
   // A time the packed form cannot hold goes to the nearest one it can: the first moment of
   // 1980 for older files, the last of 2107 for later ones.
   std::time_t host = st.st_mtim.tv_sec;
@@ -274,6 +275,7 @@ struct PosixFs::Impl {
   bool named_temporary_files = false;
   bool fail_flushes = false;
   WorkerPool workers;
+  LocalTimeCache local_time;  // used by searches, on the caller's thread
 
   // Waits until the host has the open file's content (or the folder's entries) on disk. A
   // file system that offers no flush at all answers EINVAL; nothing better can be had there.
@@ -693,7 +695,7 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     int attr = DosAttributes(c.st, c.stored, IsDotName(*c.cp932));
     if (!mask_allows(attr)) continue;
     Found item;
-    item.entry.time = PackedTimeOf(c.st);
+    item.entry.time = PackedTimeOf(c.st, impl_->local_time);
     item.entry.size = S_ISDIR(c.st.st_mode) ? 0 : static_cast<std::int64_t>(c.st.st_size);
     item.entry.attr = attr;
     item.entry.name = std::move(*c.cp932);
@@ -716,7 +718,7 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
       if (::stat(which_host.c_str(), &st) != 0) continue;
       int attr = impl_->AttributesOf(which_host, st, !which.IsRoot() && IsDotName(which.Leaf()));
       if (!mask_allows(attr)) continue;
-      state->entries.push_back({PackedTimeOf(st), 0, attr, dots[k]});
+      state->entries.push_back({PackedTimeOf(st, impl_->local_time), 0, attr, dots[k]});
     }
   }
   for (auto& item : found) state->entries.push_back(std::move(item.entry));
