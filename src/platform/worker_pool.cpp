@@ -20,6 +20,12 @@ constexpr unsigned kMaxWorkers = 3;
 }  // namespace
 
 WorkerPool::~WorkerPool() {
+  if (!threads_.empty() && ::getpid() != owner_) {
+    // A child after fork has none of these threads, and the lock may have been held by one
+    // of them at the fork: nothing here may be touched, so the handles are left behind.
+    new std::vector<std::thread>(std::move(threads_));
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;

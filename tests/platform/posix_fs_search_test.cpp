@@ -1,5 +1,6 @@
 // Directory search over real folders: order, the attribute mask, names that cannot be handed
 // out, case twins, times, sizes and links.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -325,6 +326,24 @@ TEST_F(PosixFsSearch, LargeFolderGivesTheSameRecordsAsOneByOne) {
   EXPECT_EQ(Entry("S:\\BIG\\F7.DAT").Attr, 0x2);
   EXPECT_EQ(Entry("S:\\BIG\\F22.DAT").Attr, 0x21);   // no write bits
   EXPECT_EQ(Entry("S:\\BIG\\F299.DAT").Size, 299);
+}
+
+// A child process after fork has none of the threads that share out a large search: it must
+// do the search itself, not wait for them.
+TEST_F(PosixFsSearch, LargeFolderIsSearchedInAChildAfterFork) {
+  for (int i = 0; i < 100; ++i) TempDrives::Write(drives_.Src() / ("f" + std::to_string(i)), "x");
+  ASSERT_EQ(Search("S:\\*.*", kAttrAnyFile).size(), 100u);  // the threads are running now
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(20);  // a search that waits for threads it does not have ends the child
+    std::size_t found = Search("S:\\*.*", kAttrAnyFile).size();
+    ::_exit(found == 100 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
