@@ -512,6 +512,25 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Every entry of an open folder but "." and "..", with its type as the folder records it,
+// read straight from the kernel: the search holds the folder open anyway, and a second
+// descriptor with a directory stream over it would only cost calls. A folder that cannot be
+// read further ends the listing, as it ends a directory stream.
+template <typename EntryFn>
+void ReadFolder(int fd, EntryFn each) {
+  alignas(struct dirent64) char buffer[32768];
+  for (;;) {
+    ssize_t length = ::getdents64(fd, buffer, sizeof buffer);
+    if (length < 0 && errno == EINTR) continue;
+    if (length <= 0) return;
+    for (ssize_t at = 0; at < length;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (!IsDotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
+    }
+  }
+}
+
 // A search's folder: its DOS path, its host path and its descriptor, closed with it.
 struct SearchFolder {
   DosPath dos;
@@ -649,16 +668,7 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     }
     host_names = std::move(*spellings);
   } else if (wildcard_mask) {
-    DIR* dir = ::fdopendir(::dup(folder.fd));
-    if (dir == nullptr) {
-      int error = errno;
-      impl_->Fail(error, step, ErrorWords(error));
-      return error;
-    }
-    while (dirent* entry = ::readdir(dir)) {
-      if (!IsDotOrDotDot(entry->d_name)) host_names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
+    ReadFolder(folder.fd, [&](const char* name, unsigned char) { host_names.emplace_back(name); });
   }
 
   wildcard::Pattern matcher(mask);
@@ -713,10 +723,11 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     for (int k = 0; k < 2; ++k) {
       if (!matcher.Matches(dots[k])) continue;
       DosPath which = k == 0 ? folder.dos : folder.dos.Parent();
-      std::string which_host = k == 0 ? host : Join(host, "..");
+      // Relative to the open folder, so neither look walks the whole path again.
       struct stat st {};
-      if (::stat(which_host.c_str(), &st) != 0) continue;
-      int attr = impl_->AttributesOf(which_host, st, !which.IsRoot() && IsDotName(which.Leaf()));
+      if (::fstatat(folder.fd, dots[k], &st, 0) != 0) continue;
+      int attr = DosAttributes(st, ReadStoredAttribAt(folder.fd, host, dots[k]),
+                               !which.IsRoot() && IsDotName(which.Leaf()));
       if (!mask_allows(attr)) continue;
       state->entries.push_back({PackedTimeOf(st, impl_->local_time), 0, attr, dots[k]});
     }
@@ -741,27 +752,19 @@ std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
   if (OpenSearchFolder(*impl_, folder_text, step, folder) != 0) return folders;
   auto notice = [this](const std::string& text) { Notice(text); };
   const std::string& host = folder.host;
-  DIR* dir = ::fdopendir(::dup(folder.fd));
-  if (dir == nullptr) {
-    int error = errno;
-    impl_->Fail(error, step, ErrorWords(error));
-    return folders;
-  }
   // The mask 63 lets every attribute through, so a folder needs no attribute read, and the
   // directory's own entry type rules out files without looking at them. Links and entries of
   // unknown type are looked at, as the full search would.
   static const wildcard::Pattern kEverything("*.*");
   std::vector<Found> found;
-  while (dirent* entry = ::readdir(dir)) {
-    if (IsDotOrDotDot(entry->d_name)) continue;
-    unsigned char type = entry->d_type;
-    if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) continue;
-    std::string host_name = entry->d_name;
+  ReadFolder(folder.fd, [&](const char* name, unsigned char type) {
+    if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) return;
+    std::string host_name = name;
     auto cp932 = ListableName(host, host_name, kEverything, true, notice);
-    if (!cp932) continue;
+    if (!cp932) return;
     struct stat st {};
     int error = ::fstatat(folder.fd, host_name.c_str(), &st, 0) == 0 ? 0 : errno;
-    if (!Listable(folder.fd, host, host_name, error, st, notice) || !S_ISDIR(st.st_mode)) continue;
+    if (!Listable(folder.fd, host, host_name, error, st, notice) || !S_ISDIR(st.st_mode)) return;
     Found item;
     item.device = static_cast<std::uint64_t>(st.st_dev);
     item.inode = static_cast<std::uint64_t>(st.st_ino);
@@ -769,8 +772,7 @@ std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
     item.upper = sjis::UpperCase(item.entry.name);
     item.host_name = std::move(host_name);
     found.push_back(std::move(item));
-  }
-  ::closedir(dir);
+  });
   SortAndTellTwins(found, host, notice);
   folders.reserve(found.size());
   for (auto& item : found) {
