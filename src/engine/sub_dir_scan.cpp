@@ -77,10 +77,9 @@ void SubDirScan(Session& s) {
         if (entry.name.empty() || entry.name[0] == '.') continue;
         std::string exact = exact_prefix.empty() ? entry.name : exact_prefix + "\\" + entry.name;
         std::optional<FolderId> id =
-            entry.has_identity
-                ? std::optional<FolderId>(FolderId{static_cast<dev_t>(entry.device),
-                                                   static_cast<ino_t>(entry.inode)})
-                : IdentityOf(s.fs, st.SrcDir + exact);
+            entry.has_identity ? std::optional<FolderId>(FolderId{static_cast<dev_t>(entry.device),
+                                                                  static_cast<ino_t>(entry.inode)})
+                               : IdentityOf(s.fs, st.SrcDir + exact);
         if (id && LeadsToAncestor(nodes, root, first ? -1 : cursor, *id)) continue;
         std::string name = sjis::UpperCase(entry.name);
         list.push_back(prefix.empty() ? name : prefix + "\\" + name);

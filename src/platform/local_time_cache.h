@@ -16,9 +16,9 @@ class LocalTimeCache {
  private:
   bool Current() const;
 
-  std::int64_t hour_ = 0;     // the hour kept, in whole hours since 1970
-  bool usable_ = false;       // one offset holds the whole hour
-  long offset_ = 0;           // seconds east of UTC
+  std::int64_t hour_ = 0;  // the hour kept, in whole hours since 1970
+  bool usable_ = false;    // one offset holds the whole hour
+  long offset_ = 0;        // seconds east of UTC
   // The zone the hour was taken in: tzset() after a change of TZ replaces these.
   const char* zone_names_[2] = {nullptr, nullptr};
   long zone_offset_ = 0;

@@ -549,8 +549,8 @@ struct SearchFolder {
 namespace {
 
 // The folder of a search pattern, located and opened; 0, or the error the search returns.
-int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text,
-                            const std::string& step, SearchFolder& folder) {
+int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const std::string& step,
+                     SearchFolder& folder) {
   std::optional<PosixFs::Impl::Located> located =
       impl.Locate(folder_text.empty() ? impl.current.Text() : folder_text, step, "");
   if (!located) return impl.last_error;
@@ -780,7 +780,6 @@ std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
   }
   return folders;
 }
-
 
 int PosixFs::FindNext(SearchRec& rec) {
   if (!rec.Handle || rec.Handle->next >= rec.Handle->entries.size()) {

@@ -89,7 +89,8 @@ void WorkerPool::ForEach(std::size_t count, const std::function<void(std::size_t
   RunJobs(job, count);
   std::unique_lock<std::mutex> lock(mutex_);
   // Every call done, and no worker still inside the round, before the job goes out of scope.
-  done_.wait(lock, [&] { return completed_.load(std::memory_order_acquire) == count && joined_ == 0; });
+  done_.wait(lock,
+             [&] { return completed_.load(std::memory_order_acquire) == count && joined_ == 0; });
   job_ = nullptr;
 }
 

@@ -44,13 +44,13 @@ struct ZoneCase {
 TEST_F(ZoneTest, AgreesWithTheFullConversionAcrossChangesOfOffset) {
   const ZoneCase cases[] = {
       {"UTC", 1700000000},
-      {"Europe/Berlin", 1711846800 - 2 * 3600},     // 2024-03-31, clocks go forward
-      {"Europe/Berlin", 1729990800 - 2 * 3600},     // 2024-10-27, clocks go back
-      {"America/New_York", 1730613600 - 2 * 3600},  // 2024-11-03
+      {"Europe/Berlin", 1711846800 - 2 * 3600},        // 2024-03-31, clocks go forward
+      {"Europe/Berlin", 1729990800 - 2 * 3600},        // 2024-10-27, clocks go back
+      {"America/New_York", 1730613600 - 2 * 3600},     // 2024-11-03
       {"Australia/Lord_Howe", 1728142200 - 3 * 3600},  // a half-hour change, off the UTC hour
-      {"Asia/Kolkata", 1700000000},                 // a half-hour offset all year
-      {"Asia/Tokyo", 315500000},                    // 1979-12-31 into 1980: the first packed year
-      {"JST-9", 4354776000},  // 2107 runs out: no packed form after it
+      {"Asia/Kolkata", 1700000000},                    // a half-hour offset all year
+      {"Asia/Tokyo", 315500000},  // 1979-12-31 into 1980: the first packed year
+      {"JST-9", 4354776000},      // 2107 runs out: no packed form after it
   };
   LocalTimeCache cache;
   for (const ZoneCase& c : cases) {

@@ -209,11 +209,12 @@ TEST_F(PosixFsSearch, ReportsWhatALinkPointsToAndLeavesOutALinkToNothing) {
 // the same order, twins included, and the same notices about them.
 TEST_F(PosixFsSearch, FoldersOnlySearchAgreesWithTheFullSearch) {
   const fs::path top = drives_.Src() / "top";
-  for (const char* name : {"plain", "Twin", "TWIN", "a.b", ".dot", "hid", "sys", "wave-\xE3\x80\x9C",
-                           "quote\"", "latin1-\xE9"}) {
+  for (const char* name : {"plain", "Twin", "TWIN", "a.b", ".dot", "hid", "sys",
+                           "wave-\xE3\x80\x9C", "quote\"", "latin1-\xE9"}) {
     fs::create_directories(top / name / "inside");
   }
-  fs::create_directories(top / Host("\x95\x5C" "b"));  // 表b: a trail byte that is a backslash
+  fs::create_directories(top / Host("\x95\x5C"
+                                    "b"));  // 表b: a trail byte that is a backslash
   SetXattr(top / "hid", "0x2");
   SetXattr(top / "sys", "0x4");
   TempDrives::Write(top / "file.txt", "a file is no folder");
@@ -246,7 +247,9 @@ TEST_F(PosixFsSearch, FoldersOnlySearchAgreesWithTheFullSearch) {
   for (const auto& entry : fast) names.push_back(entry.name);
   EXPECT_EQ(names, full);
   EXPECT_EQ(names, (std::vector<std::string>{".dot", "a.b", "folder-link", "hid", "plain", "sys",
-                                             "TWIN", "Twin", "up-link", "\x95\x5C" "b"}));
+                                             "TWIN", "Twin", "up-link",
+                                             "\x95\x5C"
+                                             "b"}));
   EXPECT_EQ(notices_, full_notices);
   EXPECT_EQ(notices_.size(), 5u);  // three names, a link to nothing, the twins
 
@@ -280,7 +283,8 @@ TEST_F(PosixFsSearch, LargeFolderGivesTheSameRecordsAsOneByOne) {
   std::vector<std::string> expected_names;
   for (int i = 0; i < 300; ++i) {
     std::string name = "f" + std::to_string(i) + (i % 3 == 0 ? ".TXT" : ".dat");
-    TempDrives::Write(big / name, std::string(static_cast<std::size_t>(i), 'x'), 1000000000 + i * 3);
+    TempDrives::Write(big / name, std::string(static_cast<std::size_t>(i), 'x'),
+                      1000000000 + i * 3);
     if (i % 7 == 0) SetXattr(big / name, i % 2 ? "0x2" : "0x21");
     if (i % 11 == 0) ::chmod((big / name).c_str(), 0444);
     expected_names.push_back(name);
@@ -324,7 +328,7 @@ TEST_F(PosixFsSearch, LargeFolderGivesTheSameRecordsAsOneByOne) {
   // Spot checks that the one-by-one records themselves are right.
   EXPECT_EQ(Entry("S:\\BIG\\F14.DAT").Attr, 0x21);  // stored, and no write bits
   EXPECT_EQ(Entry("S:\\BIG\\F7.DAT").Attr, 0x2);
-  EXPECT_EQ(Entry("S:\\BIG\\F22.DAT").Attr, 0x21);   // no write bits
+  EXPECT_EQ(Entry("S:\\BIG\\F22.DAT").Attr, 0x21);  // no write bits
   EXPECT_EQ(Entry("S:\\BIG\\F299.DAT").Size, 299);
 }
 
