@@ -544,10 +544,6 @@ struct SearchFolder {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // The folder of a search pattern, located and opened; 0, or the error the search returns.
 int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const std::string& step,
                      SearchFolder& folder) {
