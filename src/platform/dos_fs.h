@@ -74,8 +74,9 @@ class DosFs {
 
   // The folder entries a search of folder + "*.*" with the mask 63 returns, in the same order
   // and with the same names and notices for them, without "." and "..". folder ends with '\'
-  // or ':'. A backend may skip reading what only files need; this one runs the full search.
-  // Empty when the folder cannot be searched.
+  // or ':'. A backend may skip what only files need, and with it the notices about entries
+  // that are plainly files; this one runs the full search, notices and all. Empty when the
+  // folder cannot be searched.
   virtual std::vector<FolderEntry> FindFolders(std::string_view folder) {
     std::vector<FolderEntry> folders;
     SearchRec rec;
