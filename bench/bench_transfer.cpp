@@ -171,6 +171,34 @@ void UpdatePair(const fs::path& root) {
               real.seconds, real.done);
 }
 
+// What the flush before each delete costs a move: the same files moved, then copied, for real.
+void MoveAgainstCopy(const fs::path& root) {
+  constexpr int kFiles = 1000;
+  auto fill = [&](const fs::path& src, const fs::path& dst) {
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(src);
+    fs::create_directories(dst);
+    for (int i = 0; i < kFiles; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "file%04d.dat", i);
+      WriteFile(src / name, 4096, kBaseTime);
+    }
+  };
+  const fs::path src = root / "move-src";
+  const fs::path dst = root / "move-dst";
+  fill(src, dst);
+  PassResult move = TimePass(src, dst, 4, false, 1);
+  fill(src, dst);
+  PassResult copy = TimePass(src, dst, 2, false, 1);
+  std::printf(
+      "real move (mode 4) of %d files of 4 KiB, each flushed before its delete: %.3f s, "
+      "%d done\n",
+      kFiles, move.seconds, move.done);
+  std::printf("  the same files copied (mode 2), not flushed: %.3f s, %d done\n", copy.seconds,
+              copy.done);
+}
+
 void SubfolderTree(const fs::path& root) {
   const fs::path src = root / "tree-src";
   const fs::path dst = root / "tree-dst";
@@ -199,7 +227,7 @@ void SubfolderTree(const fs::path& root) {
 
 }  // namespace
 
-// With an argument, runs only that part: "pair" or "tree" (handy under a profiler).
+// With an argument, runs only that part: "pair", "tree" or "move" (handy under a profiler).
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   std::string templ = (fs::temp_directory_path() / "sumbra-bench-XXXXXX").string();
@@ -213,6 +241,7 @@ int main(int argc, char** argv) {
     std::printf("building the trees under %s ...\n", root.c_str());
     if (only.empty() || only == "pair") UpdatePair(root);
     if (only.empty() || only == "tree") SubfolderTree(root);
+    if (only.empty() || only == "move") MoveAgainstCopy(root);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_transfer: %s\n", e.what());
     rc = 1;

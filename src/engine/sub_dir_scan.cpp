@@ -70,22 +70,22 @@ void SubDirScan(Session& s) {
         prefix = list[cursor];
         exact_prefix = nodes[cursor].exact_path;
       }
-      std::string pattern = first ? st.SrcDir + "*.*" : st.SrcDir + prefix + "\\*.*";
-      platform::SearchRec& rec = st.SearchRec;
-      for (int found = s.fs.FindFirst(pattern, platform::kAttrAnyFile, rec); found == 0;
-           found = s.fs.FindNext(rec)) {
-        if (!(rec.Attr & platform::kAttrDirectory) || rec.Name.empty() || rec.Name[0] == '.') {
-          continue;
-        }
-        std::string exact = exact_prefix.empty() ? rec.Name : exact_prefix + "\\" + rec.Name;
-        std::optional<FolderId> id = IdentityOf(s.fs, st.SrcDir + exact);
+      // Only folders matter here, and the mask 63 lets every one through, so the backend's
+      // folders-only search answers what the full search would, without reading every file.
+      std::string folder = first ? st.SrcDir : st.SrcDir + prefix + "\\";
+      for (platform::FolderEntry& entry : s.fs.FindFolders(folder)) {
+        if (entry.name.empty() || entry.name[0] == '.') continue;
+        std::string exact = exact_prefix.empty() ? entry.name : exact_prefix + "\\" + entry.name;
+        std::optional<FolderId> id =
+            entry.has_identity ? std::optional<FolderId>(FolderId{static_cast<dev_t>(entry.device),
+                                                                  static_cast<ino_t>(entry.inode)})
+                               : IdentityOf(s.fs, st.SrcDir + exact);
         if (id && LeadsToAncestor(nodes, root, first ? -1 : cursor, *id)) continue;
-        std::string name = sjis::UpperCase(rec.Name);
+        std::string name = sjis::UpperCase(entry.name);
         list.push_back(prefix.empty() ? name : prefix + "\\" + name);
         nodes.push_back({id, first ? -1 : cursor, std::move(exact)});
         ++next_level;
       }
-      s.fs.FindClose(rec);
       first = false;
       ++cursor;
     }

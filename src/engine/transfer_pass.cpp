@@ -157,7 +157,13 @@ class TransferPass {
   bool Attempt(const std::string& source, const std::string& destination) {
     if (st_.VirtualMode) return true;
     bool ok = false;
-    if (st_.CopyStep || st_.CheckDes) ok = s_.fs.CopyFile(source, destination, progress_);
+    if (st_.CopyStep || st_.CheckDes) {
+      // The copy pass of a move is followed by the delete of its source: the copy must be
+      // on disk first, or a power cut between the two could leave the file nowhere.
+      auto durability = st_.MoveMode && st_.CopyStep ? platform::CopyDurability::kDurable
+                                                     : platform::CopyDurability::kCached;
+      ok = s_.fs.CopyFile(source, destination, progress_, durability);
+    }
     if (st_.DeleteStep) ok = s_.fs.DeleteFile(source);
     return ok;
   }

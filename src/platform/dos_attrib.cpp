@@ -1,6 +1,10 @@
 #include "platform/dos_attrib.h"
 
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstdint>
@@ -85,17 +89,21 @@ std::string FormatDosAttrib(int attr) {
   return text;
 }
 
-StoredAttrib ReadStoredAttrib(const std::string& host_path) {
+namespace {
+
+// The value as read by read(buffer, size), which behaves as getxattr does.
+template <typename ReadFn>
+StoredAttrib ReadStoredWith(ReadFn read) {
   StoredAttrib stored;
   char buffer[256];
-  ssize_t length = ::getxattr(host_path.c_str(), kDosAttribXattr, buffer, sizeof buffer);
+  ssize_t length = read(buffer, sizeof buffer);
   std::vector<char> large;
   if (length < 0 && errno == ERANGE) {
     // A record with more behind the attribute than usual: ask its size and read it whole.
-    ssize_t size = ::getxattr(host_path.c_str(), kDosAttribXattr, nullptr, 0);
+    ssize_t size = read(nullptr, 0);
     if (size > 0 && size <= 65536) {
       large.resize(static_cast<std::size_t>(size));
-      length = ::getxattr(host_path.c_str(), kDosAttribXattr, large.data(), large.size());
+      length = read(large.data(), large.size());
     }
   }
   if (length < 0) {
@@ -113,6 +121,58 @@ StoredAttrib ReadStoredAttrib(const std::string& host_path) {
   stored.state = XattrRead::kValue;
   stored.bits = *bits;
   return stored;
+}
+
+// The kernel's call that reads an attribute relative to an open folder (Linux 6.13 on). The
+// C library of older systems has no wrapper, and their kernels answer ENOSYS.
+#if defined(SYS_getxattrat)
+constexpr long kGetxattratCall = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__i386__) || defined(__arm__) || \
+    defined(__riscv) || defined(__powerpc__) || defined(__s390__)
+constexpr long kGetxattratCall = 464;  // the same number on every architecture that has it
+#else
+constexpr long kGetxattratCall = -1;
+#endif
+
+struct XattrArgs {  // the kernel's struct xattr_args
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+
+std::atomic<bool> getxattrat_missing{kGetxattratCall < 0};
+
+ssize_t GetXattrAt(int dir_fd, const char* name, void* buffer, std::size_t size) {
+  XattrArgs args{reinterpret_cast<std::uintptr_t>(buffer), static_cast<std::uint32_t>(size), 0};
+  return ::syscall(kGetxattratCall, dir_fd, name, 0, kDosAttribXattr, &args, sizeof args);
+}
+
+}  // namespace
+
+StoredAttrib ReadStoredAttrib(const std::string& host_path) {
+  return ReadStoredWith([&](void* buffer, std::size_t size) {
+    return ::getxattr(host_path.c_str(), kDosAttribXattr, buffer, size);
+  });
+}
+
+StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& host_folder,
+                                const std::string& name) {
+  std::string path;
+  return ReadStoredWith([&](void* buffer, std::size_t size) -> ssize_t {
+    if (!getxattrat_missing.load(std::memory_order_relaxed)) {
+      ssize_t length = GetXattrAt(dir_fd, name.c_str(), buffer, size);
+      // ENOSYS: an older kernel, from here on; EPERM: perhaps a sandbox that refuses calls it
+      // does not know. Either way the path form answers.
+      if (length >= 0 || (errno != ENOSYS && errno != EPERM)) return length;
+      if (errno == ENOSYS) getxattrat_missing.store(true, std::memory_order_relaxed);
+    }
+    if (path.empty()) {
+      path = host_folder;
+      if (path.empty() || path.back() != '/') path += '/';
+      path += name;
+    }
+    return ::getxattr(path.c_str(), kDosAttribXattr, buffer, size);
+  });
 }
 
 int DefaultStoredBits(const struct stat& st, bool dot_name) {

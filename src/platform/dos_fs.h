@@ -38,6 +38,22 @@ struct SearchRec {
   std::shared_ptr<SearchState> Handle;  // the open search; empty when none is open
 };
 
+// One entry of a folders-only search.
+struct FolderEntry {
+  std::string name;  // CP932, as the full search gives it
+  // Which host folder the entry is, after following links, when the backend knows it without
+  // an extra look-up; the subfolder scan uses it to stop links that lead back into the tree.
+  bool has_identity = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+// How far a copy is on disk when CopyFile returns.
+enum class CopyDurability {
+  kCached,   // in the host's cache: a power cut may still lose the new copy
+  kDurable,  // content and name on disk, for a copy whose source is deleted next
+};
+
 // Called between chunks of a copy: bytes copied so far and the file's size.
 using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
 // Receives a CP932 text about an entry a search cannot hand out as it stands (a name with
@@ -56,6 +72,24 @@ class DosFs {
   virtual int FindNext(SearchRec& rec) = 0;
   virtual void FindClose(SearchRec& rec) = 0;
 
+  // The folder entries a search of folder + "*.*" with the mask 63 returns, in the same order
+  // and with the same names and notices for them, without "." and "..". folder ends with '\'
+  // or ':'. A backend may skip what only files need, and with it the notices about entries
+  // that are plainly files; this one runs the full search, notices and all. Empty when the
+  // folder cannot be searched.
+  virtual std::vector<FolderEntry> FindFolders(std::string_view folder) {
+    std::vector<FolderEntry> folders;
+    SearchRec rec;
+    for (int found = FindFirst(std::string(folder) + "*.*", kAttrAnyFile, rec); found == 0;
+         found = FindNext(rec)) {
+      if ((rec.Attr & kAttrDirectory) && rec.Name != "." && rec.Name != "..") {
+        folders.push_back({rec.Name});
+      }
+    }
+    FindClose(rec);
+    return folders;
+  }
+
   // The attribute bits, or -1 when the path does not exist or cannot be read.
   virtual int FileGetAttr(std::string_view path) = 0;
   virtual bool FileSetAttr(std::string_view path, int attr) = 0;
@@ -63,9 +97,12 @@ class DosFs {
   // Copies content, last-write time and attribute bits, replacing an existing destination.
   // Fails on a read-only destination and on a hidden or system destination whose bit the
   // source lacks, and on a copy of a file onto itself. A failed copy leaves the old
-  // destination as it was and no partial file.
+  // destination as it was and no partial file. A durable copy succeeds only once the host
+  // says its content and its name are on disk; when that last step fails after the new file
+  // took the name, the copy still reports failure, so that nothing relies on it.
   virtual bool CopyFile(std::string_view source, std::string_view destination,
-                        const CopyProgress& progress = {}) = 0;
+                        const CopyProgress& progress = {},
+                        CopyDurability durability = CopyDurability::kCached) = 0;
   // Fails on a read-only file.
   virtual bool DeleteFile(std::string_view path) = 0;
   // One new level: fails when the name exists or the parent is missing.

@@ -17,9 +17,11 @@
 #include "platform/dos_attrib.h"
 #include "platform/dos_path.h"
 #include "platform/folder_index.h"
+#include "platform/local_time_cache.h"
 #include "platform/packed_time.h"
 #include "platform/sjis.h"
 #include "platform/wildcard.h"
+#include "platform/worker_pool.h"
 
 namespace sumbra::platform {
 
@@ -136,8 +138,8 @@ bool HasWildcard(std::string_view mask) {
   return mask.find_first_of("*?<>\"") != std::string_view::npos;
 }
 
-std::int32_t PackedTimeOf(const struct stat& st) {
-  if (auto packed = packed_time::FromHostTime(st.st_mtim.tv_sec)) return *packed;
+std::int32_t PackedTimeOf(const struct stat& st, LocalTimeCache& local_time) {
+  if (auto packed = local_time.PackedTime(st.st_mtim.tv_sec)) return *packed;
   // A time the packed form cannot hold goes to the nearest one it can: the first moment of
   // 1980 for older files, the last of 2107 for later ones.
   std::time_t host = st.st_mtim.tv_sec;
@@ -271,6 +273,23 @@ struct PosixFs::Impl {
   FolderIndex index;
   long long fail_writes_after = -1;
   bool named_temporary_files = false;
+  bool fail_flushes = false;
+  WorkerPool workers;
+  LocalTimeCache local_time;  // used by searches, on the caller's thread
+
+  // Waits until the host has the open file's content (or the folder's entries) on disk. A
+  // file system that offers no flush at all answers EINVAL; nothing better can be had there.
+  bool Flush(int fd) {
+    if (fail_flushes) {
+      errno = EIO;
+      return false;
+    }
+    while (::fsync(fd) != 0) {
+      if (errno == EINVAL) return true;
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
 
   // What a DOS path names on the host.
   struct Located {
@@ -454,6 +473,162 @@ void PosixFs::FailWritesAfterForTesting(long long bytes) { impl_->fail_writes_af
 
 void PosixFs::UseNamedTemporaryFilesForTesting(bool named) { impl_->named_temporary_files = named; }
 
+void PosixFs::FailFlushesForTesting(bool fail) { impl_->fail_flushes = fail; }
+
+namespace {
+
+// One entry a search keeps, with what sorting and the case-twin notice need.
+struct Found {
+  SearchEntry entry;
+  std::string upper;
+  std::string host_name;
+  std::uint64_t device = 0;  // of a folder, for the folders-only search
+  std::uint64_t inode = 0;
+};
+
+// NTFS order: by the upper-cased name, names equal but for case by their own bytes. Twins
+// are each listed, and named in a notice, since a DOS path can reach only one of them.
+template <typename NoticeFn>
+void SortAndTellTwins(std::vector<Found>& found, const std::string& host, NoticeFn notice) {
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    int c = sjis::Compare(a.upper, b.upper);
+    return c != 0 ? c < 0 : sjis::Compare(a.entry.name, b.entry.name) < 0;
+  });
+  for (std::size_t i = 0; i < found.size();) {
+    std::size_t j = i + 1;
+    while (j < found.size() && found[j].upper == found[i].upper) ++j;
+    if (j - i > 1) {
+      std::string list;
+      for (std::size_t k = i; k < j; ++k) {
+        list += (k > i ? ", " : "") + HostPathForText(Join(host, found[k].host_name));
+      }
+      notice("names equal but for case, each listed: " + list);
+    }
+    i = j;
+  }
+}
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Every entry of an open folder but "." and "..", with its type as the folder records it,
+// read straight from the kernel: the search holds the folder open anyway, and a second
+// descriptor with a directory stream over it would only cost calls. A folder that cannot be
+// read further ends the listing, as it ends a directory stream.
+template <typename EntryFn>
+void ReadFolder(int fd, EntryFn each) {
+  alignas(struct dirent64) char buffer[32768];
+  for (;;) {
+    ssize_t length = ::getdents64(fd, buffer, sizeof buffer);
+    if (length < 0 && errno == EINTR) continue;
+    if (length <= 0) return;
+    for (ssize_t at = 0; at < length;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (!IsDotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
+    }
+  }
+}
+
+// A search's folder: its DOS path, its host path and its descriptor, closed with it.
+struct SearchFolder {
+  DosPath dos;
+  std::string host;
+  int fd = -1;
+  SearchFolder() = default;
+  SearchFolder(const SearchFolder&) = delete;
+  SearchFolder& operator=(const SearchFolder&) = delete;
+  ~SearchFolder() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The folder of a search pattern, located and opened; 0, or the error the search returns.
+int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const std::string& step,
+                     SearchFolder& folder) {
+  std::optional<PosixFs::Impl::Located> located =
+      impl.Locate(folder_text.empty() ? impl.current.Text() : folder_text, step, "");
+  if (!located) return impl.last_error;
+  if (!located->exists) {
+    impl.Fail(ENOENT, step, "folder " + located->dos.Text() + " not found");
+    return ENOENT;
+  }
+  folder.dos = located->dos;
+  folder.host = located->host;
+  folder.fd = ::open(folder.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.fd < 0) {
+    int error = errno;
+    impl.Fail(error, step, ErrorWords(error));
+    return error;
+  }
+  return 0;
+}
+
+// The CP932 name of a host entry the search may list, or nothing (with a notice where the
+// entry would have been listed).
+template <typename NoticeFn>
+std::optional<std::string> ListableName(const std::string& host, const std::string& host_name,
+                                        const wildcard::Pattern& matcher, bool wildcard_mask,
+                                        NoticeFn Notice) {
+  auto cp932 = HostNameToCp932(host_name);
+  if (!cp932) {
+    if (wildcard_mask) {
+      Notice("not listed: " + HostPathForText(Join(host, host_name)) + " has no Shift-JIS name");
+    }
+    return std::nullopt;
+  }
+  if (!IsExpressibleName(*cp932)) {
+    if (matcher.Matches(*cp932)) {
+      Notice("not listed: " + HostPathForText(Join(host, host_name)) +
+             " has a name a DOS path cannot hold");
+    }
+    return std::nullopt;
+  }
+  if (!matcher.MatchesEverything() && !matcher.Matches(*cp932)) return std::nullopt;
+  return cp932;
+}
+
+// Judges what looking at an entry (links followed) found: false, with a notice where it is
+// more than a race with a removal, for an entry that is neither a file nor a folder or that
+// could not be looked at (error is the look's errno value, 0 when it succeeded).
+template <typename NoticeFn>
+bool Listable(int dir_fd, const std::string& host, const std::string& host_name, int error,
+              const struct stat& st, NoticeFn Notice) {
+  if (error != 0) {
+    struct stat link {};
+    if (::fstatat(dir_fd, host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+      return false;  // removed since the folder was read
+    }
+    std::string shown = HostPathForText(Join(host, host_name));
+    if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
+      Notice("not listed: " + shown + " is a link to nothing");
+    } else {
+      Notice("not listed: " + shown + " cannot be read: " + ErrorWords(error));
+    }
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    Notice("not listed: " + HostPathForText(Join(host, host_name)) +
+           " is neither a file nor a folder");
+    return false;
+  }
+  return true;
+}
+
+// One entry of a full search on its way: the name checks come first, on the search's own
+// thread, then the look at the entry, which may run on a worker, then the judgement.
+struct Candidate {
+  std::string host_name;
+  std::optional<std::string> cp932;  // none: not listed
+  std::vector<std::string> notices;  // from the name checks, told in the folder's order
+  struct stat st {};
+  int error = 0;
+  StoredAttrib stored;
+};
+
+}  // namespace
+
 int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) {
   rec.Handle.reset();
   std::string step = "search " + std::string(pattern);
@@ -462,32 +637,16 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     return ENAMETOOLONG;
   }
   std::size_t split = sjis::SplitPosition(pattern);
-  std::string_view folder_text = pattern.substr(0, split);
   std::string_view mask = pattern.substr(split);
   if (mask.empty()) {
     impl_->Fail(ENOENT, step, "no name or mask");
     return ENOENT;
   }
+  SearchFolder folder;
+  if (int error = OpenSearchFolder(*impl_, pattern.substr(0, split), step, folder)) return error;
+  auto notice = [this](const std::string& text) { Notice(text); };
+  const std::string& host = folder.host;
 
-  std::optional<Impl::Located> folder;
-  if (folder_text.empty()) {
-    folder = impl_->Locate(impl_->current.Text(), step, "");
-  } else {
-    folder = impl_->Locate(folder_text, step, "");
-  }
-  if (!folder) return impl_->last_error;
-  if (!folder->exists) {
-    impl_->Fail(ENOENT, step, "folder " + folder->dos.Text() + " not found");
-    return ENOENT;
-  }
-  const std::string& host = folder->host;
-
-  FileDescriptor dir_fd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() < 0) {
-    int error = errno;
-    impl_->Fail(error, step, ErrorWords(error));
-    return error;
-  }
   bool wildcard_mask = HasWildcard(mask);
   std::vector<std::string> host_names;
   std::string plain_name(mask);
@@ -505,17 +664,7 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     }
     host_names = std::move(*spellings);
   } else if (wildcard_mask) {
-    DIR* dir = ::fdopendir(::dup(dir_fd.get()));
-    if (dir == nullptr) {
-      int error = errno;
-      impl_->Fail(error, step, ErrorWords(error));
-      return error;
-    }
-    while (dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      host_names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
+    ReadFolder(folder.fd, [&](const char* name, unsigned char) { host_names.emplace_back(name); });
   }
 
   wildcard::Pattern matcher(mask);
@@ -523,85 +672,60 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     return (attr & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory) & ~attr_mask) == 0;
   };
 
-  struct Found {
-    SearchEntry entry;
-    std::string upper;
-    std::string host_name;
-  };
+  std::vector<Candidate> candidates(host_names.size());
+  for (std::size_t i = 0; i < host_names.size(); ++i) {
+    Candidate& c = candidates[i];
+    c.host_name = std::move(host_names[i]);
+    c.cp932 = ListableName(host, c.host_name, matcher, wildcard_mask,
+                           [&c](const std::string& text) { c.notices.push_back(text); });
+  }
+  // Each look is two calls that wait on the kernel; a large folder shares them out.
+  const int dir_fd = folder.fd;
+  impl_->workers.ForEach(candidates.size(), [&](std::size_t i) {
+    Candidate& c = candidates[i];
+    if (!c.cp932) return;
+    if (::fstatat(dir_fd, c.host_name.c_str(), &c.st, 0) != 0) {
+      c.error = errno;
+      return;
+    }
+    if (S_ISREG(c.st.st_mode) || S_ISDIR(c.st.st_mode)) {
+      c.stored = ReadStoredAttribAt(dir_fd, host, c.host_name);
+    }
+  });
+
   std::vector<Found> found;
-  for (const auto& host_name : host_names) {
-    auto shown = [&] { return HostPathForText(Join(host, host_name)); };
-    auto cp932 = HostNameToCp932(host_name);
-    if (!cp932) {
-      if (wildcard_mask) Notice("not listed: " + shown() + " has no Shift-JIS name");
-      continue;
-    }
-    if (!IsExpressibleName(*cp932)) {
-      if (matcher.Matches(*cp932)) {
-        Notice("not listed: " + shown() + " has a name a DOS path cannot hold");
-      }
-      continue;
-    }
-    if (!matcher.MatchesEverything() && !matcher.Matches(*cp932)) continue;
-    struct stat st {};
-    if (::fstatat(dir_fd.get(), host_name.c_str(), &st, 0) != 0) {
-      int error = errno;
-      struct stat link {};
-      if (::fstatat(dir_fd.get(), host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
-        continue;  // removed since the folder was read
-      }
-      if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
-        Notice("not listed: " + shown() + " is a link to nothing");
-      } else {
-        Notice("not listed: " + shown() + " cannot be read: " + ErrorWords(error));
-      }
-      continue;
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-      Notice("not listed: " + shown() + " is neither a file nor a folder");
-      continue;
-    }
-    int attr = impl_->AttributesOf(Join(host, host_name), st, IsDotName(*cp932));
+  found.reserve(candidates.size());
+  for (Candidate& c : candidates) {
+    for (const std::string& text : c.notices) Notice(text);
+    if (!c.cp932 || !Listable(dir_fd, host, c.host_name, c.error, c.st, notice)) continue;
+    int attr = DosAttributes(c.st, c.stored, IsDotName(*c.cp932));
     if (!mask_allows(attr)) continue;
     Found item;
-    item.entry.time = PackedTimeOf(st);
-    item.entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+    item.entry.time = PackedTimeOf(c.st, impl_->local_time);
+    item.entry.size = S_ISDIR(c.st.st_mode) ? 0 : static_cast<std::int64_t>(c.st.st_size);
     item.entry.attr = attr;
-    item.entry.name = std::move(*cp932);
+    item.entry.name = std::move(*c.cp932);
     item.upper = sjis::UpperCase(item.entry.name);
-    item.host_name = host_name;
+    item.host_name = std::move(c.host_name);
     found.push_back(std::move(item));
   }
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    int c = sjis::Compare(a.upper, b.upper);
-    return c != 0 ? c < 0 : sjis::Compare(a.entry.name, b.entry.name) < 0;
-  });
-  for (std::size_t i = 0; i < found.size();) {
-    std::size_t j = i + 1;
-    while (j < found.size() && found[j].upper == found[i].upper) ++j;
-    if (j - i > 1) {
-      std::string list;
-      for (std::size_t k = i; k < j; ++k) {
-        list += (k > i ? ", " : "") + HostPathForText(Join(host, found[k].host_name));
-      }
-      Notice("names equal but for case, each listed: " + list);
-    }
-    i = j;
-  }
+  SortAndTellTwins(found, host, notice);
 
   auto state = std::make_shared<SearchState>();
-  if (!folder->dos.IsRoot()) {
+  state->entries.reserve(found.size() + 2);
+  if (!folder.dos.IsRoot()) {
     // A folder below a drive's root lists itself and its parent first, as NTFS does.
     const char* dots[] = {".", ".."};
     for (int k = 0; k < 2; ++k) {
       if (!matcher.Matches(dots[k])) continue;
-      DosPath which = k == 0 ? folder->dos : folder->dos.Parent();
-      std::string which_host = k == 0 ? host : Join(host, "..");
+      DosPath which = k == 0 ? folder.dos : folder.dos.Parent();
+      // Relative to the open folder, so neither look walks the whole path again.
       struct stat st {};
-      if (::stat(which_host.c_str(), &st) != 0) continue;
-      int attr = impl_->AttributesOf(which_host, st, !which.IsRoot() && IsDotName(which.Leaf()));
+      if (::fstatat(folder.fd, dots[k], &st, 0) != 0) continue;
+      int attr = DosAttributes(st, ReadStoredAttribAt(folder.fd, host, dots[k]),
+                               !which.IsRoot() && IsDotName(which.Leaf()));
       if (!mask_allows(attr)) continue;
-      state->entries.push_back({PackedTimeOf(st), 0, attr, dots[k]});
+      state->entries.push_back({PackedTimeOf(st, impl_->local_time), 0, attr, dots[k]});
     }
   }
   for (auto& item : found) state->entries.push_back(std::move(item.entry));
@@ -611,6 +735,46 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   }
   rec.Handle = std::move(state);
   return FindNext(rec);
+}
+
+std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
+  std::vector<FolderEntry> folders;
+  std::string step = "search " + std::string(folder_text) + "*.*";
+  if (folder_text.size() + 3 > kMaxPath) {
+    impl_->Fail(ENAMETOOLONG, step, "path longer than 260 bytes");
+    return folders;
+  }
+  SearchFolder folder;
+  if (OpenSearchFolder(*impl_, folder_text, step, folder) != 0) return folders;
+  auto notice = [this](const std::string& text) { Notice(text); };
+  const std::string& host = folder.host;
+  // The mask 63 lets every attribute through, so a folder needs no attribute read, and the
+  // directory's own entry type rules out files without looking at them. Links and entries of
+  // unknown type are looked at, as the full search would.
+  static const wildcard::Pattern kEverything("*.*");
+  std::vector<Found> found;
+  ReadFolder(folder.fd, [&](const char* name, unsigned char type) {
+    if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) return;
+    std::string host_name = name;
+    auto cp932 = ListableName(host, host_name, kEverything, true, notice);
+    if (!cp932) return;
+    struct stat st {};
+    int error = ::fstatat(folder.fd, host_name.c_str(), &st, 0) == 0 ? 0 : errno;
+    if (!Listable(folder.fd, host, host_name, error, st, notice) || !S_ISDIR(st.st_mode)) return;
+    Found item;
+    item.device = static_cast<std::uint64_t>(st.st_dev);
+    item.inode = static_cast<std::uint64_t>(st.st_ino);
+    item.entry.name = std::move(*cp932);
+    item.upper = sjis::UpperCase(item.entry.name);
+    item.host_name = std::move(host_name);
+    found.push_back(std::move(item));
+  });
+  SortAndTellTwins(found, host, notice);
+  folders.reserve(found.size());
+  for (auto& item : found) {
+    folders.push_back({std::move(item.entry.name), true, item.device, item.inode});
+  }
+  return folders;
 }
 
 int PosixFs::FindNext(SearchRec& rec) {
@@ -681,7 +845,7 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
 }
 
 bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
-                       const CopyProgress& progress) {
+                       const CopyProgress& progress, CopyDurability durability) {
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
   if (!from) return false;
@@ -839,9 +1003,24 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
   }
+  const bool durable = durability == CopyDurability::kDurable;
+  // The content first, while the old destination still stands: a flush that fails leaves
+  // it as it was.
+  if (durable && !impl_->Flush(temp.fd())) {
+    int error = errno;
+    return impl_->Fail(error, step, "cannot flush the copy: " + ErrorWords(error));
+  }
   if (!temp.Publish(target_host, replacing)) {
     int error = errno;
     return impl_->Fail(error, step, ErrorWords(error));
+  }
+  if (durable) {
+    // Then the name: until the folder is on disk, a power cut may still take the new entry.
+    FileDescriptor folder(::open(target_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 || !impl_->Flush(folder.get())) {
+      int error = errno;
+      return impl_->Fail(error, step, "cannot flush the destination folder: " + ErrorWords(error));
+    }
   }
   return true;
 }

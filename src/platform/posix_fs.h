@@ -30,11 +30,13 @@ class PosixFs : public DosFs {
 
   int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) override;
   int FindNext(SearchRec& rec) override;
+  std::vector<FolderEntry> FindFolders(std::string_view folder) override;
   void FindClose(SearchRec& rec) override;
   int FileGetAttr(std::string_view path) override;
   bool FileSetAttr(std::string_view path, int attr) override;
   bool CopyFile(std::string_view source, std::string_view destination,
-                const CopyProgress& progress = {}) override;
+                const CopyProgress& progress = {},
+                CopyDurability durability = CopyDurability::kCached) override;
   bool DeleteFile(std::string_view path) override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;
@@ -56,9 +58,12 @@ class PosixFs : public DosFs {
   // Makes copies use a named temporary file, as they do on file systems that cannot create
   // a nameless one, so tests cover that way too.
   void UseNamedTemporaryFilesForTesting(bool named);
+  // Makes the flush of a durable copy fail with EIO, as a disk that cannot write back would.
+  void FailFlushesForTesting(bool fail);
+
+  struct Impl;  // declared here so the backend's own helpers can name it
 
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

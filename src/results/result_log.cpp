@@ -1,5 +1,6 @@
 #include "results/result_log.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -74,10 +75,14 @@ std::string FormatTotal(const Session& s) {
 
 namespace {
 
-std::string TwoDigits(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
+// As "%02d" would write it, without the formatter: a pass writes five of these per file.
+void AppendTwoDigits(std::string& out, int value) {
+  if (value >= 0 && value <= 99) {
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+  } else {
+    out += std::to_string(value);
+  }
 }
 
 // Days since 30 December 1899 with the time of day as the fraction; 0 when the fields are
@@ -100,15 +105,27 @@ void FileDisp(Session& s) {
   st.FileDateTime = DateTimeValue(parts);
   // Formatted from the fields themselves, so an entry whose packed time is no valid date
   // still gets a row (the fields as they stand) instead of stopping the listing.
-  st.FileInfo.Date = TwoDigits(parts.year % 100) + '-' + TwoDigits(parts.month) + '-' +
-                     TwoDigits(parts.day) + ' ' + TwoDigits(parts.hour) + st.TimeSeparator +
-                     TwoDigits(parts.minute);
+  std::string& date = st.FileInfo.Date;
+  date.clear();
+  AppendTwoDigits(date, parts.year % 100);
+  date += '-';
+  AppendTwoDigits(date, parts.month);
+  date += '-';
+  AppendTwoDigits(date, parts.day);
+  date += ' ';
+  AppendTwoDigits(date, parts.hour);
+  date += st.TimeSeparator;
+  AppendTwoDigits(date, parts.minute);
 
-  const std::string size = std::to_string(st.SearchRec.Size);
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, st.SearchRec.Size);
+  (void)ec;  // 24 characters hold every 64-bit number
+  const auto length = static_cast<std::size_t>(end - digits);
   st.TotalBytes += static_cast<long double>(st.SearchRec.Size);
   constexpr std::size_t kSizeWidth = 12;
-  st.FileInfo.Size =
-      size.size() < kSizeWidth ? std::string(kSizeWidth - size.size(), '-') + size : size;
+  std::string& size = st.FileInfo.Size;
+  size.assign(length < kSizeWidth ? kSizeWidth - length : 0, '-');
+  size.append(digits, length);
 
   const int attr = st.SearchRec.Attr;
   st.FileInfo.Attr = {(attr & platform::kAttrSystem) ? 'S' : ' ',

@@ -141,6 +141,32 @@ TEST_P(PosixFsCopyBothWays, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), content);
 }
 
+TEST_P(PosixFsCopyBothWays, ADurableCopyLandsOnlyOnceItsFlushSucceeded) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "new content", 895647724);
+  const std::string old = "the old destination, which must survive";
+  TempDrives::Write(drives_.Dst() / "A.TXT", old, 1000000000);
+  const auto durable = platform::CopyDurability::kDurable;
+
+  fs_.FailFlushesForTesting(true);
+  EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT", {}, durable));
+  EXPECT_EQ(fs_.LastError(), EIO);
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), old);
+  EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "A.TXT"), 1000000000);
+  EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\NEW.TXT", {}, durable));
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"A.TXT"});
+  // An ordinary copy asks for no flush.
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\PLAIN.TXT")) << fs_.LastErrorText();
+
+  fs_.FailFlushesForTesting(false);
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT", {}, durable)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\NEW.TXT", {}, durable)) << fs_.LastErrorText();
+  for (const char* name : {"A.TXT", "NEW.TXT"}) {
+    EXPECT_EQ(TempDrives::Read(drives_.Dst() / name), "new content") << name;
+    EXPECT_EQ(TempDrives::MTime(drives_.Dst() / name), 895647724) << name;
+  }
+  EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"A.TXT", "NEW.TXT", "PLAIN.TXT"}));
+}
+
 TEST_F(PosixFsCopy, ACopyKilledHalfwayLeavesTheOldDestinationAndNoPartialFile) {
   TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(24 << 20, 'n'));
   TempDrives::Write(drives_.Dst() / "BIG.BIN", "old", 1000000000);

@@ -1,5 +1,6 @@
 // Directory search over real folders: order, the attribute mask, names that cannot be handed
 // out, case twins, times, sizes and links.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -202,6 +203,151 @@ TEST_F(PosixFsSearch, ReportsWhatALinkPointsToAndLeavesOutALinkToNothing) {
   // A link to a folder is searched like the folder.
   TempDrives::Write(drives_.Src() / "folder" / "IN.TXT", "x");
   EXPECT_EQ(Search("S:\\FOLDER-LINK\\*.TXT", kAttrAnyFile), std::vector<std::string>{"IN.TXT"});
+}
+
+// The folders-only search must give what the full search gives for folders: the same names in
+// the same order, twins included, and the same notices about them.
+TEST_F(PosixFsSearch, FoldersOnlySearchAgreesWithTheFullSearch) {
+  const fs::path top = drives_.Src() / "top";
+  for (const char* name : {"plain", "Twin", "TWIN", "a.b", ".dot", "hid", "sys",
+                           "wave-\xE3\x80\x9C", "quote\"", "latin1-\xE9"}) {
+    fs::create_directories(top / name / "inside");
+  }
+  fs::create_directories(top / Host("\x95\x5C"
+                                    "b"));  // 表b: a trail byte that is a backslash
+  SetXattr(top / "hid", "0x2");
+  SetXattr(top / "sys", "0x4");
+  TempDrives::Write(top / "file.txt", "a file is no folder");
+  TempDrives::Write(top / "plain" / "deep.txt", "x");
+  fs::create_directory_symlink("plain", top / "folder-link");
+  fs::create_directory_symlink("..", top / "up-link");
+  fs::create_symlink("file.txt", top / "file-link");
+  fs::create_symlink("nowhere", top / "dangling");
+  ASSERT_EQ(::mkfifo((top / "fifo").c_str(), 0644), 0);
+
+  std::vector<std::string> full;
+  platform::SearchRec rec;
+  for (int rc = fs_.FindFirst("S:\\TOP\\*.*", kAttrAnyFile, rec); rc == 0; rc = fs_.FindNext(rec)) {
+    if ((rec.Attr & platform::kAttrDirectory) && rec.Name != "." && rec.Name != "..") {
+      full.push_back(rec.Name);
+    }
+  }
+  fs_.FindClose(rec);
+  // The notices about entries that are or may be folders; an entry the folder itself says is
+  // something else (here the fifo) is passed over without a look.
+  std::vector<std::string> full_notices;
+  for (const auto& notice : notices_) {
+    if (notice.find("/fifo ") == std::string::npos) full_notices.push_back(notice);
+  }
+  ASSERT_EQ(full_notices.size() + 1, notices_.size());
+  notices_.clear();
+
+  std::vector<platform::FolderEntry> fast = fs_.FindFolders("S:\\TOP\\");
+  std::vector<std::string> names;
+  for (const auto& entry : fast) names.push_back(entry.name);
+  EXPECT_EQ(names, full);
+  EXPECT_EQ(names, (std::vector<std::string>{".dot", "a.b", "folder-link", "hid", "plain", "sys",
+                                             "TWIN", "Twin", "up-link",
+                                             "\x95\x5C"
+                                             "b"}));
+  EXPECT_EQ(notices_, full_notices);
+  EXPECT_EQ(notices_.size(), 5u);  // three names, a link to nothing, the twins
+
+  // Each entry knows the folder it leads to, links followed.
+  for (const auto& entry : fast) {
+    struct stat st {};
+    ASSERT_EQ(::stat((top / Host(entry.name)).c_str(), &st), 0) << entry.name;
+    EXPECT_TRUE(entry.has_identity);
+    EXPECT_EQ(entry.device, static_cast<std::uint64_t>(st.st_dev)) << entry.name;
+    EXPECT_EQ(entry.inode, static_cast<std::uint64_t>(st.st_ino)) << entry.name;
+  }
+
+  // The interface's own form, built on the full search, agrees as well.
+  notices_.clear();
+  std::vector<std::string> generic;
+  for (const auto& entry : fs_.platform::DosFs::FindFolders("S:\\TOP\\")) {
+    generic.push_back(entry.name);
+  }
+  EXPECT_EQ(generic, full);
+
+  // A folder that cannot be searched has no folders; neither has a path past the limit.
+  EXPECT_TRUE(fs_.FindFolders("S:\\MISSING\\").empty());
+  EXPECT_TRUE(fs_.FindFolders("S:\\" + std::string(258, 'A') + "\\").empty());
+  EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
+}
+
+// A large folder has its entries looked at by several threads: every record must still be the
+// one a search for that name alone gives, in order, with the notices in the folder's order.
+TEST_F(PosixFsSearch, LargeFolderGivesTheSameRecordsAsOneByOne) {
+  const fs::path big = drives_.Src() / "big";
+  std::vector<std::string> expected_names;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "f" + std::to_string(i) + (i % 3 == 0 ? ".TXT" : ".dat");
+    TempDrives::Write(big / name, std::string(static_cast<std::size_t>(i), 'x'),
+                      1000000000 + i * 3);
+    if (i % 7 == 0) SetXattr(big / name, i % 2 ? "0x2" : "0x21");
+    if (i % 11 == 0) ::chmod((big / name).c_str(), 0444);
+    expected_names.push_back(name);
+  }
+  for (int i = 0; i < 5; ++i) {
+    fs::create_directory(big / ("dir" + std::to_string(i)));
+    fs::create_symlink("nowhere", big / ("dangling" + std::to_string(i)));
+    TempDrives::Write(big / ("wave" + std::to_string(i) + "-\xE3\x80\x9C"), "x");
+  }
+  // The notices come in the folder's own order, whoever looked at each entry.
+  std::vector<std::string> noticed_order;
+  for (const auto& entry : fs::directory_iterator(big)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("dangling", 0) == 0 || name.rfind("wave", 0) == 0) noticed_order.push_back(name);
+  }
+
+  std::vector<platform::SearchRec> all;
+  platform::SearchRec rec;
+  for (int rc = fs_.FindFirst("S:\\BIG\\*.*", kAttrAnyFile, rec); rc == 0; rc = fs_.FindNext(rec)) {
+    all.push_back(rec);
+  }
+  fs_.FindClose(rec);
+  ASSERT_EQ(notices_.size(), noticed_order.size());
+  for (std::size_t i = 0; i < notices_.size(); ++i) {
+    EXPECT_NE(notices_[i].find("/" + noticed_order[i].substr(0, 5)), std::string::npos)
+        << i << ": " << notices_[i];
+  }
+  ASSERT_EQ(all.size(), 2 + 300 + 5u);
+  EXPECT_EQ(all[0].Name, ".");
+  EXPECT_EQ(all[1].Name, "..");
+  for (std::size_t i = 2; i < all.size(); ++i) {
+    if (i > 2) {
+      EXPECT_LT(sjis::Compare(sjis::UpperCase(all[i - 1].Name), sjis::UpperCase(all[i].Name)), 0);
+    }
+    platform::SearchRec one = Entry("S:\\BIG\\" + all[i].Name);
+    EXPECT_EQ(one.Name, all[i].Name);
+    EXPECT_EQ(one.Time, all[i].Time) << all[i].Name;
+    EXPECT_EQ(one.Size, all[i].Size) << all[i].Name;
+    EXPECT_EQ(one.Attr, all[i].Attr) << all[i].Name;
+  }
+  // Spot checks that the one-by-one records themselves are right.
+  EXPECT_EQ(Entry("S:\\BIG\\F14.DAT").Attr, 0x21);  // stored, and no write bits
+  EXPECT_EQ(Entry("S:\\BIG\\F7.DAT").Attr, 0x2);
+  EXPECT_EQ(Entry("S:\\BIG\\F22.DAT").Attr, 0x21);  // no write bits
+  EXPECT_EQ(Entry("S:\\BIG\\F299.DAT").Size, 299);
+}
+
+// A child process after fork has none of the threads that share out a large search: it must
+// do the search itself, not wait for them.
+TEST_F(PosixFsSearch, LargeFolderIsSearchedInAChildAfterFork) {
+  for (int i = 0; i < 100; ++i) TempDrives::Write(drives_.Src() / ("f" + std::to_string(i)), "x");
+  ASSERT_EQ(Search("S:\\*.*", kAttrAnyFile).size(), 100u);  // the threads are running now
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(20);  // a search that waits for threads it does not have ends the child
+    std::size_t found = Search("S:\\*.*", kAttrAnyFile).size();
+    ::_exit(found == 100 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "platform/worker_pool.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace sumbra::platform {
+
+namespace {
+
+// Below this many calls a round costs more in waking threads than it saves.
+constexpr std::size_t kMinParallelCount = 32;
+// Threads besides the caller: enough to keep a few calls in flight, few enough to leave the
+// machine to everything else.
+constexpr unsigned kMaxWorkers = 3;
+
+}  // namespace
+
+WorkerPool::~WorkerPool() {
+  if (!threads_.empty() && ::getpid() != owner_) {
+    // A child after fork has none of these threads, and the lock may have been held by one
+    // of them at the fork: nothing here may be touched, so the handles are left behind.
+    new std::vector<std::thread>(std::move(threads_));
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+bool WorkerPool::Started() {
+  if (!threads_.empty()) return ::getpid() == owner_;
+  if (start_failed_) return false;
+  unsigned cores = std::thread::hardware_concurrency();
+  unsigned workers = std::min(kMaxWorkers, cores > 1 ? cores - 1 : 0);
+  if (workers == 0) {
+    start_failed_ = true;
+    return false;
+  }
+  // The workers take no signal: a program that waits for its signals on one thread, or
+  // handles them there, keeps doing so.
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  try {
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // Whatever started still works; with none the caller does everything.
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  owner_ = ::getpid();
+  start_failed_ = threads_.empty();
+  return !threads_.empty();
+}
+
+void WorkerPool::RunJobs(const std::function<void(std::size_t)>& job, std::size_t count) {
+  for (std::size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
+    job(i);
+    if (completed_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.notify_all();
+    }
+  }
+}
+
+void WorkerPool::ForEach(std::size_t count, const std::function<void(std::size_t)>& job) {
+  if (count < kMinParallelCount || !Started()) {
+    for (std::size_t i = 0; i < count; ++i) job(i);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    job_ = &job;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    completed_.store(0, std::memory_order_relaxed);
+    ++round_;
+  }
+  wake_.notify_all();
+  RunJobs(job, count);
+  std::unique_lock<std::mutex> lock(mutex_);
+  // Every call done, and no worker still inside the round, before the job goes out of scope.
+  done_.wait(lock,
+             [&] { return completed_.load(std::memory_order_acquire) == count && joined_ == 0; });
+  job_ = nullptr;
+}
+
+void WorkerPool::Work() {
+  std::uint64_t seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+    if (stop_) return;
+    seen = round_;
+    if (job_ == nullptr) continue;  // woke after the round was over
+    const std::function<void(std::size_t)>* job = job_;
+    std::size_t count = count_;
+    ++joined_;
+    lock.unlock();
+    RunJobs(*job, count);
+    lock.lock();
+    if (--joined_ == 0) done_.notify_all();
+  }
+}
+
+}  // namespace sumbra::platform

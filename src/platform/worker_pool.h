@@ -1,0 +1,53 @@
+// A few threads that share out the independent system calls of one step, such as looking at
+// every entry of a large folder: each call waits on the kernel, and on the virtual machines
+// and network disks this program meets, that wait, not the work, is what a search costs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sumbra::platform {
+
+class WorkerPool {
+ public:
+  // Starts no thread until a step is large enough to need one.
+  WorkerPool() = default;
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Runs job(i) for every i below count, on the pool's threads and the caller's, and returns
+  // when every call has returned. The calls must be independent of each other and must not
+  // throw. A small count, a pool that could not start, and a child process after fork (which
+  // has none of the pool's threads) run every call on the caller's thread, in order.
+  void ForEach(std::size_t count, const std::function<void(std::size_t)>& job);
+
+ private:
+  bool Started();
+  void Work();
+  void RunJobs(const std::function<void(std::size_t)>& job, std::size_t count);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(std::size_t)>* job_ = nullptr;  // the round's job, while it runs
+  std::size_t count_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> completed_{0};
+  std::size_t joined_ = 0;  // workers inside the current round
+  std::uint64_t round_ = 0;
+  bool stop_ = false;
+  bool start_failed_ = false;
+  pid_t owner_ = 0;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace sumbra::platform
