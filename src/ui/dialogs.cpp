@@ -46,8 +46,7 @@ BoxAnswer Dialogs::Message(QWidget* parent, const QString& text, BoxStyle style,
   if (seam.test_mode) return QueuedAnswer(buttons);
 
   QMessageBox box(parent);
-  box.setWindowTitle(style == BoxStyle::Error ? QStringLiteral("エラー")
-                                              : QStringLiteral("確認"));
+  box.setWindowTitle(style == BoxStyle::Error ? QStringLiteral("エラー") : QStringLiteral("確認"));
   box.setIcon(style == BoxStyle::Error ? QMessageBox::Critical : QMessageBox::Question);
   box.setText(text);
   QPushButton* ok = nullptr;
@@ -89,12 +88,9 @@ QString Dialogs::OpenFile(QWidget* parent, const QString& title, const QString& 
   auto& seam = TheSeam();
   seam.shown.push_back({title, BoxStyle::Confirmation, BoxButtons::OkCancel, true});
   if (seam.test_mode) return QueuedFileName();
-  QFileDialog dialog(parent, title, QString(), filter);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(default_suffix);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
+  const auto dialog = FileDialog(parent, title, filter, false, default_suffix);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  return dialog->selectedFiles().first();
 }
 
 QString Dialogs::SaveFile(QWidget* parent, const QString& filter, const QString& default_suffix,
@@ -102,13 +98,24 @@ QString Dialogs::SaveFile(QWidget* parent, const QString& filter, const QString&
   auto& seam = TheSeam();
   seam.shown.push_back({QString(), BoxStyle::Confirmation, BoxButtons::OkCancel, true});
   if (seam.test_mode) return QueuedFileName();
-  QFileDialog dialog(parent, QString(), QString(), filter);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(default_suffix);
+  const auto dialog = FileDialog(parent, QString(), filter, true, default_suffix);
+  if (!suggested_name.isEmpty()) dialog->selectFile(suggested_name);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  return dialog->selectedFiles().first();
+}
+
+std::unique_ptr<QFileDialog> Dialogs::FileDialog(QWidget* parent, const QString& title,
+                                                 const QString& filter, bool save,
+                                                 const QString& default_suffix) {
+  auto dialog = std::make_unique<QFileDialog>(parent, title, QString(), filter);
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // The overwrite prompt is QFileDialog's own for AcceptSave unless DontConfirmOverwrite.
-  if (!suggested_name.isEmpty()) dialog.selectFile(suggested_name);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
+  if (!save) dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setDefaultSuffix(default_suffix);
+  // The filter list reads "*.TXT" as the program has always shown it; the patterns behind
+  // it also take names in lower or mixed case.
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  return dialog;
 }
 
 void Dialogs::SetTestMode(bool on) { TheSeam().test_mode = on; }

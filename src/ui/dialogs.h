@@ -5,13 +5,18 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "state/host.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace sumbra::ui {
+
+// Script files, in the open and the save dialog alike.
+inline const QString kScriptFileFilter = QStringLiteral("*.TXT (*.[Tt][Xx][Tt])");
 
 struct ShownDialog {
   QString text;  // the message, or the dialog's title
@@ -31,6 +36,11 @@ class Dialogs {
                           const QString& default_suffix);
   static QString SaveFile(QWidget* parent, const QString& filter, const QString& default_suffix,
                           const QString& suggested_name);
+  // The dialog that OpenFile and SaveFile show. The filter is a Qt name filter
+  // ("*.TXT (*.[Tt][Xx][Tt])"); the dialog lists its description alone ("*.TXT").
+  static std::unique_ptr<QFileDialog> FileDialog(QWidget* parent, const QString& title,
+                                                 const QString& filter, bool save,
+                                                 const QString& default_suffix);
 
   // The seam. Once test mode is on, no dialog is ever shown: answers and file names come
   // from the queues (an empty queue answers Cancel where offered, else Ok, and an empty

@@ -785,9 +785,8 @@ void TForm1::SetFileList1Colour(bool exclude) {
 
 void TForm1::MenuFRClick() {
   RunState& st = s_.state;
-  const QString name =
-      Dialogs::OpenFile(this, QStringLiteral("ファイルの読込"),
-                        QStringLiteral("*.TXT (*.[Tt][Xx][Tt])"), QStringLiteral("txt"));
+  const QString name = Dialogs::OpenFile(this, QStringLiteral("ファイルの読込"), kScriptFileFilter,
+                                         QStringLiteral("txt"));
   Form4->LoadScriptFile(name);
   st.ScriptMode = true;
   MenuFK->setEnabled(false);
