@@ -78,6 +78,8 @@ class ScriptSessionTest : public QObject {
   void CancelDuringAScriptPassWaitsForThePass();
   void KeyboardInputStates();
   void KeyboardInputThatCannotBeSavedStaysLoaded();
+  void AnotherFileTakesOverThePendingPause();
+  void AfterAFinishedScriptTheNextFileRunsWithoutACheck();
 };
 
 void ScriptSessionTest::WholeSessionWithAPause() {
@@ -298,6 +300,48 @@ void ScriptSessionTest::KeyboardInputThatCannotBeSavedStaysLoaded() {
   QVERIFY(st.ScriptMode);
   QVERIFY(st.KeyInput);
   QVERIFY(!w.MenuFR->isEnabled());
+}
+
+// The pause point belongs to the run, not to the file: a file loaded while a pause is pending
+// resumes at the old line index with the old count.
+void ScriptSessionTest::AnotherFileTakesOverThePendingPause() {
+  WindowFixture f;
+  StartReal(f, {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"});
+  auto& w = f.W();
+  LoadScript(f, WriteScript(f, "P.TXT", {"COPY S:\\A.TXT D:\\", "PAUSE", "COPY S:\\B.TXT D:\\"}));
+  w.BtnStart->click();
+  QVERIFY(f.S().state.PauseRemaining > 0);
+  LoadScript(f, WriteScript(f, "Q.TXT",
+                            {"COPY S:\\C.TXT D:\\", "COPY S:\\D.TXT D:\\", "COPY S:\\E.TXT D:\\"}));
+  QVERIFY(f.S().state.ScriptChecked);
+  w.BtnStart->click();
+  QVERIFY(!CopiedTo(f, "B.TXT"));
+  QVERIFY(!CopiedTo(f, "C.TXT"));
+  QVERIFY(!CopiedTo(f, "D.TXT"));
+  QVERIFY(CopiedTo(f, "E.TXT"));
+  ExpectInteractive(f);
+}
+
+// A script that ran to its end leaves the check done: the next file, loaded unedited, goes
+// straight to its run pass, whose lines are checked as they are reached.
+void ScriptSessionTest::AfterAFinishedScriptTheNextFileRunsWithoutACheck() {
+  WindowFixture f;
+  StartReal(f, {"A.TXT", "B.TXT"});
+  auto& w = f.W();
+  LoadScript(f, WriteScript(f, "OK.TXT", {"COPY S:\\A.TXT D:\\"}));
+  w.BtnStart->click();
+  QVERIFY(CopiedTo(f, "A.TXT"));
+  ExpectInteractive(f);
+  QVERIFY(f.S().state.ScriptChecked);
+
+  LoadScript(f, WriteScript(f, "BAD.TXT", {"COPY S:\\B.TXT D:\\", "FROB X Y"}));
+  QVERIFY(f.S().state.ScriptChecked);
+  w.BtnStart->click();
+  QVERIFY(CopiedTo(f, "B.TXT"));
+  const Session& s = f.S();
+  QCOMPARE(Q(s.results.Cell(0, s.state.ResultRow - 1)).left(4), QStringLiteral("2行目:"));
+  ExpectInteractive(f);
+  QVERIFY(!f.S().state.ScriptChecked);
 }
 
 QTEST_MAIN(ScriptSessionTest)
