@@ -80,6 +80,7 @@ class ScriptSessionTest : public QObject {
   void KeyboardInputThatCannotBeSavedStaysLoaded();
   void AnotherFileTakesOverThePendingPause();
   void AfterAFinishedScriptTheNextFileRunsWithoutACheck();
+  void EditedKeyboardInputNeverResumesAfterItsPause();
 };
 
 void ScriptSessionTest::WholeSessionWithAPause() {
@@ -342,6 +343,33 @@ void ScriptSessionTest::AfterAFinishedScriptTheNextFileRunsWithoutACheck() {
   QCOMPARE(Q(s.results.Cell(0, s.state.ResultRow - 1)).left(4), QStringLiteral("2行目:"));
   ExpectInteractive(f);
   QVERIFY(!f.S().state.ScriptChecked);
+}
+
+// Typed input keeps its modified mark, so every Start checks it first; the check pass uses up
+// the pause point and the run pass starts again at line 1.
+void ScriptSessionTest::EditedKeyboardInputNeverResumesAfterItsPause() {
+  WindowFixture f;
+  StartReal(f, {"A.TXT", "B.TXT"});
+  auto& w = f.W();
+  auto& form4 = *f.Windows().Form4;
+  w.MenuFK->trigger();
+  form4.Memo1->setFocus();
+  for (const char* line : {"COPY S:\\A.TXT D:\\", "PAUSE", "COPY S:\\B.TXT D:\\"}) {
+    QTest::keyClicks(form4.Memo1, QString::fromLatin1(line));
+    QTest::keyClick(form4.Memo1, Qt::Key_Return);
+  }
+  QVERIFY(form4.Modified());
+  for (int round = 0; round < 2; ++round) {
+    std::filesystem::remove(f.Drives().Dst() / "A.TXT");
+    w.BtnStart->click();
+    QVERIFY2(CopiedTo(f, "A.TXT"), qPrintable(QString::number(round)));
+    QVERIFY(!CopiedTo(f, "B.TXT"));
+    QVERIFY(f.S().state.PauseRemaining > 0);
+    QVERIFY(form4.Modified());
+    QCOMPARE(w.BtnStart->text(), QStringLiteral("入力画面再表示"));
+    w.BtnStart->click();  // shows the input again
+    QCOMPARE(w.BtnStart->text(), QStringLiteral("実行開始"));
+  }
 }
 
 QTEST_MAIN(ScriptSessionTest)
