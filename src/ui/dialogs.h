@@ -11,6 +11,7 @@
 #include "state/host.h"
 
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace sumbra::ui {
@@ -31,6 +32,10 @@ class Dialogs {
   // Closing the box answers Cancel where Cancel is offered, else Ok.
   static BoxAnswer Message(QWidget* parent, const QString& text, BoxStyle style,
                            BoxButtons buttons);
+  // The box that Message shows: its buttons left to right in the order named, the first
+  // the default, Cancel (where offered) on Escape.
+  static std::unique_ptr<QMessageBox> MessageBoxFor(QWidget* parent, const QString& text,
+                                                    BoxStyle style, BoxButtons buttons);
   // An empty result means the dialog was cancelled.
   static QString OpenFile(QWidget* parent, const QString& title, const QString& filter,
                           const QString& default_suffix);
