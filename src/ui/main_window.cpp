@@ -871,6 +871,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  // An edited script file still on screen is offered for saving before the program ends, as
+  // hiding its window offers it; typed keyboard input is not (it is not kept past the end).
+  if (Form4 && Form4->isVisible()) Form4->hide();
   // The main window ends the program, whatever other windows are open.
   QCoreApplication::quit();
 }

@@ -81,6 +81,7 @@ class ScriptSessionTest : public QObject {
   void AnotherFileTakesOverThePendingPause();
   void AfterAFinishedScriptTheNextFileRunsWithoutACheck();
   void EditedKeyboardInputNeverResumesAfterItsPause();
+  void EditedFileIsOfferedForSavingAtProgramEnd();
 };
 
 void ScriptSessionTest::WholeSessionWithAPause() {
@@ -370,6 +371,25 @@ void ScriptSessionTest::EditedKeyboardInputNeverResumesAfterItsPause() {
     w.BtnStart->click();  // shows the input again
     QCOMPARE(w.BtnStart->text(), QStringLiteral("実行開始"));
   }
+}
+
+// Closing the program with an edited script file on screen does not lose the edit.
+void ScriptSessionTest::EditedFileIsOfferedForSavingAtProgramEnd() {
+  WindowFixture f;
+  StartReal(f, {});
+  auto& w = f.W();
+  const QString script = WriteScript(f, "END.TXT", {"REM A"});
+  LoadScript(f, script);
+  auto& memo = *f.Windows().Form4->Memo1;
+  memo.setFocus();
+  QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(&memo, Qt::Key_Return);
+  QTest::keyClicks(&memo, QStringLiteral("REM B"));
+  ui::Dialogs::SetNextFileName(script);
+  w.BtnEnd->click();
+  QCOMPARE(TempDrives::Read(script.toStdString()), std::string("REM A\r\nREM B\r\n"));
+  f.Close();
+  QVERIFY(std::filesystem::exists(f.Ini()));
 }
 
 QTEST_MAIN(ScriptSessionTest)
