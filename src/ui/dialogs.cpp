@@ -7,6 +7,9 @@
 namespace sumbra::ui {
 namespace {
 
+// The answer a message box button stands for.
+constexpr char kAnswerProperty[] = "boxAnswer";
+
 struct Seam {
   bool test_mode = false;
   std::deque<BoxAnswer> answers;
@@ -45,43 +48,48 @@ BoxAnswer Dialogs::Message(QWidget* parent, const QString& text, BoxStyle style,
   seam.shown.push_back({text, style, buttons, false});
   if (seam.test_mode) return QueuedAnswer(buttons);
 
-  QMessageBox box(parent);
-  box.setWindowTitle(style == BoxStyle::Error ? QStringLiteral("エラー")
-                                              : QStringLiteral("確認"));
-  box.setIcon(style == BoxStyle::Error ? QMessageBox::Critical : QMessageBox::Question);
-  box.setText(text);
-  QPushButton* ok = nullptr;
-  QPushButton* yes = nullptr;
-  QPushButton* no = nullptr;
-  QPushButton* all = nullptr;
+  const auto box = MessageBoxFor(parent, text, style, buttons);
+  box->exec();
+  if (QAbstractButton* clicked = box->clickedButton()) {
+    return static_cast<BoxAnswer>(clicked->property(kAnswerProperty).toInt());
+  }
+  return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+}
+
+std::unique_ptr<QMessageBox> Dialogs::MessageBoxFor(QWidget* parent, const QString& text,
+                                                    BoxStyle style, BoxButtons buttons) {
+  auto box = std::make_unique<QMessageBox>(parent);
+  box->setWindowTitle(style == BoxStyle::Error ? QStringLiteral("エラー") : QStringLiteral("確認"));
+  box->setIcon(style == BoxStyle::Error ? QMessageBox::Critical : QMessageBox::Question);
+  box->setText(text);
+  // One role for all buttons: the box then keeps them in the order they are added, the
+  // order users know (Yes, No, Cancel, All), instead of grouping them by role.
+  auto add = [&](const QString& caption, BoxAnswer answer) {
+    QPushButton* button = box->addButton(caption, QMessageBox::ActionRole);
+    button->setProperty(kAnswerProperty, static_cast<int>(answer));
+    return button;
+  };
+  QPushButton* first = nullptr;
   QPushButton* cancel = nullptr;
   switch (buttons) {
     case BoxButtons::Ok:
-      ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-      box.setEscapeButton(ok);
+      first = add(QStringLiteral("OK"), BoxAnswer::Ok);
+      box->setEscapeButton(first);
       break;
     case BoxButtons::OkCancel:
-      ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-      cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
-      box.setEscapeButton(cancel);
+      first = add(QStringLiteral("OK"), BoxAnswer::Ok);
+      cancel = add(QStringLiteral("キャンセル"), BoxAnswer::Cancel);
       break;
     case BoxButtons::YesNoCancelAll:
-      yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
-      no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
-      cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
-      all = box.addButton(QStringLiteral("すべて(&A)"), QMessageBox::YesRole);
-      box.setEscapeButton(cancel);
+      first = add(QStringLiteral("はい(&Y)"), BoxAnswer::Yes);
+      add(QStringLiteral("いいえ(&N)"), BoxAnswer::No);
+      cancel = add(QStringLiteral("キャンセル"), BoxAnswer::Cancel);
+      add(QStringLiteral("すべて(&A)"), BoxAnswer::All);
       break;
   }
-  box.exec();
-  QAbstractButton* clicked = box.clickedButton();
-  if (clicked == nullptr || clicked == cancel) {
-    return cancel ? BoxAnswer::Cancel : BoxAnswer::Ok;
-  }
-  if (clicked == yes) return BoxAnswer::Yes;
-  if (clicked == no) return BoxAnswer::No;
-  if (clicked == all) return BoxAnswer::All;
-  return BoxAnswer::Ok;
+  if (cancel) box->setEscapeButton(cancel);
+  box->setDefaultButton(first);
+  return box;
 }
 
 QString Dialogs::OpenFile(QWidget* parent, const QString& title, const QString& filter,
@@ -89,12 +97,9 @@ QString Dialogs::OpenFile(QWidget* parent, const QString& title, const QString& 
   auto& seam = TheSeam();
   seam.shown.push_back({title, BoxStyle::Confirmation, BoxButtons::OkCancel, true});
   if (seam.test_mode) return QueuedFileName();
-  QFileDialog dialog(parent, title, QString(), filter);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(default_suffix);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
+  const auto dialog = FileDialog(parent, title, filter, false, default_suffix);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  return dialog->selectedFiles().first();
 }
 
 QString Dialogs::SaveFile(QWidget* parent, const QString& filter, const QString& default_suffix,
@@ -102,13 +107,24 @@ QString Dialogs::SaveFile(QWidget* parent, const QString& filter, const QString&
   auto& seam = TheSeam();
   seam.shown.push_back({QString(), BoxStyle::Confirmation, BoxButtons::OkCancel, true});
   if (seam.test_mode) return QueuedFileName();
-  QFileDialog dialog(parent, QString(), QString(), filter);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(default_suffix);
+  const auto dialog = FileDialog(parent, QString(), filter, true, default_suffix);
+  if (!suggested_name.isEmpty()) dialog->selectFile(suggested_name);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  return dialog->selectedFiles().first();
+}
+
+std::unique_ptr<QFileDialog> Dialogs::FileDialog(QWidget* parent, const QString& title,
+                                                 const QString& filter, bool save,
+                                                 const QString& default_suffix) {
+  auto dialog = std::make_unique<QFileDialog>(parent, title, QString(), filter);
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // The overwrite prompt is QFileDialog's own for AcceptSave unless DontConfirmOverwrite.
-  if (!suggested_name.isEmpty()) dialog.selectFile(suggested_name);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
+  if (!save) dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setDefaultSuffix(default_suffix);
+  // The filter list reads "*.TXT" as the program has always shown it; the patterns behind
+  // it also take names in lower or mixed case.
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  return dialog;
 }
 
 void Dialogs::SetTestMode(bool on) { TheSeam().test_mode = on; }

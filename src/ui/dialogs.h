@@ -5,13 +5,19 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "state/host.h"
 
+class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace sumbra::ui {
+
+// Script files, in the open and the save dialog alike.
+inline const QString kScriptFileFilter = QStringLiteral("*.TXT (*.[Tt][Xx][Tt])");
 
 struct ShownDialog {
   QString text;  // the message, or the dialog's title
@@ -26,11 +32,20 @@ class Dialogs {
   // Closing the box answers Cancel where Cancel is offered, else Ok.
   static BoxAnswer Message(QWidget* parent, const QString& text, BoxStyle style,
                            BoxButtons buttons);
+  // The box that Message shows: its buttons left to right in the order named, the first
+  // the default, Cancel (where offered) on Escape.
+  static std::unique_ptr<QMessageBox> MessageBoxFor(QWidget* parent, const QString& text,
+                                                    BoxStyle style, BoxButtons buttons);
   // An empty result means the dialog was cancelled.
   static QString OpenFile(QWidget* parent, const QString& title, const QString& filter,
                           const QString& default_suffix);
   static QString SaveFile(QWidget* parent, const QString& filter, const QString& default_suffix,
                           const QString& suggested_name);
+  // The dialog that OpenFile and SaveFile show. The filter is a Qt name filter
+  // ("*.TXT (*.[Tt][Xx][Tt])"); the dialog lists its description alone ("*.TXT").
+  static std::unique_ptr<QFileDialog> FileDialog(QWidget* parent, const QString& title,
+                                                 const QString& filter, bool save,
+                                                 const QString& default_suffix);
 
   // The seam. Once test mode is on, no dialog is ever shown: answers and file names come
   // from the queues (an empty queue answers Cancel where offered, else Ok, and an empty

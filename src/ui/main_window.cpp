@@ -785,9 +785,8 @@ void TForm1::SetFileList1Colour(bool exclude) {
 
 void TForm1::MenuFRClick() {
   RunState& st = s_.state;
-  const QString name =
-      Dialogs::OpenFile(this, QStringLiteral("ファイルの読込"),
-                        QStringLiteral("*.TXT (*.[Tt][Xx][Tt])"), QStringLiteral("txt"));
+  const QString name = Dialogs::OpenFile(this, QStringLiteral("ファイルの読込"), kScriptFileFilter,
+                                         QStringLiteral("txt"));
   Form4->LoadScriptFile(name);
   st.ScriptMode = true;
   MenuFK->setEnabled(false);
@@ -872,6 +871,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  // An edited script file still on screen is offered for saving before the program ends, as
+  // hiding its window offers it; typed keyboard input is not (it is not kept past the end).
+  if (Form4 && Form4->isVisible()) Form4->hide();
   // The main window ends the program, whatever other windows are open.
   QCoreApplication::quit();
 }

@@ -9,11 +9,13 @@
 #include "ui/app_windows.h"
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
+#include "ui/qt_language.h"
 
 namespace sumbra::ui {
 
 int RunDesktop(QApplication& app, const std::function<void(AppWindows&)>& on_shown) {
   InstallFontSubstitutes();
+  InstallQtJapanese(app);
 
   const DataFolder data = ChooseDataFolder(ProgramFolder());
   // The drive map lives in the settings file too, so it is read before the file system.

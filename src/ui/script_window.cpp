@@ -19,7 +19,6 @@ namespace sumbra::ui {
 
 namespace {
 
-const QString kScriptFilter = QStringLiteral("*.TXT (*.TXT *.txt)");
 constexpr const char* kCannotOpen = "ﾌｧｲﾙ %1 は開けません";
 constexpr const char* kCannotCreate = "ﾌｧｲﾙ %1 を作成できません";
 
@@ -252,7 +251,7 @@ void TForm4::ScriptRun() {
 void TForm4::FormHide() {
   if (s_.state.KeyInput || !Modified()) return;
   const QString name =
-      Dialogs::SaveFile(this, kScriptFilter, QStringLiteral("txt"), save_file_name_);
+      Dialogs::SaveFile(this, kScriptFileFilter, QStringLiteral("txt"), save_file_name_);
   if (name.isEmpty()) {
     ClearModified();
     return;

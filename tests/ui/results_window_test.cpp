@@ -14,6 +14,8 @@ class ResultsWindowTest : public QObject {
 
  private slots:
   void Layout();
+  void PlaceAndFontFromTheScreen_data();
+  void PlaceAndFontFromTheScreen();
   void RowsAndRowCount();
   void CellsWrittenPastTheRowCountShowLater();
   void HidingKeepsTheRows();
@@ -46,6 +48,28 @@ void ResultsWindowTest::Layout() {
   QCOMPARE(f.S().state.ResultRow, 1);
   // Before the first ShowResults the table has its 10,000 rows.
   QCOMPARE(grid->model()->rowCount(), 9999);
+}
+
+// Narrow screens (ScaleX 100, below 661 pixels) get the 9-point table, all others 8 points.
+void ResultsWindowTest::PlaceAndFontFromTheScreen_data() {
+  QTest::addColumn<int>("width");
+  QTest::addColumn<int>("points");
+  QTest::newRow("640") << 640 << 9;
+  QTest::newRow("660") << 660 << 9;
+  QTest::newRow("661") << 661 << 8;
+  QTest::newRow("800") << 800 << 8;
+  QTest::newRow("1280") << 1280 << 8;
+}
+
+void ResultsWindowTest::PlaceAndFontFromTheScreen() {
+  QFETCH(int, width);
+  QFETCH(int, points);
+  WindowFixture f;
+  f.Start(QSize(width, 480));
+  const auto& form = *f.Windows().Form5;
+  QCOMPARE(form.StringGrid1->font().pointSize(), points);
+  QVERIFY(form.StringGrid1->font().fixedPitch());
+  QCOMPARE(form.pos(), QPoint((width - 600) / 2, 20));
 }
 
 void ResultsWindowTest::RowsAndRowCount() {

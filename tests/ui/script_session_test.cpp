@@ -78,6 +78,10 @@ class ScriptSessionTest : public QObject {
   void CancelDuringAScriptPassWaitsForThePass();
   void KeyboardInputStates();
   void KeyboardInputThatCannotBeSavedStaysLoaded();
+  void AnotherFileTakesOverThePendingPause();
+  void AfterAFinishedScriptTheNextFileRunsWithoutACheck();
+  void EditedKeyboardInputNeverResumesAfterItsPause();
+  void EditedFileIsOfferedForSavingAtProgramEnd();
 };
 
 void ScriptSessionTest::WholeSessionWithAPause() {
@@ -298,6 +302,94 @@ void ScriptSessionTest::KeyboardInputThatCannotBeSavedStaysLoaded() {
   QVERIFY(st.ScriptMode);
   QVERIFY(st.KeyInput);
   QVERIFY(!w.MenuFR->isEnabled());
+}
+
+// The pause point belongs to the run, not to the file: a file loaded while a pause is pending
+// resumes at the old line index with the old count.
+void ScriptSessionTest::AnotherFileTakesOverThePendingPause() {
+  WindowFixture f;
+  StartReal(f, {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"});
+  auto& w = f.W();
+  LoadScript(f, WriteScript(f, "P.TXT", {"COPY S:\\A.TXT D:\\", "PAUSE", "COPY S:\\B.TXT D:\\"}));
+  w.BtnStart->click();
+  QVERIFY(f.S().state.PauseRemaining > 0);
+  LoadScript(f, WriteScript(f, "Q.TXT",
+                            {"COPY S:\\C.TXT D:\\", "COPY S:\\D.TXT D:\\", "COPY S:\\E.TXT D:\\"}));
+  QVERIFY(f.S().state.ScriptChecked);
+  w.BtnStart->click();
+  QVERIFY(!CopiedTo(f, "B.TXT"));
+  QVERIFY(!CopiedTo(f, "C.TXT"));
+  QVERIFY(!CopiedTo(f, "D.TXT"));
+  QVERIFY(CopiedTo(f, "E.TXT"));
+  ExpectInteractive(f);
+}
+
+// A script that ran to its end leaves the check done: the next file, loaded unedited, goes
+// straight to its run pass, whose lines are checked as they are reached.
+void ScriptSessionTest::AfterAFinishedScriptTheNextFileRunsWithoutACheck() {
+  WindowFixture f;
+  StartReal(f, {"A.TXT", "B.TXT"});
+  auto& w = f.W();
+  LoadScript(f, WriteScript(f, "OK.TXT", {"COPY S:\\A.TXT D:\\"}));
+  w.BtnStart->click();
+  QVERIFY(CopiedTo(f, "A.TXT"));
+  ExpectInteractive(f);
+  QVERIFY(f.S().state.ScriptChecked);
+
+  LoadScript(f, WriteScript(f, "BAD.TXT", {"COPY S:\\B.TXT D:\\", "FROB X Y"}));
+  QVERIFY(f.S().state.ScriptChecked);
+  w.BtnStart->click();
+  QVERIFY(CopiedTo(f, "B.TXT"));
+  const Session& s = f.S();
+  QCOMPARE(Q(s.results.Cell(0, s.state.ResultRow - 1)).left(4), QStringLiteral("2行目:"));
+  ExpectInteractive(f);
+  QVERIFY(!f.S().state.ScriptChecked);
+}
+
+// Typed input keeps its modified mark, so every Start checks it first; the check pass uses up
+// the pause point and the run pass starts again at line 1.
+void ScriptSessionTest::EditedKeyboardInputNeverResumesAfterItsPause() {
+  WindowFixture f;
+  StartReal(f, {"A.TXT", "B.TXT"});
+  auto& w = f.W();
+  auto& form4 = *f.Windows().Form4;
+  w.MenuFK->trigger();
+  form4.Memo1->setFocus();
+  for (const char* line : {"COPY S:\\A.TXT D:\\", "PAUSE", "COPY S:\\B.TXT D:\\"}) {
+    QTest::keyClicks(form4.Memo1, QString::fromLatin1(line));
+    QTest::keyClick(form4.Memo1, Qt::Key_Return);
+  }
+  QVERIFY(form4.Modified());
+  for (int round = 0; round < 2; ++round) {
+    std::filesystem::remove(f.Drives().Dst() / "A.TXT");
+    w.BtnStart->click();
+    QVERIFY2(CopiedTo(f, "A.TXT"), qPrintable(QString::number(round)));
+    QVERIFY(!CopiedTo(f, "B.TXT"));
+    QVERIFY(f.S().state.PauseRemaining > 0);
+    QVERIFY(form4.Modified());
+    QCOMPARE(w.BtnStart->text(), QStringLiteral("入力画面再表示"));
+    w.BtnStart->click();  // shows the input again
+    QCOMPARE(w.BtnStart->text(), QStringLiteral("実行開始"));
+  }
+}
+
+// Closing the program with an edited script file on screen does not lose the edit.
+void ScriptSessionTest::EditedFileIsOfferedForSavingAtProgramEnd() {
+  WindowFixture f;
+  StartReal(f, {});
+  auto& w = f.W();
+  const QString script = WriteScript(f, "END.TXT", {"REM A"});
+  LoadScript(f, script);
+  auto& memo = *f.Windows().Form4->Memo1;
+  memo.setFocus();
+  QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(&memo, Qt::Key_Return);
+  QTest::keyClicks(&memo, QStringLiteral("REM B"));
+  ui::Dialogs::SetNextFileName(script);
+  w.BtnEnd->click();
+  QCOMPARE(TempDrives::Read(script.toStdString()), std::string("REM A\r\nREM B\r\n"));
+  f.Close();
+  QVERIFY(std::filesystem::exists(f.Ini()));
 }
 
 QTEST_MAIN(ScriptSessionTest)

@@ -1,5 +1,7 @@
 // The script window over real script files: Shift-JIS in and out, the save prompt, and the
 // refusal of characters Shift-JIS cannot hold.
+#include <QComboBox>
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -165,6 +167,34 @@ class ScriptWindowTest : public QObject {
     QCOMPARE(form_->Memo1->toPlainText(), QString());
     QVERIFY(!form_->Modified());
     QVERIFY(form_->Lines()->empty());
+  }
+
+  // Both dialogs list the one filter entry "*.TXT", whose patterns take any case of the
+  // extension.
+  void ScriptFileDialogs_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+  }
+  void ScriptFileDialogs() {
+    QFETCH(bool, save);
+    const auto dialog = Dialogs::FileDialog(nullptr, QString(), sumbra::ui::kScriptFileFilter, save,
+                                            QStringLiteral("txt"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types != nullptr);
+    QCOMPARE(types->count(), 1);
+    QCOMPARE(types->itemText(0), QString("*.TXT"));
+    QCOMPARE(dialog->nameFilters().size(), 1);
+    const QStringList patterns =
+        dialog->nameFilters().front().section('(', 1).chopped(1).split(' ');
+    for (const QString name : {"A.TXT", "b.txt", "c.Txt"}) {
+      QVERIFY2(QDir::match(patterns, name), qPrintable(name));
+    }
+    QVERIFY(!QDir::match(patterns, "d.txt.bak"));
+    QCOMPARE(dialog->acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    QCOMPARE(dialog->defaultSuffix(), QString("txt"));
+    if (!save) QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
   }
 
   void UnreadableScriptFile() {
