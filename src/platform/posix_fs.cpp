@@ -502,7 +502,7 @@ void SortAndTellTwins(std::vector<Found>& found, const std::string& host, Notice
       for (std::size_t k = i; k < j; ++k) {
         list += (k > i ? ", " : "") + HostPathForText(Join(host, found[k].host_name));
       }
-      notice("names equal but for case, each listed: " + list);
+      notice(sjis::Cp932("大文字と小文字だけが違う名前です (どれも一覧に出します): ") + list);
     }
     i = j;
   }
@@ -565,6 +565,11 @@ int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const st
   return 0;
 }
 
+// The note for an entry a search leaves out: the host path and why, in the program's words.
+std::string NotListed(const std::string& shown_path, const char* why_utf8) {
+  return sjis::Cp932("一覧に出しません: ") + shown_path + sjis::Cp932(why_utf8);
+}
+
 // The CP932 name of a host entry the search may list, or nothing (with a notice where the
 // entry would have been listed).
 template <typename NoticeFn>
@@ -574,14 +579,14 @@ std::optional<std::string> ListableName(const std::string& host, const std::stri
   auto cp932 = HostNameToCp932(host_name);
   if (!cp932) {
     if (wildcard_mask) {
-      Notice("not listed: " + HostPathForText(Join(host, host_name)) + " has no Shift-JIS name");
+      Notice(NotListed(HostPathForText(Join(host, host_name)), " の名前はShift-JISで表せません"));
     }
     return std::nullopt;
   }
   if (!IsExpressibleName(*cp932)) {
     if (matcher.Matches(*cp932)) {
-      Notice("not listed: " + HostPathForText(Join(host, host_name)) +
-             " has a name a DOS path cannot hold");
+      Notice(NotListed(HostPathForText(Join(host, host_name)),
+                       " の名前はDOSのパスで表せません"));
     }
     return std::nullopt;
   }
@@ -602,15 +607,15 @@ bool Listable(int dir_fd, const std::string& host, const std::string& host_name,
     }
     std::string shown = HostPathForText(Join(host, host_name));
     if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
-      Notice("not listed: " + shown + " is a link to nothing");
+      Notice(NotListed(shown, " はリンク先がありません"));
     } else {
-      Notice("not listed: " + shown + " cannot be read: " + ErrorWords(error));
+      Notice(NotListed(shown, " は読めません") + " (" + ErrorWords(error) + ")");
     }
     return false;
   }
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    Notice("not listed: " + HostPathForText(Join(host, host_name)) +
-           " is neither a file nor a folder");
+    Notice(NotListed(HostPathForText(Join(host, host_name)),
+                     " はファイルでもフォルダーでもありません"));
     return false;
   }
   return true;
