@@ -306,6 +306,11 @@ struct PosixFs::Impl {
     last_error_text = "cannot " + step + ": " + reason;
     return false;
   }
+  // The failure of the system call just made, in its own words.
+  bool FailWithErrno(const std::string& step) {
+    int error = errno;
+    return Fail(error, step, ErrorWords(error));
+  }
 
   enum class Lookup { kFound, kMissing, kAmbiguous, kUnrepresentable };
   struct Entry {
@@ -829,16 +834,14 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
     // The stored bits first: without write bits an owner may no longer change them.
     if (!impl_->StoreAttributes(-1, host, st, dot_name, stored, step)) return false;
     if ((mode & 0222) != 0 && ::chmod(host.c_str(), mode & ~0222) != 0) {
-      int error = errno;
-      return impl_->Fail(error, step, ErrorWords(error));
+      return impl_->FailWithErrno(step);
     }
     return true;
   }
   bool added_write = false;
   if ((mode & 0222) == 0) {
     if (::chmod(host.c_str(), mode | S_IWUSR) != 0) {
-      int error = errno;
-      return impl_->Fail(error, step, ErrorWords(error));
+      return impl_->FailWithErrno(step);
     }
     added_write = true;
   }
@@ -884,8 +887,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
       target_name = target.substr(slash + 1);
     }
     if (::stat(Join(target_folder, target_name).c_str(), &dst_st) != 0) {
-      int error = errno;
-      return impl_->Fail(error, step, ErrorWords(error));
+      return impl_->FailWithErrno(step);
     }
     if (S_ISDIR(dst_st.st_mode)) return impl_->Fail(EISDIR, step, "the destination is a folder");
     if (!S_ISREG(dst_st.st_mode)) {
@@ -959,8 +961,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
                               static_cast<std::size_t>(moved - written));
           if (n < 0 && errno == EINTR) continue;
           if (n < 0) {
-            int error = errno;
-            return impl_->Fail(error, step, ErrorWords(error));
+            return impl_->FailWithErrno(step);
           }
           written += n;
         }
@@ -1005,8 +1006,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
   struct timespec times[2] = {{0, UTIME_OMIT}, src_st.st_mtim};
   if (::fchmod(temp.fd(), mode) != 0 || ::futimens(temp.fd(), times) != 0) {
-    int error = errno;
-    return impl_->Fail(error, step, ErrorWords(error));
+    return impl_->FailWithErrno(step);
   }
   const bool durable = durability == CopyDurability::kDurable;
   // The content first, while the old destination still stands: a flush that fails leaves
@@ -1016,8 +1016,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     return impl_->Fail(error, step, "cannot flush the copy: " + ErrorWords(error));
   }
   if (!temp.Publish(target_host, replacing)) {
-    int error = errno;
-    return impl_->Fail(error, step, ErrorWords(error));
+    return impl_->FailWithErrno(step);
   }
   if (durable) {
     // Then the name: until the folder is on disk, a power cut may still take the new entry.
@@ -1044,8 +1043,7 @@ bool PosixFs::DeleteFile(std::string_view path) {
     }
   }  // a link to nothing has no attributes: the link itself goes
   if (::unlink(located->host.c_str()) != 0) {
-    int error = errno;
-    return impl_->Fail(error, step, ErrorWords(error));
+    return impl_->FailWithErrno(step);
   }
   return true;
 }
@@ -1061,8 +1059,7 @@ bool PosixFs::CreateDir(std::string_view path) {
   if (located->exists) return impl_->Fail(EEXIST, step, "the name exists");
   if (!located->representable) return impl_->Fail(EILSEQ, step, "the name has no host form");
   if (::mkdir(located->host.c_str(), 0777) != 0) {
-    int error = errno;
-    return impl_->Fail(error, step, ErrorWords(error));
+    return impl_->FailWithErrno(step);
   }
   return true;
 }
@@ -1082,8 +1079,7 @@ bool PosixFs::RemoveDir(std::string_view path) {
   if (S_ISLNK(link.st_mode)) {
     // A link to a folder goes as a link; what it points to is not touched.
     if (::unlink(located->host.c_str()) != 0) {
-      int error = errno;
-      return impl_->Fail(error, step, ErrorWords(error));
+      return impl_->FailWithErrno(step);
     }
     return true;
   }
@@ -1166,8 +1162,7 @@ bool PosixFs::FileSetDate(int handle, std::int32_t packed) {
   struct timespec times[2] = {{0, UTIME_OMIT},
                               {static_cast<time_t>(packed_time::ToHostTime(packed)), 0}};
   if (::futimens(handle, times) != 0) {
-    int error = errno;
-    return impl_->Fail(error, step, ErrorWords(error));
+    return impl_->FailWithErrno(step);
   }
   return true;
 }
