@@ -31,10 +31,10 @@ struct SearchState;  // a backend's open search
 
 // The one directory-search record: each search step overwrites it.
 struct SearchRec {
-  std::int32_t Time = 0;  // packed local last-write date-time (date high, time low)
-  std::int64_t Size = 0;  // the whole size
-  int Attr = 0;           // attribute bits
-  std::string Name;       // CP932, without the folder
+  std::int32_t Time = 0;                // packed local last-write date-time (date high, time low)
+  std::int64_t Size = 0;                // the whole size
+  int Attr = 0;                         // attribute bits
+  std::string Name;                     // CP932, without the folder
   std::shared_ptr<SearchState> Handle;  // the open search; empty when none is open
 };
 

@@ -590,8 +590,7 @@ std::optional<std::string> ListableName(const std::string& host, const std::stri
   }
   if (!IsExpressibleName(*cp932)) {
     if (matcher.Matches(*cp932)) {
-      Notice(NotListed(HostPathForText(Join(host, host_name)),
-                       " の名前はDOSのパスで表せません"));
+      Notice(NotListed(HostPathForText(Join(host, host_name)), " の名前はDOSのパスで表せません"));
     }
     return std::nullopt;
   }

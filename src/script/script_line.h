@@ -19,7 +19,7 @@ enum class CommandCode {
   Md = 7,
   Rd = 8,
   FileDate = 9,
-  NoCommand,     // empty, REM, PAUSE, END
+  NoCommand,  // empty, REM, PAUSE, END
   Unrecognised,
 };
 

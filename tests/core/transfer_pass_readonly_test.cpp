@@ -220,12 +220,12 @@ TEST_P(MoveReadOnlySourceTest, DeletePassAsksAboutTheSourceAndRecordsOnlyAfterTh
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, MoveReadOnlySourceTest,
-    ::testing::Values(MoveSourceCase{"Yes", BoxAnswer::Yes, true, false},
-                      MoveSourceCase{"No", BoxAnswer::No, false, false},
-                      MoveSourceCase{"Cancel", BoxAnswer::Cancel, false, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Answers, MoveReadOnlySourceTest,
+                         ::testing::Values(MoveSourceCase{"Yes", BoxAnswer::Yes, true, false},
+                                           MoveSourceCase{"No", BoxAnswer::No, false, false},
+                                           MoveSourceCase{"Cancel", BoxAnswer::Cancel, false,
+                                                          true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TransferTest, MoveOntoItselfFailsAndKeepsTheFile) {
   // The destination is the source folder itself: the copy is refused, so the delete pass

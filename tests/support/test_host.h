@@ -25,8 +25,8 @@ class TestHost : public Host {
   std::vector<ShownBox> boxes;
   int unexpected_boxes = 0;
 
-  std::string mask = "*.*";            // Edit1, CP932
-  std::function<void()> on_process;    // runs inside each ProcessMessages
+  std::string mask = "*.*";          // Edit1, CP932
+  std::function<void()> on_process;  // runs inside each ProcessMessages
   int process_calls = 0;
   int results_shown = 0;
   int script_window_hidden = 0;

@@ -94,6 +94,5 @@ class DialogsTest : public QObject {
   }
 };
 
-
 QTEST_MAIN(DialogsTest)
 #include "dialogs_test.moc"
