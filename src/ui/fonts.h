@@ -13,7 +13,7 @@ void InstallFontSubstitutes();
 QFont GothicFont(int point_size);
 // "ＭＳ Ｐゴシック" at the given pixel height, as the dialogs are designed.
 QFont GothicPixelFont(int pixel_size);
-// A fixed-pitch request of the same face resolves, as on the original desktop, to the
+// A fixed-pitch request of the same face resolves, as on a Japanese Windows desktop, to the
 // fixed-pitch sister face "ＭＳ ゴシック".
 QFont FixedGothicPixelFont(int pixel_size);
 

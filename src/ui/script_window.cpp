@@ -180,7 +180,7 @@ bool TForm4::SaveLines(const QString& host_path) {
                      BoxButtons::Ok);
     return false;
   };
-  // A read-only file is refused as the original system refuses it, also for a user (root)
+  // A read-only file is refused as Windows refuses it, also for a user (root)
   // whom the host would let write.
   const auto dos = s_.fs.DosPathOf(host_path.toStdString());
   const int old_attr = dos ? s_.fs.FileGetAttr(*dos) : -1;
