@@ -1,21 +1,12 @@
 // The about box: the program's name and version, and O.K.
 #include "ui/about_box.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
-#include "ui/fonts.h"
+#include "ui/fixed_dialog.h"
 
 namespace sumbra::ui {
 
 TFormV::TFormV(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("FormV"));
-  setWindowTitle(QStringLiteral("バージョン情報"));
-  setModal(false);
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  setFont(GothicPixelFont(12));
-  setFixedSize(260, 110);
+  SetUpFixedDialog(this, QStringLiteral("FormV"), QStringLiteral("バージョン情報"), 260, 110);
 
   Label1 = new QLabel(QStringLiteral("Sumbra.exe "), this);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -40,12 +31,8 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent) {
 
 void TFormV::ShowBox() {
   show();
-  // Centred with its frame, which the window system gives it once it is shown.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  // Centred once shown, when the window system has given it its frame.
+  CentreOnScreen(this);
   raise();
   activateWindow();
 }

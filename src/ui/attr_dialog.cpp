@@ -2,10 +2,7 @@
 // file lists the moment it is clicked.
 #include "ui/attr_dialog.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
-#include "ui/fonts.h"
+#include "ui/fixed_dialog.h"
 
 namespace sumbra::ui {
 
@@ -21,13 +18,7 @@ constexpr vcl::FileTypeSet kNormalTypes = vcl::ftArchive | vcl::ftNormal;
 
 TForm2::TForm2(vcl::FileListBox* list1, vcl::FileListBox* list2, RunState& state, QWidget* parent)
     : QDialog(parent), list1_(list1), list2_(list2), state_(state) {
-  setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(QStringLiteral("ﾌｧｲﾙ属性"));
-  setModal(false);
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  setFont(GothicPixelFont(12));
-  setFixedSize(132, 173);
+  SetUpFixedDialog(this, QStringLiteral("Form2"), QStringLiteral("ﾌｧｲﾙ属性"), 132, 173);
 
   auto make_box = [this](const char* name, const char* caption, int top) {
     auto* box = new QCheckBox(QString::fromUtf8(caption), this);
@@ -54,9 +45,7 @@ TForm2::TForm2(vcl::FileListBox* list1, vcl::FileListBox* list2, RunState& state
   connect(CheckBox4, &QCheckBox::toggled, this, &TForm2::CheckBox4Click);
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  CentreOnScreen(this);
   CheckBoxSet();
 }
 
