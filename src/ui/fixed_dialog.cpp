@@ -8,8 +8,8 @@
 
 namespace sumbra::ui {
 
-void SetUpFixedDialog(QDialog* dialog, const QString& object_name, const QString& title,
-                      int width, int height) {
+void SetUpFixedDialog(QDialog* dialog, const QString& object_name, const QString& title, int width,
+                      int height) {
   dialog->setObjectName(object_name);
   dialog->setWindowTitle(title);
   dialog->setModal(false);

@@ -9,8 +9,8 @@ class QWidget;
 
 namespace sumbra::ui {
 
-void SetUpFixedDialog(QDialog* dialog, const QString& object_name, const QString& title,
-                      int width, int height);
+void SetUpFixedDialog(QDialog* dialog, const QString& object_name, const QString& title, int width,
+                      int height);
 // Centres the window with its frame on the primary screen; a window not yet shown has no
 // frame, so it is centred by its own rectangle.
 void CentreOnScreen(QWidget* window);
