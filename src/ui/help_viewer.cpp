@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "state/folder_path.h"
 #include "ui/dialogs.h"
 #include "ui/qt_text.h"
 #include "ui/vcl/directory_list_box.h"
@@ -38,7 +39,7 @@ HelpViewer* ShowFrom(QWidget* parent, Session& s, const std::string& dos_folder)
   if (!file || !viewer->Open(*file)) {
     Dialogs::Message(parent,
                      QStringLiteral("ヘルプファイル %1 が見つかりません")
-                         .arg(FromCp932(vcl::WithBackslash(dos_folder) + kHelpFileName)),
+                         .arg(FromCp932(WithTrailingBackslash(dos_folder) + kHelpFileName)),
                      BoxStyle::Error, BoxButtons::Ok);
     return nullptr;
   }
@@ -76,7 +77,7 @@ bool HelpViewer::Open(const QString& host_path) {
 
 std::optional<QString> FindHelpFile(const Session& s, const std::string& dos_folder) {
   if (dos_folder.empty()) return std::nullopt;
-  const auto host = s.fs.HostPath(vcl::WithBackslash(dos_folder) + kHelpFileName);
+  const auto host = s.fs.HostPath(WithTrailingBackslash(dos_folder) + kHelpFileName);
   if (!host) return std::nullopt;
   const QFileInfo info(QString::fromStdString(*host));
   if (!info.isFile()) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "platform/posix_fs.h"
 #include "platform/sjis.h"
+#include "state/folder_path.h"
 #include "support/temp_drives.h"
 #include "ui/dialogs.h"
 #include "ui/vcl/directory_list_box.h"
@@ -13,6 +14,7 @@
 #include "ui/vcl/file_list_box.h"
 #include "ui/vcl/filter_combo_box.h"
 
+using sumbra::WithTrailingBackslash;
 using sumbra::platform::PosixFs;
 using sumbra::testing::TempDrives;
 using namespace sumbra::ui::vcl;
@@ -179,7 +181,7 @@ class VclTest : public QObject {
     folders.SetFileList(&files);
     QVERIFY(folders.SetDirectory("S:\\" + Cp("表")));
     QCOMPARE(folders.Directory(), "S:\\" + Cp("表"));
-    QCOMPARE(WithBackslash(folders.Directory()), "S:\\" + Cp("表") + "\\");
+    QCOMPARE(WithTrailingBackslash(folders.Directory()), "S:\\" + Cp("表") + "\\");
     QCOMPARE(Shown(files), QString("A.TXT"));
   }
 

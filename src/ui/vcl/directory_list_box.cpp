@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/sjis.h"
+#include "state/folder_path.h"
 #include "ui/qt_text.h"
 #include "ui/vcl/drive_combo_box.h"
 #include "ui/vcl/file_list_box.h"
@@ -14,28 +15,11 @@ namespace sumbra::ui::vcl {
 
 namespace {
 
-bool EndsWithBackslash(const std::string& text) {
-  bool last_is_backslash = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (sjis::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
-      last_is_backslash = false;
-      ++i;
-    } else {
-      last_is_backslash = text[i] == '\\';
-    }
-  }
-  return last_is_backslash;
-}
-
 std::string RootOf(char letter) { return std::string(1, letter) + ":\\"; }
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
 }  // namespace
-
-std::string WithBackslash(const std::string& dos_folder) {
-  return EndsWithBackslash(dos_folder) ? dos_folder : dos_folder + "\\";
-}
 
 namespace {
 
@@ -63,12 +47,13 @@ std::optional<std::string> CanonicalFolder(platform::DosFs& fs, const std::strin
   if (root_attr < 0 || (root_attr & platform::kAttrDirectory) == 0) return {};
   for (const auto& part : parts) {
     platform::SearchRec rec;
-    const int found = fs.FindFirst(WithBackslash(folder) + part, platform::kAttrAnyFile, rec);
+    const int found =
+        fs.FindFirst(WithTrailingBackslash(folder) + part, platform::kAttrAnyFile, rec);
     const bool is_folder = found == 0 && (rec.Attr & platform::kAttrDirectory) != 0;
     const std::string name = rec.Name;
     fs.FindClose(rec);
     if (!is_folder) return {};
-    folder = WithBackslash(folder) + name;
+    folder = WithTrailingBackslash(folder) + name;
   }
   return folder;
 }
@@ -160,14 +145,15 @@ void DirectoryListBox::ReadTree() {
   int depth = 1;
   for (const auto& part : SplitText(std::string_view(directory_).substr(3), '\\')) {
     if (part.empty()) continue;
-    path = WithBackslash(path) + part;
+    path = WithTrailingBackslash(path) + part;
     add(path, part, depth++, open_icon);
   }
   const int current_row = static_cast<int>(entry_paths_.size()) - 1;
 
   std::vector<std::string> subfolders;
   platform::SearchRec rec;
-  int found = fs_.FindFirst(WithBackslash(directory_) + "*.*", platform::kAttrDirectory, rec);
+  int found =
+      fs_.FindFirst(WithTrailingBackslash(directory_) + "*.*", platform::kAttrDirectory, rec);
   while (found == 0) {
     if ((rec.Attr & platform::kAttrDirectory) != 0 && rec.Name != "." && rec.Name != "..") {
       subfolders.push_back(rec.Name);
@@ -176,7 +162,7 @@ void DirectoryListBox::ReadTree() {
   }
   fs_.FindClose(rec);
   for (const auto& name : subfolders) {
-    add(WithBackslash(directory_) + name, name, depth, closed_icon);
+    add(WithTrailingBackslash(directory_) + name, name, depth, closed_icon);
   }
   setCurrentRow(current_row, QItemSelectionModel::ClearAndSelect);
 }

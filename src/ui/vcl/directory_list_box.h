@@ -58,9 +58,6 @@ class DirectoryListBox : public QListWidget {
   std::vector<std::string> entry_paths_;
 };
 
-// The folder's text with exactly one trailing backslash, the last character being taken
-// whole (a double-byte character whose second byte is 0x5C is no backslash).
-std::string WithBackslash(const std::string& dos_folder);
 // The folder's text without its trailing backslash, except at a drive root (D:\).
 std::string FolderText(const std::string& dos_folder);
 

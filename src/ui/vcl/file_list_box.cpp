@@ -2,6 +2,7 @@
 
 #include "platform/sjis.h"
 #include "platform/wildcard.h"
+#include "state/folder_path.h"
 #include "ui/qt_text.h"
 #include "ui/vcl/directory_list_box.h"
 
@@ -76,7 +77,7 @@ void FileListBox::ReadFileNames() {
     const int search_mask = static_cast<int>(file_type_ & 63u);
     const auto patterns = SplitText(mask_, ';');
     platform::SearchRec rec;
-    int found = fs_.FindFirst(WithBackslash(directory_) + "*.*", search_mask, rec);
+    int found = fs_.FindFirst(WithTrailingBackslash(directory_) + "*.*", search_mask, rec);
     while (found == 0) {
       const bool shown = (file_type_ & ftNormal) != 0 || (rec.Attr & search_mask) != 0;
       const bool folder = (rec.Attr & platform::kAttrDirectory) != 0;
