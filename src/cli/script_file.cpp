@@ -7,24 +7,9 @@
 #include <iterator>
 #include <system_error>
 
-namespace sumbra::cli {
+#include "script/script_text.h"
 
-std::vector<std::string> SplitScriptLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    std::size_t line_end = end;
-    if (line_end > start && text[line_end - 1] == '\r') --line_end;
-    lines.emplace_back(text.substr(start, line_end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+namespace sumbra::cli {
 
 bool ReadScriptFile(const std::string& host_path, std::vector<std::string>& lines,
                     std::string& error) {

@@ -10,6 +10,7 @@
 
 #include "platform/sjis.h"
 #include "script/script_runner.h"
+#include "script/script_text.h"
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/help_viewer.h"
@@ -21,28 +22,6 @@ namespace {
 
 constexpr const char* kCannotOpen = "ﾌｧｲﾙ %1 は開けません";
 constexpr const char* kCannotCreate = "ﾌｧｲﾙ %1 を作成できません";
-
-// Splits file bytes into lines at CR LF, LF or a lone CR; a break at the very end starts
-// no further line.
-std::vector<std::string> SplitLines(const QByteArray& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool pending = false;
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      pending = false;
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-      pending = true;
-    }
-  }
-  if (pending) lines.push_back(line);
-  return lines;
-}
 
 // The first character of a line that has no exact Shift-JIS form.
 QString FirstUnconvertible(const QString& line) {
@@ -140,7 +119,7 @@ bool TForm4::LoadLines(const QString& host_path) {
                      BoxButtons::Ok);
     return false;
   }
-  const auto lines = SplitLines(file.readAll());
+  const auto lines = SplitScriptLines(file.readAll().toStdString());
   QStringList text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     auto utf8 = sjis::ToUtf8(lines[i]);
