@@ -12,6 +12,8 @@
 namespace sumbra {
 
 inline constexpr char kSettingsFileName[] = "Sumbra.ini";
+// The keyboard-input script, beside the settings file while the program runs.
+inline constexpr char kKeyInputFileName[] = "Sumbra.tmp";
 
 // The folder of the program file's full name (a DOS path, CP932), without a trailing
 // backslash unless it is a drive root: D:\APP\SUMBRA.EXE gives D:\APP, D:\SUMBRA.EXE gives D:\.

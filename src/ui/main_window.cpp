@@ -32,7 +32,6 @@
 namespace sumbra::ui {
 namespace {
 
-constexpr char kTmpFileName[] = "Sumbra.tmp";
 constexpr int kHelpContext = 1;
 // The status bar is redrawn at most this often while a pass runs.
 constexpr qint64 kProgressIntervalMs = 100;
@@ -439,13 +438,13 @@ void TForm1::FormCreate(const StartupEnv& env) {
   ini_ = std::make_unique<platform::ProfileFile>(ini_host);
 
   // The keyboard-input file starts empty with every run of the program.
-  std::string tmp_host = env.data_folder + "/" + kTmpFileName;
-  if (auto resolved = s_.fs.HostPath(st.ExeDir + kTmpFileName)) tmp_host = *resolved;
+  std::string tmp_host = env.data_folder + "/" + kKeyInputFileName;
+  if (auto resolved = s_.fs.HostPath(st.ExeDir + kKeyInputFileName)) tmp_host = *resolved;
   int tmp = ::open(tmp_host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (tmp >= 0) {
     ::close(tmp);
   } else {
-    MessageBox(sjis::Cp932("ﾌｧｲﾙ ") + st.ExeDir + kTmpFileName + sjis::Cp932(" を作成できません"),
+    MessageBox(sjis::Cp932("ﾌｧｲﾙ ") + st.ExeDir + kKeyInputFileName + sjis::Cp932(" を作成できません"),
                BoxStyle::Error, BoxButtons::Ok);
   }
 
@@ -529,7 +528,7 @@ void TForm1::FormDestroy() {
     return;
   }
   ini_.reset();
-  if (auto tmp = s_.fs.HostPath(st.ExeDir + kTmpFileName)) ::unlink(tmp->c_str());
+  if (auto tmp = s_.fs.HostPath(st.ExeDir + kKeyInputFileName)) ::unlink(tmp->c_str());
   st.SubDirList.clear();
   st.DesNameList.clear();
   st.DesStampBuf.clear();
@@ -729,7 +728,7 @@ void TForm1::FinishDeferredCancel() {
 
 bool TForm1::CancelTeardown() {
   RunState& st = s_.state;
-  if (st.KeyInput && !Form4->SaveLinesDos(st.ExeDir + kTmpFileName)) return false;
+  if (st.KeyInput && !Form4->SaveLinesDos(st.ExeDir + kKeyInputFileName)) return false;
   Form4->close();
   st.ScriptMode = false;
   st.KeyInput = false;

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/settings.h"
 #include "platform/sjis.h"
 #include "script/script_runner.h"
 #include "script/script_text.h"
@@ -102,7 +103,7 @@ bool TForm4::LoadScriptFile(const QString& host_path) {
 
 bool TForm4::LoadKeyInput() {
   Memo1->clear();
-  if (!LoadLinesDos(s_.state.ExeDir + "Sumbra.tmp")) return false;
+  if (!LoadLinesDos(s_.state.ExeDir + kKeyInputFileName)) return false;
   setWindowTitle(QString());
   show();
   raise();
