@@ -444,8 +444,9 @@ void TForm1::FormCreate(const StartupEnv& env) {
   if (tmp >= 0) {
     ::close(tmp);
   } else {
-    MessageBox(sjis::Cp932("ﾌｧｲﾙ ") + st.ExeDir + kKeyInputFileName + sjis::Cp932(" を作成できません"),
-               BoxStyle::Error, BoxButtons::Ok);
+    MessageBox(
+        sjis::Cp932("ﾌｧｲﾙ ") + st.ExeDir + kKeyInputFileName + sjis::Cp932(" を作成できません"),
+        BoxStyle::Error, BoxButtons::Ok);
   }
 
   st.SubDirList.clear();
