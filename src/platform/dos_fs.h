@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error_reason.h"
+
 namespace sumbra::platform {
 
 // File attribute bits.
@@ -130,6 +132,10 @@ class DosFs {
   // The failed call's error: an errno value, and a text naming the step and the path.
   virtual int LastError() const = 0;
   virtual std::string LastErrorText() const = 0;
+  // Why the failed call failed, in the user's words (CP932), for the line after a failure
+  // message. A backend that knows more than the errno value (a read-only attribute, a copy
+  // onto itself) says so; the rest is told by the errno value alone.
+  virtual std::string LastErrorReason() const { return ErrorReason(LastError()); }
 
   void SetNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
 

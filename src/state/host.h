@@ -19,6 +19,14 @@ class Host {
   // A modal message box with a CP932 text. Closing the box answers Cancel where Cancel is
   // offered, else Ok.
   virtual BoxAnswer MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) = 0;
+  // A failure of the run: the described failure message, and why it failed in the user's
+  // words (CP932, empty when not known). A front end shows the reason where people look
+  // (the CLI on the next line of stderr, the windows in the status bar); the message box
+  // itself stays the described one.
+  virtual void Failure(const std::string& text, const std::string& reason) {
+    (void)reason;
+    MessageBox(text, BoxStyle::Confirmation, BoxButtons::Ok);
+  }
   // Lets every pending event be handled, then returns (a Cancel click sets StopFlag here).
   virtual void ProcessMessages() = 0;
   // The text of the source mask box Edit1, CP932.

@@ -1,0 +1,66 @@
+#include "platform/error_reason.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/sjis.h"
+
+namespace sumbra::platform {
+
+std::string ErrorReason(int error) {
+  const char* words = nullptr;
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      words = "空き容量が足りません";
+      break;
+    case EROFS:
+      words = "書き込みが禁止されています";
+      break;
+    case EACCES:
+    case EPERM:
+      words = "アクセスが拒否されました";
+      break;
+    case ENOTUNIQ:
+      words = "名前が大文字・小文字だけ違うファイルがあります";
+      break;
+    case ENOENT:
+      words = "ファイルが見つかりません";
+      break;
+    case ENOTDIR:
+      words = "フォルダーが見つかりません";
+      break;
+    case ENAMETOOLONG:
+      words = "パスが260バイトを超えます";
+      break;
+    case EILSEQ:
+      words = "名前をShift-JISで表せません";
+      break;
+    case EISDIR:
+      words = "フォルダーです";
+      break;
+    case EEXIST:
+      words = "同じ名前があります";
+      break;
+    case ENOTEMPTY:
+      words = "フォルダーが空ではありません";
+      break;
+    case EBUSY:
+      words = "使用中です";
+      break;
+    case EIO:
+      words = "読み書きのエラーです";
+      break;
+    case ECANCELED:
+      words = "中止しました";
+      break;
+    default:
+      break;
+  }
+  if (words) return sjis::Cp932(words);
+  // The system's text is ASCII (never translated), so it is CP932 as it stands.
+  const char* system = ::strerrordesc_np(error);
+  return system ? system : "error " + std::to_string(error);
+}
+
+}  // namespace sumbra::platform
