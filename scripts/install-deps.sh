@@ -9,7 +9,7 @@ packages=(
   libsimpleini-dev libicu-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth attr rsync
+  xvfb xauth attr rsync clang-format git
 )
 
 missing=()
