@@ -95,6 +95,11 @@ void SplitTokens(std::string_view text, ScriptLineTokens& out) {
   if (state != State::Between) finish();
 }
 
+bool IsNoCommand(const ScriptLineTokens& tokens) {
+  return tokens.TokenCount == 0 || tokens.CommandWord == "END" || tokens.CommandWord == "REM" ||
+         tokens.CommandWord == "PAUSE";
+}
+
 bool Fail(Session& s, const std::string& message) {
   s.host.MessageBox(message, BoxStyle::Confirmation, BoxButtons::Ok);
   s.state.ScriptOk = false;
@@ -107,14 +112,25 @@ bool IsTransferWithDestination(CommandCode code) {
 
 }  // namespace
 
+ScriptLineTokens ScriptLineTokensOf(std::string_view line) {
+  ScriptLineTokens out;
+  SplitTokens(sjis::UpperCase(line.substr(0, kMaxLineBytes)), out);
+  if (IsNoCommand(out)) {
+    out.Code = CommandCode::NoCommand;
+  } else {
+    const CommandEntry* command = FindCommand(out.CommandWord);
+    out.Code = command ? command->code : CommandCode::Unrecognised;
+  }
+  return out;
+}
+
 bool ScriptLineCheck(Session& s, int i, std::string_view line, ScriptLineTokens& out) {
   out = ScriptLineTokens{};
   s.state.ScriptLine = sjis::UpperCase(line.substr(0, kMaxLineBytes));
   const std::string& text = s.state.ScriptLine;
   SplitTokens(text, out);
 
-  if (out.TokenCount == 0 || out.CommandWord == "END" || out.CommandWord == "REM" ||
-      out.CommandWord == "PAUSE") {
+  if (IsNoCommand(out)) {
     out.Code = CommandCode::NoCommand;
     return true;
   }

@@ -453,6 +453,11 @@ void TForm1::FormCreate(const StartupEnv& env) {
   st.DesNameList.clear();
 
   ReadSettings(*ini_, st);
+  // A refused line leaves its key at the default or its drive unmapped; the user is told
+  // where, on the notice line, without stopping the start.
+  for (const platform::RefusedProfileLine& line : ini_->RefusedLines()) {
+    Notice(RefusedSettingsLineText(st.ExeDir + kSettingsFileName, line.number));
+  }
 
   if (st.SortOrder == 1) {
     MenuOLSd->setChecked(true);
