@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test.
+# Builds everything with warnings as errors and runs every test. The tests include one
+# fuzz_replay.TARGET entry per fuzz target: it runs the target over its seed corpus and its
+# kept regression inputs, with no fuzzing, and fails when one breaks a property.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
