@@ -5,9 +5,10 @@
 // says (the bits, or unreadable for a value of neither form), also past the first read
 // buffer. As the fields of a record: a record built the way file servers write it (the hex
 // text of versions 1 to 3, the empty text of versions 4 and 5, the alignment, the version
-// twice, the valid flags) reads back as its attribute, masked to R, H, S and A, unless a
-// version 3 to 5 record says its attribute is not valid; the text form reads back with or
-// without a NUL behind it, and every written text reads back as written.
+// twice, the valid flags) reads back as its attribute masked to R, H, S and A; a version 4
+// or 5 record whose attribute is not valid gives none, and a record that leads with its hex
+// text is read by that text, so one longer than the 64 bytes a text may have gives none. The
+// text form reads back with or without a NUL behind it, and every written text as written.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,7 +136,10 @@ void CheckBuilt(std::string_view input) {
   record += input;  // sizes and times behind the attribute
 
   std::optional<int> bits = platform::ParseDosAttrib(record);
-  if (version >= 4 && !(valid_flags & 1)) {
+  if (version <= 3 && record.size() > 64) {
+    // A value that starts as text is read as text, and no text runs on past 64 bytes.
+    Check(!bits, "a text value longer than 64 bytes is of neither form", record);
+  } else if (version >= 4 && !(valid_flags & 1)) {
     Check(!bits, "a record whose attribute is not valid gives no bits", record);
   } else {
     // Versions 1 to 3 lead with the hex text of the same attribute, which decides.

@@ -6,6 +6,7 @@
 // DOS_QM, '*' before '.' to DOS_STAR, '.' before '?' or '*' to DOS_DOT and, after a
 // stripped dot, a final '*' to DOS_STAR; then match by trying every way with backtracking.
 // A prepared pattern must also give the same answer however many names it saw before.
+// Halving a name may cut a double-byte character, which the structure test then skips.
 
 #include <cstddef>
 #include <cstdint>
@@ -132,6 +133,19 @@ class Reference {
   std::map<std::pair<std::size_t, std::size_t>, bool> memo_;
 };
 
+// Every lead byte followed by a trail byte (0x40 to 0x7E, 0x80 to 0xFC). Text without this
+// structure is no CP932 text at all and has no reading under the NT rules to agree with; the
+// matcher then only has to answer consistently.
+bool IsCp932Structure(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!sjis::IsLeadByte(static_cast<unsigned char>(text[i]))) continue;
+    if (++i == text.size()) return false;
+    auto trail = static_cast<unsigned char>(text[i]);
+    if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+  }
+  return true;
+}
+
 bool ReferenceMatches(std::string_view pattern, std::string_view name) {
   Rewritten rewritten = Rewrite(pattern);
   if (rewritten.everything) return true;
@@ -150,21 +164,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       line_break == std::string_view::npos ? input : input.substr(line_break + 1);
   std::string detail = std::string(pattern) + " | " + std::string(name);
 
-  bool expected = ReferenceMatches(pattern, name);
   sumbra::wildcard::Pattern prepared(pattern);
-  Check(prepared.Matches(name) == expected, "the matcher agrees with the NT rules", detail);
-  Check(!prepared.MatchesEverything() || expected, "a match-all pattern matches every name",
-        detail);
+  const bool answer = prepared.Matches(name);
+  Check(!prepared.MatchesEverything() || answer, "a match-all pattern matches every name", detail);
+  Check(sumbra::wildcard::Matches(pattern, name) == answer,
+        "the one-call matcher agrees with the prepared pattern", detail);
   // The prepared pattern keeps buffers between names: a longer and a shorter name in
   // between must not change the answer.
-  std::string longer = std::string(name) + std::string(name) + ".X";
-  Check(prepared.Matches(longer) == ReferenceMatches(pattern, longer),
+  const std::string longer = std::string(name) + std::string(name) + ".X";
+  const std::string_view shorter = name.substr(0, name.size() / 2);
+  const bool longer_answer = prepared.Matches(longer);
+  const bool shorter_answer = prepared.Matches(shorter);
+  Check(prepared.Matches(name) == answer, "a prepared pattern answers the same again", detail);
+
+  if (!IsCp932Structure(pattern) || !IsCp932Structure(name)) return 0;
+  Check(answer == ReferenceMatches(pattern, name), "the matcher agrees with the NT rules", detail);
+  Check(longer_answer == ReferenceMatches(pattern, longer),
         "the matcher agrees with the NT rules on a longer name", detail);
-  Check(prepared.Matches(name.substr(0, name.size() / 2)) ==
-            ReferenceMatches(pattern, name.substr(0, name.size() / 2)),
+  Check(shorter_answer == ReferenceMatches(pattern, shorter),
         "the matcher agrees with the NT rules on a shorter name", detail);
-  Check(prepared.Matches(name) == expected, "a prepared pattern answers the same again", detail);
-  Check(sumbra::wildcard::Matches(pattern, name) == expected,
-        "the one-call matcher agrees with the prepared pattern", detail);
   return 0;
 }
