@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,18 +84,19 @@ Rewritten Rewrite(std::string_view pattern) {
 
 class Reference {
  public:
-  Reference(Chars expression, Chars name) : e_(std::move(expression)), n_(std::move(name)) {
+  Reference(Chars expression, Chars name)
+      : e_(std::move(expression)),
+        n_(std::move(name)),
+        memo_((e_.size() + 1) * (n_.size() + 1), -1) {
     for (std::size_t i = 0; i < n_.size(); ++i) {
       if (n_[i] == '.') last_dot_ = i;
     }
   }
 
   bool Match(std::size_t e, std::size_t n) {
-    auto key = std::make_pair(e, n);
-    if (auto found = memo_.find(key); found != memo_.end()) return found->second;
-    bool result = Step(e, n);
-    memo_[key] = result;
-    return result;
+    signed char& known = memo_[e * (n_.size() + 1) + n];
+    if (known < 0) known = Step(e, n) ? 1 : 0;
+    return known == 1;
   }
 
  private:
@@ -130,7 +130,7 @@ class Reference {
   Chars e_;
   Chars n_;
   std::size_t last_dot_ = static_cast<std::size_t>(-1);
-  std::map<std::pair<std::size_t, std::size_t>, bool> memo_;
+  std::vector<signed char> memo_;  // per expression and name position: -1 not yet known
 };
 
 // Every lead byte followed by a trail byte (0x40 to 0x7E, 0x80 to 0xFC). Text without this
