@@ -62,6 +62,18 @@ std::vector<std::string> ReferenceTokens(std::string_view text) {
   return tokens;
 }
 
+// A parameter that ends in the first byte of a double-byte character, read character by
+// character from the start: a bracket closed by a trail byte 0x5D leaves one.
+bool CutInsideCharacter(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    if (lead && at + 1 == text.size()) return true;
+    if (lead) ++at;
+  }
+  return false;
+}
+
 struct Keyword {
   std::string_view word;
   CommandCode code;
@@ -147,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool needs_source = keyword->code <= CommandCode::Del;
     const bool count_ok = tokens.size() - 1 == keyword->parameters &&
                           !(needs_source && param1.empty()) &&
-                          !(IsTransfer(keyword->code) && param2.empty());
+                          !(IsTransfer(keyword->code) && param2.empty()) &&
+                          !CutInsideCharacter(param1) && !CutInsideCharacter(param2);
     if (!count_ok) {
       Check(!got.ok, "a wrong parameter count is refused", line);
       Check(got.boxes[0].text == n + Cp932("行目: (") + upper + Cp932(")　ﾊﾟﾗﾒｰﾀ-数が違います"),
