@@ -41,8 +41,9 @@ class PosixFs : public DosFs {
   bool FileSetAttr(std::string_view path, int attr) override;
   bool CopyFile(std::string_view source, std::string_view destination,
                 const CopyProgress& progress = {},
-                CopyDurability durability = CopyDurability::kCached) override;
-  bool DeleteFile(std::string_view path) override;
+                CopyDurability durability = CopyDurability::kCached,
+                FileStamp* copied_source = nullptr) override;
+  bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;
   bool SetCurrentDir(std::string_view path) override;
@@ -55,6 +56,8 @@ class PosixFs : public DosFs {
   std::vector<char> Drives() const override;
   int LastError() const override;
   std::string LastErrorText() const override;
+  std::string LastErrorReason() const override;
+  ErrorSide LastErrorSide() const override;
 
   // Makes every copy fail with ENOSPC once it has written this many bytes of a file, as a
   // full disk would, so tests can show what a copy that breaks off halfway leaves behind.
@@ -65,6 +68,9 @@ class PosixFs : public DosFs {
   void UseNamedTemporaryFilesForTesting(bool named);
   // Makes the flush of a durable copy fail with EIO, as a disk that cannot write back would.
   void FailFlushesForTesting(bool fail);
+  // Runs the hook at the start of every delete, so tests can change a moved file between
+  // its copy and the delete of its source, as another program might.
+  void BeforeEachDeleteForTesting(std::function<void()> hook);
 
   struct Impl;  // declared here so the backend's own helpers can name it
 
