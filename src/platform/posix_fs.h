@@ -20,9 +20,10 @@ DriveMap DefaultDriveMap();
 // The settings file's section Drives (C=/home/me); the default map when it has none.
 DriveMap DriveMapFromProfile(const ProfileFile& profile);
 
-// Searches return 0 or an errno value: ENOENT when no (further) entry matches, else the reason
-// the folder could not be read. Every failing call leaves its errno value in LastError and a
-// text naming the step and the DOS path in LastErrorText.
+// Searches return 0 or the errno values DosFs names: ENOENT only when the folder was read and
+// no (further) entry matches, ENOTDIR for a missing folder, else the reason the folder could
+// not be read. Every failing call leaves its errno value in LastError and a text naming the
+// step and the DOS path in LastErrorText.
 class PosixFs : public DosFs {
  public:
   explicit PosixFs(DriveMap drives);
@@ -30,7 +31,7 @@ class PosixFs : public DosFs {
 
   int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) override;
   int FindNext(SearchRec& rec) override;
-  std::vector<FolderEntry> FindFolders(std::string_view folder) override;
+  int FindFolders(std::string_view folder, std::vector<FolderEntry>& out) override;
   void FindClose(SearchRec& rec) override;
   int FileGetAttr(std::string_view path) override;
   bool FileSetAttr(std::string_view path, int attr) override;
