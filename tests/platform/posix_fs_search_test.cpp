@@ -379,3 +379,55 @@ TEST_F(PosixFsSearch, LargeFolderIsSearchedInAChildAfterFork) {
 
 }  // namespace
 }  // namespace sumbra::testing
+
+namespace sumbra::testing {
+namespace {
+
+// Only ENOENT says "the folder was read and nothing matches"; a folder that is not there is
+// another answer, so no caller can take a missing folder for an empty one.
+struct SearchCodeCase {
+  const char* label;
+  std::string pattern;
+  int code;
+};
+
+class PosixFsSearchCode : public PosixFsTest,
+                          public ::testing::WithParamInterface<SearchCodeCase> {};
+
+TEST_P(PosixFsSearchCode, TellsNothingMatchingFromNoFolder) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "x");
+  TempDrives::Write(drives_.Src() / "SUB" / "B.TXT", "x");
+  platform::SearchRec rec;
+  EXPECT_EQ(fs_.FindFirst(GetParam().pattern, platform::kAttrAnyFile, rec), GetParam().code);
+  EXPECT_EQ(fs_.LastError(), GetParam().code);
+  fs_.FindClose(rec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, PosixFsSearchCode,
+    ::testing::Values(SearchCodeCase{"MaskMatchingNothing", "S:\\*.DOC", ENOENT},
+                      SearchCodeCase{"NameNotThere", "S:\\SUB\\NONE.TXT", ENOENT},
+                      SearchCodeCase{"MissingFolder", "S:\\NONE\\*.*", ENOTDIR},
+                      SearchCodeCase{"MissingFolderOnTheWay", "S:\\NONE\\DEEP\\*.*", ENOTDIR},
+                      SearchCodeCase{"FileTakenForAFolder", "S:\\A.TXT\\*.*", ENOTDIR},
+                      SearchCodeCase{"UnmappedDrive", "Q:\\*.*", ENOTDIR},
+                      SearchCodeCase{"PastTheLimit", "S:\\" + std::string(258, 'A'), ENAMETOOLONG}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PosixFsTest, NoticesSayWhichEntriesAreLeftOut) {
+  TempDrives::Write(drives_.Src() / "twin", "x");
+  TempDrives::Write(drives_.Src() / "TWIN", "x");
+  ASSERT_EQ(::mkfifo((drives_.Src() / "PIPE").c_str(), 0644), 0);
+  platform::SearchRec rec;
+  for (int rc = fs_.FindFirst("S:\\*.*", platform::kAttrAnyFile, rec); rc == 0;) {
+    rc = fs_.FindNext(rec);
+  }
+  fs_.FindClose(rec);
+  ASSERT_EQ(notices_.size(), 2u);
+  EXPECT_NE(notices_[0].find("/PIPE"), std::string::npos) << notices_[0];
+  EXPECT_EQ(notice_kinds_, (std::vector<platform::NoticeKind>{platform::NoticeKind::kLeftOut,
+                                                              platform::NoticeKind::kInfo}));
+}
+
+}  // namespace
+}  // namespace sumbra::testing
