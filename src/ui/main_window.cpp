@@ -830,12 +830,20 @@ void TForm1::MenuOFClick() {
 void TForm1::MenuODClick() { Form5->ShowAndFocus(); }
 
 void TForm1::MenuOLSrcClick() {
-  DirectoryDisp(s_, DirectoryListBox1->Directory());
+  {
+    // The listing lets events be handled (Cancel stops it); nothing else may start meanwhile.
+    RunLock lock(*this);
+    DirectoryDisp(s_, DirectoryListBox1->Directory());
+  }
   MenuOD->setEnabled(false);
 }
 
 void TForm1::MenuOLDesClick() {
-  DirectoryDisp(s_, DirectoryListBox2->Directory());
+  {
+    // The listing lets events be handled (Cancel stops it); nothing else may start meanwhile.
+    RunLock lock(*this);
+    DirectoryDisp(s_, DirectoryListBox2->Directory());
+  }
   MenuOD->setEnabled(false);
 }
 
