@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth attr rsync clang-format git
+  dpkg-dev lintian librsvg2-bin desktop-file-utils appstream man-db
 )
 
 missing=()
