@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "sumbra_version.h"
+
 namespace sumbra::cli {
 
 namespace {
@@ -49,6 +51,7 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
       "desktop window, and prints the result table to stdout.",
       "sumbra-cli"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("sumbra-cli ") + kVersion);
   app.footer(
       "Every command takes --real | --virtual, --ini FILE, --drive L=DIR, "
       "--answer yes|no|all|cancel and --format text|tsv after its name; "

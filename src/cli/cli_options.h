@@ -34,8 +34,9 @@ struct CliOptions {
   std::string folder;              // list
 };
 
-// Parses argv. On --help the help text is printed and kExitDone returned; on a usage error
-// the message is printed and kExitUsage returned; nothing is returned on success.
+// Parses argv. On --help the help text (on --version the version) is printed and kExitDone
+// returned; on a usage error the message is printed and kExitUsage returned; nothing is returned on
+// success.
 std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out);
 
 }  // namespace sumbra::cli
