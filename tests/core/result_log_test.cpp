@@ -140,23 +140,23 @@ TEST_F(ResultLogTest, AddRecentKeepsTheLastSevenLines) {
 }
 
 TEST_F(ResultLogTest, RowsAreWrittenAtTheCursorAndAdvanceIt) {
-  s.results.SetCell(1, 2, "stale");
+  s.results.SetCell(kDateColumn, 2, "stale");
   AddResultRow(s, "S:\\A.TXT", "97-11-03 09:05", "--------1234", " HR");
   AddResultLine(s, "summary");
 
   EXPECT_EQ(s.state.ResultRow, 3);
-  EXPECT_EQ(s.results.Cell(0, 1), "S:\\A.TXT");
-  EXPECT_EQ(s.results.Cell(1, 1), "97-11-03 09:05");
-  EXPECT_EQ(s.results.Cell(2, 1), "--------1234");
-  EXPECT_EQ(s.results.Cell(3, 1), " HR");
-  EXPECT_EQ(s.results.Cell(0, 2), "summary");
-  EXPECT_EQ(s.results.Cell(1, 2), "stale") << "a message line writes column 0 only";
+  EXPECT_EQ(s.results.Cell(kNameColumn, 1), "S:\\A.TXT");
+  EXPECT_EQ(s.results.Cell(kDateColumn, 1), "97-11-03 09:05");
+  EXPECT_EQ(s.results.Cell(kSizeColumn, 1), "--------1234");
+  EXPECT_EQ(s.results.Cell(kAttrColumn, 1), " HR");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 2), "summary");
+  EXPECT_EQ(s.results.Cell(kDateColumn, 2), "stale") << "a message line writes column 0 only";
 }
 
 TEST_F(ResultLogTest, RowsPastTheRowCountAreWrittenAndShown) {
   s.state.ResultRow = ResultTable::kInitialRowCount + 5;
   AddResultLine(s, "far down");
-  EXPECT_EQ(s.results.Cell(0, ResultTable::kInitialRowCount + 5), "far down");
+  EXPECT_EQ(s.results.Cell(kNameColumn, ResultTable::kInitialRowCount + 5), "far down");
 
   ShowResults(s);
   EXPECT_EQ(s.results.RowCount(), ResultTable::kInitialRowCount + 8);
@@ -171,20 +171,20 @@ TEST_F(ResultLogTest, ShowResultsLeavesOneEmptyRowBelowTheCursor) {
 
 TEST_F(ResultLogTest, ClearResultsWithTheCursorOnRowOneClearsNothing) {
   // As after an empty listing: its summary sits in row 1 while ResultRow is 1.
-  s.results.SetCell(0, 1, "summary");
+  s.results.SetCell(kNameColumn, 1, "summary");
   ClearResults(s);
-  EXPECT_EQ(s.results.Cell(0, 1), "summary");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 1), "summary");
   EXPECT_EQ(s.state.ResultRow, 1);
 
   AddResultLine(s, "next");
-  EXPECT_EQ(s.results.Cell(0, 1), "next");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 1), "next");
 }
 
 TEST_F(ResultLogTest, ClearResultsEmptiesTheShownRowsButNeverTheTitles) {
   for (int i = 0; i < 5; ++i) AddResultRow(s, "path", "date", "size", "attr");
   ShowResults(s);  // row count 8
-  s.results.SetCell(0, 8, "beyond the row count");
-  const std::string title = s.results.Cell(0, 0);
+  s.results.SetCell(kNameColumn, 8, "beyond the row count");
+  const std::string title = s.results.Cell(kNameColumn, 0);
 
   ClearResults(s);
 
@@ -194,39 +194,41 @@ TEST_F(ResultLogTest, ClearResultsEmptiesTheShownRowsButNeverTheTitles) {
       EXPECT_EQ(s.results.Cell(column, row), "") << "row " << row << " column " << column;
     }
   }
-  EXPECT_EQ(s.results.Cell(0, 0), title);
+  EXPECT_EQ(s.results.Cell(kNameColumn, 0), title);
   EXPECT_EQ(title, sjis::Cp932("ファイル名"));
-  EXPECT_EQ(s.results.Cell(0, 8), "beyond the row count") << "only rows 1 to row count - 1";
+  EXPECT_EQ(s.results.Cell(kNameColumn, 8), "beyond the row count")
+      << "only rows 1 to row count - 1";
 }
 
 TEST_F(ResultLogTest, ClearResultsBeforeAnyShowCoversTheFirstTenThousandRows) {
   // Before the first ShowResults the row count is 10000: a run that wrote rows but did not
   // show them is still cleared whole.
   s.state.ResultRow = 9000;
-  s.results.SetCell(0, 8999, "late row");
+  s.results.SetCell(kNameColumn, 8999, "late row");
   AddResultLine(s, "row 9000");
   ClearResults(s);
-  EXPECT_EQ(s.results.Cell(0, 8999), "");
-  EXPECT_EQ(s.results.Cell(0, 9000), "");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 8999), "");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 9000), "");
   EXPECT_EQ(s.results.WrittenRows(), 1) << "storage follows the rows that hold text";
 }
 
 TEST_F(ResultLogTest, StatusClearsTouchOnlyTheirOwnPair) {
-  for (int label = 6; label <= 9; ++label) s.status.Set(label, StatusColor::Done, "text");
+  for (int label = kPassLine; label <= kScriptRunningLine; ++label)
+    s.status.Set(label, StatusColor::Done, "text");
 
   ClearStatus(s);
-  EXPECT_EQ(s.status.Label(6).Color, StatusColor::Neutral);
-  EXPECT_EQ(s.status.Label(6).Text, "");
-  EXPECT_EQ(s.status.Label(7).Color, StatusColor::Neutral);
-  EXPECT_EQ(s.status.Label(7).Text, "");
-  EXPECT_EQ(s.status.Label(8).Text, "text");
-  EXPECT_EQ(s.status.Label(9).Color, StatusColor::Done);
+  EXPECT_EQ(s.status.Label(kPassLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(kPassLine).Text, "");
+  EXPECT_EQ(s.status.Label(kSummaryLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(kSummaryLine).Text, "");
+  EXPECT_EQ(s.status.Label(kScriptDoneLine).Text, "text");
+  EXPECT_EQ(s.status.Label(kScriptRunningLine).Color, StatusColor::Done);
 
   ClearScriptStatus(s);
-  EXPECT_EQ(s.status.Label(8).Color, StatusColor::Neutral);
-  EXPECT_EQ(s.status.Label(8).Text, "");
-  EXPECT_EQ(s.status.Label(9).Color, StatusColor::Neutral);
-  EXPECT_EQ(s.status.Label(9).Text, "");
+  EXPECT_EQ(s.status.Label(kScriptDoneLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(kScriptDoneLine).Text, "");
+  EXPECT_EQ(s.status.Label(kScriptRunningLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(kScriptRunningLine).Text, "");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class ScriptFixture : public ::testing::Test {
   std::vector<std::string> Rows() const {
     std::vector<std::string> out;
     for (int row = 1; row < s.state.ResultRow; ++row) {
-      out.push_back(sjis::Utf8ForDisplay(s.results.Cell(0, row)));
+      out.push_back(sjis::Utf8ForDisplay(s.results.Cell(kNameColumn, row)));
     }
     return out;
   }

@@ -69,17 +69,17 @@ TEST_P(FolderDateTextTest, ReportsAndGoesOn) {
   RunPass(Lines({c.line, "REM NEXT"}));
 
   const std::string prefix = c.virtual_mode ? "仮想" : "";
-  EXPECT_EQ(s.status.Label(6).Color, c.failed ? StatusColor::Error : StatusColor::Done);
-  EXPECT_EQ(LabelText(6), prefix + c.text);
-  EXPECT_EQ(s.status.Label(7).Color, StatusColor::Neutral);
-  EXPECT_EQ(LabelText(7), "");
+  EXPECT_EQ(s.status.Label(kPassLine).Color, c.failed ? StatusColor::Error : StatusColor::Done);
+  EXPECT_EQ(LabelText(kPassLine), prefix + c.text);
+  EXPECT_EQ(s.status.Label(kSummaryLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(LabelText(kSummaryLine), "");
   const std::string entry = "<" + sjis::Utf8ForDisplay(sjis::UpperCase(sjis::Cp932(c.line))) + ">";
   EXPECT_EQ(Rows(), (Strings{entry, prefix + c.text}));
   EXPECT_EQ(Recent(), (Strings{entry, c.text}));
   EXPECT_TRUE(c.disk(drives));
   // Neither a failure nor a success stops the script or counts as a file done.
   EXPECT_TRUE(s.state.ScriptChecked);
-  EXPECT_EQ(LabelText(9), prefix + "実行中 - REM NEXT");
+  EXPECT_EQ(LabelText(kScriptRunningLine), prefix + "実行中 - REM NEXT");
   EXPECT_EQ(s.state.DoneTotal, 0);
   EXPECT_TRUE(host.boxes.empty());
 }
@@ -155,7 +155,7 @@ TEST_P(FileDateTextTest, SetsTheLastWriteTime) {
   int year = c.year != 0 ? c.year : CurrentYear();
   if (year < 100) year += CurrentYear() / 100 * 100;
   EXPECT_EQ(Stamp(), LocalStamp(year, c.month, c.day, c.hour, c.minute, c.second));
-  EXPECT_EQ(s.status.Label(6).Color, StatusColor::Done);
+  EXPECT_EQ(s.status.Label(kPassLine).Color, StatusColor::Done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, FileDateTextTest,
@@ -195,7 +195,7 @@ TEST_F(FolderDateTest, BadDateStopsTheRunAtThatLine) {
   EXPECT_EQ(Stamp(), kOldStamp);
   EXPECT_EQ(Rows(), (Strings{"<FILEDATE S:\\A.TXT 1998/5/20>",
                              "2行目:(FILEDATE S:\\A.TXT 1998/5/20で実行を中止しました"}));
-  EXPECT_EQ(s.status.Label(6).Color, StatusColor::Error);
+  EXPECT_EQ(s.status.Label(kPassLine).Color, StatusColor::Error);
   EXPECT_FALSE(s.state.ScriptChecked);
   EXPECT_EQ(host.script_window_hidden, 0);
   EXPECT_FALSE(fs_::exists(SrcPath("AFTER")));

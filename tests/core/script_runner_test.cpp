@@ -31,7 +31,7 @@ class ScriptRunTest : public ScriptFixture {
   // find nothing pressed.
   void CancelInsideThePass() {
     host.on_process = [this] {
-      if (s.state.PassRunning) s.state.StopFlag = 1;
+      if (s.state.PassRunning) s.state.StopFlag = kStop;
     };
   }
 };
@@ -112,29 +112,29 @@ TEST_F(ScriptRunTest, FreshStartClearsEvenWhenTheCheckFails) {
   AddResultLine(s, "OLD");
   AddResultLine(s, "OLD");
   AddRecent(s, "OLD");
-  s.status.Set(6, StatusColor::Done, "six");
-  s.status.Set(7, StatusColor::Done, "seven");
-  s.status.Set(9, StatusColor::Neutral, "nine");
+  s.status.Set(kPassLine, StatusColor::Done, "six");
+  s.status.Set(kSummaryLine, StatusColor::Done, "seven");
+  s.status.Set(kScriptRunningLine, StatusColor::Neutral, "nine");
   s.state.DoneTotal = 5;
 
   CheckPass(Lines({"KOPY"}));
   EXPECT_EQ(s.state.ResultRow, 1);
   EXPECT_TRUE(s.recent.Lines().empty());
   EXPECT_EQ(s.state.DoneTotal, 0);
-  for (int label : {6, 7}) {
+  for (int label : {kPassLine, kSummaryLine}) {
     EXPECT_EQ(s.status.Label(label).Color, StatusColor::Neutral);
     EXPECT_EQ(s.status.Label(label).Text, "");
   }
-  EXPECT_EQ(s.status.Label(9).Color, StatusColor::Running);
-  EXPECT_EQ(s.status.Label(9).Text, "nine");
+  EXPECT_EQ(s.status.Label(kScriptRunningLine).Color, StatusColor::Running);
+  EXPECT_EQ(s.status.Label(kScriptRunningLine).Text, "nine");
 }
 
 TEST_F(ScriptRunTest, EveryLineGetsTheLabelsAndCommandLinesAnEntry) {
   SetVirtual(true);
   Strings label8, label9;
   s.status.OnChange = [&](int label) {
-    if (label == 8) label8.push_back(LabelText(8));
-    if (label == 9) label9.push_back(LabelText(9));
+    if (label == kScriptDoneLine) label8.push_back(LabelText(kScriptDoneLine));
+    if (label == kScriptRunningLine) label9.push_back(LabelText(kScriptRunningLine));
   };
   RunPass(Lines({"rem note", "", "md s:\\x", "END", "MD S:\\Y"}));
 
@@ -164,7 +164,7 @@ TEST_F(ScriptRunTest, PauseOnLine3Of10ResumesWithLine4) {
   s.state.DoneTotal = 3;
   Strings label8;
   s.status.OnChange = [&](int label) {
-    if (label == 8) label8.push_back(LabelText(8));
+    if (label == kScriptDoneLine) label8.push_back(LabelText(kScriptDoneLine));
   };
   RunPass(lines);
 
@@ -216,8 +216,8 @@ TEST_F(ScriptRunTest, ResumedLinesPastAShorterScriptReadAsEmpty) {
   EXPECT_TRUE(s.state.ScriptChecked);
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_FALSE(fs_::exists(SrcPath("A")));
-  EXPECT_EQ(LabelText(9), "実行中 - ");
-  EXPECT_EQ(LabelText(8), "完了 - ");
+  EXPECT_EQ(LabelText(kScriptRunningLine), "実行中 - ");
+  EXPECT_EQ(LabelText(kScriptDoneLine), "完了 - ");
 }
 
 TEST_F(ScriptRunTest, StopRowNamesTheLineTheRunStoppedAt) {
@@ -347,10 +347,10 @@ TEST_F(ScriptRunTest, FolderProbeSeesHiddenEntriesAndFolders) {
 
 TEST_F(ScriptRunTest, SourceThatNamesNoFileIsReportedInRed) {
   RunPass(Lines({"COPY S:\\NONE\\ D:\\OUT"}));
-  EXPECT_EQ(s.status.Label(6).Color, StatusColor::Error);
-  EXPECT_EQ(LabelText(6), "S:\\NONE\\ ﾊﾟﾗﾒｰﾀ- 1 が違います");
-  EXPECT_EQ(s.status.Label(7).Color, StatusColor::Neutral);
-  EXPECT_EQ(LabelText(7), "");
+  EXPECT_EQ(s.status.Label(kPassLine).Color, StatusColor::Error);
+  EXPECT_EQ(LabelText(kPassLine), "S:\\NONE\\ ﾊﾟﾗﾒｰﾀ- 1 が違います");
+  EXPECT_EQ(s.status.Label(kSummaryLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(LabelText(kSummaryLine), "");
   EXPECT_EQ(Rows(), (Strings{"<COPY S:\\NONE\\ D:\\OUT>", "S:\\NONE\\ ﾊﾟﾗﾒｰﾀ- 1 が違います"}));
   EXPECT_TRUE(s.state.ScriptChecked);
 }

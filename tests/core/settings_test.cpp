@@ -39,13 +39,13 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, NoFileGivesTheDefaults) {
   state.AttrMask = 0;
-  state.SortOrder = 2;
+  state.SortOrder = kSortBySize;
   state.VirtualMode = false;
 
   ReadSettings(platform::ProfileFile(IniPath().string()), state);
 
   EXPECT_EQ(state.AttrMask, 32);
-  EXPECT_EQ(state.SortOrder, 0);
+  EXPECT_EQ(state.SortOrder, kSortByName);
   EXPECT_TRUE(state.VirtualMode);
   EXPECT_EQ(state.IniReadDir, "T:\\APP");
   EXPECT_EQ(state.IniWriteDir, "T:\\APP");
@@ -95,7 +95,7 @@ TEST_F(SettingsTest, FoldersAreReadWithOrWithoutTheirBackslash) {
 
 TEST_F(SettingsTest, WritesTheFiveKeysFromTheRunState) {
   state.AttrMask = 38;
-  state.SortOrder = 1;
+  state.SortOrder = kSortByDate;
   state.VirtualMode = false;
   state.SrcDir = sjis::Cp932("D:\\データ\\一覧表\\");
   state.DesDir = "D:\\";
@@ -105,7 +105,7 @@ TEST_F(SettingsTest, WritesTheFiveKeysFromTheRunState) {
 
   const RunState read = ReadBack();
   EXPECT_EQ(read.AttrMask, 38);
-  EXPECT_EQ(read.SortOrder, 1);
+  EXPECT_EQ(read.SortOrder, kSortByDate);
   EXPECT_FALSE(read.VirtualMode);
   EXPECT_EQ(read.IniReadDir, sjis::Cp932("D:\\データ\\一覧表\\"));
   EXPECT_EQ(read.IniWriteDir, "D:\\");

@@ -71,7 +71,8 @@ class TransferTest : public ::testing::Test {
   // Column 0 of every row written, in order.
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
-    for (int row = 1; row < st().ResultRow; ++row) rows.push_back(s_.results.Cell(0, row));
+    for (int row = 1; row < st().ResultRow; ++row)
+      rows.push_back(s_.results.Cell(kNameColumn, row));
     return rows;
   }
   std::vector<std::string> BoxTexts() {

@@ -53,7 +53,7 @@ TEST_P(MoveOfAChangedSourceTest, KeepsTheSourceWhenItChangedAfterItsCopy) {
   EXPECT_EQ(ReadDst("A.TXT"), "copied");
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("S:\\A.TXTの移動は失敗しました")});
   EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{J("コピーの後で変更されました")});
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_TRUE(SrcHas("B.TXT"));  // the pass stopped there
   EXPECT_FALSE(DstHas("B.TXT"));
   EXPECT_EQ(Rows(), std::vector<std::string>{J("移動したファイルはありません")});
@@ -108,7 +108,7 @@ TEST_F(TransferTest, ASourceThatVanishedIsNamedInTheFailure) {
 
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("S:\\A.TXTのコピーは失敗しました")});
   EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{J("ファイルが見つかりません")});
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_FALSE(DstHas("A.TXT"));
   EXPECT_FALSE(DstHas("B.TXT"));
 }
@@ -119,7 +119,7 @@ TEST_F(TransferTest, AnAbandonedFileKeepsTheOldDestinationAndStopsThePass) {
   Dst("BIG.BIN", "old destination", 4);
   host_.on_process = [&] {
     if (host_.process_calls == kTurnInsideTheCopy) {
-      st().StopFlag = 1;  // what a front end does when the user insists
+      st().StopFlag = kStop;  // what a front end does when the user insists
       st().AbandonFile = true;
     }
   };

@@ -36,7 +36,7 @@ TEST_P(ConfirmTest, AsksOnlyWhereItMustAndACancelChangesNothing) {
   if (c.file_selected) st().SrcFile = "A.TXT";
   host_.mask = c.mask;
   host_.answers = c.answers;
-  s_.status.Set(6, StatusColor::Neutral, "before");
+  s_.status.Set(kPassLine, StatusColor::Neutral, "before");
   auto before = DiskImage();
 
   SumbraMain(s_);
@@ -48,10 +48,10 @@ TEST_P(ConfirmTest, AsksOnlyWhereItMustAndACancelChangesNothing) {
   EXPECT_EQ(host_.unexpected_boxes, 0);
   if (c.ran) {
     EXPECT_EQ(st().DoneTotal, 1);
-    EXPECT_EQ(Label(6).Color, StatusColor::Done);
+    EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
   } else {
-    EXPECT_EQ(st().StopFlag, 1);
-    EXPECT_EQ(Label(6).Text, "before");
+    EXPECT_EQ(st().StopFlag, kStop);
+    EXPECT_EQ(Label(kPassLine).Text, "before");
     EXPECT_EQ(st().ResultRow, 1);
     EXPECT_EQ(DiskImage(), before);
   }
@@ -137,10 +137,10 @@ TEST_F(TransferTest, ShowsRunningStatusAndThePatternWhileItRuns) {
   Virtual();
   std::vector<std::pair<StatusColor, std::string>> seen;
   host_.on_process = [&] {
-    seen.push_back({Label(6).Color, Label(6).Text});
-    seen.push_back({Label(7).Color, Label(7).Text});
+    seen.push_back({Label(kPassLine).Color, Label(kPassLine).Text});
+    seen.push_back({Label(kSummaryLine).Color, Label(kSummaryLine).Text});
   };
-  s_.status.Set(7, StatusColor::Done, "left over");
+  s_.status.Set(kSummaryLine, StatusColor::Done, "left over");
   SumbraMain(s_);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], std::make_pair(StatusColor::Running, J("実行中 - S:\\*.*")));
@@ -152,12 +152,12 @@ TEST_F(TransferTest, RunningStatusNamesTheOperation) {
   Virtual();
   std::vector<std::string> label6;
   s_.status.OnChange = [&](int label) {
-    if (label == 6) label6.push_back(Label(6).Text);
+    if (label == kPassLine) label6.push_back(Label(kPassLine).Text);
   };
   SumbraMain(s_);
   ASSERT_FALSE(label6.empty());
   EXPECT_EQ(label6[0], J("- 仮想移動実行中 -"));
-  EXPECT_EQ(Label(6).Color, StatusColor::Done);
+  EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
 }
 
 TEST_F(TransferTest, CancelAfterTheThirdFileStopsWithItsSummary) {
@@ -165,7 +165,7 @@ TEST_F(TransferTest, CancelAfterTheThirdFileStopsWithItsSummary) {
   Mode(2);
   // The message turn of the fourth entry is the first one after three files were done.
   host_.on_process = [&] {
-    if (host_.process_calls == 4) st().StopFlag = 1;
+    if (host_.process_calls == 4) st().StopFlag = kStop;
   };
   SumbraMain(s_);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT",
@@ -183,7 +183,7 @@ TEST_F(TransferTest, CancelStopsTheFolderLoopOfASubfolderCopy) {
   Src("SUB1/B.TXT", "b");
   Src("SUB2/C.TXT", "c");
   Mode(3);
-  host_.on_process = [&] { st().StopFlag = 1; };
+  host_.on_process = [&] { st().StopFlag = kStop; };
   SumbraMain(s_);
   EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
   EXPECT_FALSE(DstHas("A.TXT"));
@@ -203,7 +203,7 @@ TEST_F(TransferTest, TenFilesLeaveSevenRecentLinesAndElevenRows) {
   SumbraMain(s_);
   EXPECT_EQ(st().ResultRow, 23);
   EXPECT_EQ(st().DoneTotal, 20);
-  EXPECT_EQ(s_.results.Cell(0, 12), "S:\\A.TXT");
+  EXPECT_EQ(s_.results.Cell(kNameColumn, 12), "S:\\A.TXT");
 }
 
 TEST_F(TransferTest, ASecondPassFromInsideTheFirstIsRefused) {
@@ -214,7 +214,7 @@ TEST_F(TransferTest, ASecondPassFromInsideTheFirstIsRefused) {
   // Cancel is clicked, then Start: the refused Start must neither run nor reset the stop.
   host_.on_process = [&] {
     running_inside = st().PassRunning;
-    st().StopFlag = 1;
+    st().StopFlag = kStop;
     SumbraMain(s_);
   };
   SumbraMain(s_);
@@ -261,7 +261,7 @@ TEST(TransferProgress, LargeFileReportsProgressAndCancelStopsAfterIt) {
   s.state.DesUnconfirmed = false;
   // The first message turn is A.BIN's own; any later one comes from inside its copy.
   host.on_process = [&] {
-    if (host.process_calls == 2) s.state.StopFlag = 1;
+    if (host.process_calls == 2) s.state.StopFlag = kStop;
   };
   SumbraMain(s);
   ASSERT_GT(host.reports, 1) << "a large copy reports progress between chunks";

@@ -57,14 +57,14 @@ TEST_P(ModeTest, DoesItsFilesAndSumsUp) {
   std::vector<std::string> expected_rows = c.rows;
   expected_rows.push_back(J(c.first) + J(c.second));
   EXPECT_EQ(Rows(), expected_rows);
-  EXPECT_EQ(Label(6).Text, J(c.first));
-  EXPECT_EQ(Label(6).Color, StatusColor::Done);
-  EXPECT_EQ(Label(7).Text, J(c.second));
-  EXPECT_EQ(Label(7).Color, StatusColor::Done);
+  EXPECT_EQ(Label(kPassLine).Text, J(c.first));
+  EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
+  EXPECT_EQ(Label(kSummaryLine).Text, J(c.second));
+  EXPECT_EQ(Label(kSummaryLine).Color, StatusColor::Done);
   EXPECT_EQ(Contents(drives_.Src()), c.src_after);
   EXPECT_EQ(Contents(drives_.Dst()), c.dst_after);
   EXPECT_EQ(st().DoneTotal, static_cast<int>(c.rows.size()));
-  EXPECT_EQ(st().StopFlag, 0);
+  EXPECT_EQ(st().StopFlag, kGoOn);
   EXPECT_TRUE(st().ScriptOk);
   EXPECT_EQ(st().DeleteStep, c.mode == 5);  // a move ends with it off
   EXPECT_FALSE(st().PassRunning);
@@ -118,9 +118,9 @@ TEST_F(TransferTest, CopiedFileKeepsTheSourceTimeAndGetsRowTexts) {
   // A file new at the destination gets the upper-cased name.
   ASSERT_TRUE(DstHas("A.TXT"));
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "A.TXT"), kBaseTime + 2);
-  EXPECT_EQ(s_.results.Cell(0, 1), "S:\\A.TXT");
-  EXPECT_EQ(s_.results.Cell(2, 1), "-----------5");
-  EXPECT_EQ(s_.results.Cell(3, 1), "   ");
+  EXPECT_EQ(s_.results.Cell(kNameColumn, 1), "S:\\A.TXT");
+  EXPECT_EQ(s_.results.Cell(kSizeColumn, 1), "-----------5");
+  EXPECT_EQ(s_.results.Cell(kAttrColumn, 1), "   ");
   EXPECT_EQ(s_.recent.Lines(), std::vector<std::string>{"S:\\A.TXT"});
 }
 
@@ -135,10 +135,10 @@ TEST_F(TransferTest, UpdateWithNothingToDoSaysSo) {
     SumbraMain(s_);
     const std::string none = J("置換(更新)したファイルはありません");
     EXPECT_EQ(Rows(), std::vector<std::string>{none});
-    EXPECT_EQ(Label(6).Text, none);
-    EXPECT_EQ(Label(6).Color, StatusColor::Done);
-    EXPECT_EQ(Label(7).Text, "");
-    EXPECT_EQ(Label(7).Color, StatusColor::Neutral);
+    EXPECT_EQ(Label(kPassLine).Text, none);
+    EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
+    EXPECT_EQ(Label(kSummaryLine).Text, "");
+    EXPECT_EQ(Label(kSummaryLine).Color, StatusColor::Neutral);
     EXPECT_FALSE(DstHas("A.TXT"));
     EXPECT_EQ(host_.boxes.size(), 0u);
   }
@@ -158,7 +158,7 @@ TEST_F(TransferTest, CompareModesStopWhenTheDestinationCannotBeSearched) {
     SumbraMain(s_);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"D:\\MISSING\\*.*" + J("の") + st().OpName +
                                                    J("は失敗しました")});
-    EXPECT_EQ(st().StopFlag, 1);
+    EXPECT_EQ(st().StopFlag, kStop);
     EXPECT_FALSE(st().ScriptOk);
     EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + J("したファイルはありません")});
     EXPECT_FALSE(DstHas("MISSING"));
@@ -220,7 +220,7 @@ TEST_F(TransferTest, ZeroByteFilesLeaveTwoBlanksInTheSummary) {
   Src("B.TXT", "");
   Mode(2);
   SumbraMain(s_);
-  EXPECT_EQ(Label(6).Text, J("2 個  ﾊﾞｲﾄのファイルを"));
+  EXPECT_EQ(Label(kPassLine).Text, J("2 個  ﾊﾞｲﾄのファイルを"));
 }
 
 TEST_F(TransferTest, AttributeMaskDecidesWhichFilesAreTaken) {
@@ -291,8 +291,8 @@ TEST_F(TransferTest, MoveOfTwoVirtualFilesReportsAndTouchesNothing) {
   auto before = DiskImage();
   SumbraMain(s_);
   EXPECT_EQ(host_.boxes.size(), 0u);  // no re-confirmation in a virtual run
-  EXPECT_EQ(Label(6).Text, J("2 個 2,048 ﾊﾞｲﾄのファイルを"));
-  EXPECT_EQ(Label(7).Text, J("仮想移動しました"));
+  EXPECT_EQ(Label(kPassLine).Text, J("2 個 2,048 ﾊﾞｲﾄのファイルを"));
+  EXPECT_EQ(Label(kSummaryLine).Text, J("仮想移動しました"));
   EXPECT_EQ(DiskImage(), before);
 }
 
@@ -315,7 +315,7 @@ TEST_P(VirtualModeTest, LeavesTheDiskByteForByteAsItWas) {
   EXPECT_EQ(DiskImage(), before);
   EXPECT_EQ(host_.unexpected_boxes, 0);
   EXPECT_GT(st().DoneTotal, 0);
-  EXPECT_EQ(Label(7).Text.substr(0, J("仮想").size()), J("仮想"));
+  EXPECT_EQ(Label(kSummaryLine).Text.substr(0, J("仮想").size()), J("仮想"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, VirtualModeTest, ::testing::Range(0, 6));

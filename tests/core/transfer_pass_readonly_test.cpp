@@ -59,7 +59,7 @@ TEST_P(ReadOnlyPromptTest, AnswersDecideAndTheDestinationEndsReadOnlyAgain) {
     // Whatever happened, the destination keeps its read-only bit.
     EXPECT_EQ(fs_.FileGetAttr(std::string("D:\\") + name) & kAttrReadOnly, kAttrReadOnly) << name;
   }
-  EXPECT_EQ(st().StopFlag, c.stopped ? 1 : 0);
+  EXPECT_EQ(st().StopFlag, c.stopped ? kStop : kGoOn);
   EXPECT_EQ(st().ScriptOk, !c.stopped);
   EXPECT_EQ(st().ReadOnlyPolicy, c.policy_after);
 }
@@ -133,7 +133,7 @@ TEST_F(TransferTest, CopyIntoAMissingFolderStopsWithTheFailureMessage) {
   EXPECT_EQ(host_.boxes[0].text, J("D:\\NOWHERE\\A.TXTのコピーは失敗しました"));
   EXPECT_EQ(host_.boxes[0].buttons, BoxButtons::Ok);
   EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_FALSE(st().ScriptOk);
 }
 
@@ -212,7 +212,7 @@ TEST_P(MoveReadOnlySourceTest, DeletePassAsksAboutTheSourceAndRecordsOnlyAfterTh
                          : J("移動したファイルはありません"));
   EXPECT_EQ(Rows(), rows);
   EXPECT_EQ(st().DoneTotal, c.moved ? 1 : 0);
-  EXPECT_EQ(st().StopFlag, c.stopped ? 1 : 0);
+  EXPECT_EQ(st().StopFlag, c.stopped ? kStop : kGoOn);
   EXPECT_FALSE(st().DeleteStep);
   if (!c.moved) {
     // A source that stays keeps its read-only bit.
@@ -251,7 +251,7 @@ TEST_F(TransferTest, PathsOverTheLimitFailWholeAndAreNeverCut) {
   const std::string destination = st().DesDir + name;
   ASSERT_GT(destination.size(), platform::kMaxPath);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{destination + J("のコピーは失敗しました")});
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_TRUE(std::filesystem::is_empty(drives_.Dst() / folder));
 }
 
@@ -271,7 +271,7 @@ TEST_F(TransferTest, SubfolderTooDeepToSearchStopsWithTheFailureMessage) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{pattern + J("のコピーは失敗しました")});
   EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
   EXPECT_FALSE(DstHas(a));
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_FALSE(st().ScriptOk);
 }
 

@@ -46,7 +46,7 @@ TEST_P(LockedFolderTest, StopsWithTheFailureMessageInsteadOfReportingNothingToDo
     std::string failures;
     const std::string box = c.failed_pattern + s.state.OpName + sjis::Cp932("は失敗しました");
     if (host.boxes.size() != 1 || host.boxes[0].text != box) failures += "no failure box; ";
-    if (s.state.StopFlag != 1) failures += "not stopped; ";
+    if (s.state.StopFlag != kStop) failures += "not stopped; ";
     if (s.state.ScriptOk) failures += "the script would go on; ";
     if (std::filesystem::exists(drives.Dst() / "SECRET.TXT")) failures += "copied; ";
     return failures;
@@ -84,7 +84,7 @@ TEST_P(VanishedFolderTest, StopsWithTheFailureMessage) {
   bool removed = false;
   int seen = 0;
   host_.on_process = [&] {
-    if (!removed && Label(6).Text == c.removed_at_label6 && ++seen == c.occurrence) {
+    if (!removed && Label(kPassLine).Text == c.removed_at_label6 && ++seen == c.occurrence) {
       std::filesystem::remove_all(drives_.Src() / "GONE");
       removed = true;
     }
@@ -99,7 +99,7 @@ TEST_P(VanishedFolderTest, StopsWithTheFailureMessage) {
   EXPECT_EQ(rows, c.rows);
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts()[0].rfind("S:\\GONE\\", 0), 0u) << BoxTexts()[0];
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_FALSE(st().ScriptOk);
 }
 

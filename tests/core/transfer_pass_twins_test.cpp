@@ -52,7 +52,7 @@ TEST_P(TwinModeTest, NoContentIsLostAndTheSecondTwinIsLeftOut) {
   rows.pop_back();  // the summary
   EXPECT_EQ(rows, c.rows);
   EXPECT_EQ(st().LeftOut, c.left_out);
-  EXPECT_EQ(st().StopFlag, 0);
+  EXPECT_EQ(st().StopFlag, kGoOn);
   EXPECT_EQ(host_.boxes.size(), 0u);
   EXPECT_EQ(SrcHas("A.TXT"), c.upper_stays_in_source);
   EXPECT_EQ(SrcHas("a.txt"), c.lower_stays_in_source);

@@ -37,7 +37,7 @@ void LoadScript(WindowFixture& f, const QString& host_path) {
 QStringList FileRows(Session& s) {
   QStringList rows;
   for (int row = 1; row < s.state.ResultRow; ++row) {
-    if (!s.results.Cell(1, row).empty()) rows << Q(s.results.Cell(0, row));
+    if (!s.results.Cell(kDateColumn, row).empty()) rows << Q(s.results.Cell(kNameColumn, row));
   }
   return rows;
 }
@@ -298,7 +298,7 @@ void ScriptSessionTest::KeyboardInputThatCannotBeSavedStaysLoaded() {
   w.BtnCancel->click();
   QCOMPARE(CountShown(QStringLiteral("ﾌｧｲﾙ T:\\prog\\Sumbra.tmp を作成できません")), 1);
   const RunState& st = f.S().state;
-  QCOMPARE(st.StopFlag, 1);
+  QCOMPARE(st.StopFlag, kStop);
   QVERIFY(st.ScriptMode);
   QVERIFY(st.KeyInput);
   QVERIFY(!w.MenuFR->isEnabled());
@@ -341,7 +341,7 @@ void ScriptSessionTest::AfterAFinishedScriptTheNextFileRunsWithoutACheck() {
   w.BtnStart->click();
   QVERIFY(CopiedTo(f, "B.TXT"));
   const Session& s = f.S();
-  QCOMPARE(Q(s.results.Cell(0, s.state.ResultRow - 1)).left(4), QStringLiteral("2行目:"));
+  QCOMPARE(Q(s.results.Cell(kNameColumn, s.state.ResultRow - 1)).left(4), QStringLiteral("2行目:"));
   ExpectInteractive(f);
   QVERIFY(!f.S().state.ScriptChecked);
 }

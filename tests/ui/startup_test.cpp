@@ -39,7 +39,7 @@ void StartupTest::FirstStartWithoutSettingsFile() {
   QCOMPARE(QString::fromStdString(st.ExePath), QStringLiteral("T:\\prog"));
   QCOMPARE(QString::fromStdString(st.ExeDir), QStringLiteral("T:\\prog\\"));
   QCOMPARE(st.AttrMask, 32);
-  QCOMPARE(st.SortOrder, 0);
+  QCOMPARE(st.SortOrder, kSortByName);
   QVERIFY(w.MenuOLSn->isChecked());
   QVERIFY(!w.MenuOLSd->isChecked() && !w.MenuOLSs->isChecked());
   QVERIFY(st.VirtualMode);
@@ -71,7 +71,7 @@ void StartupTest::FirstStartWithoutSettingsFile() {
   QVERIFY(!std::filesystem::exists(f.Tmp()));
   const platform::ProfileFile ini(f.Ini().string());
   QCOMPARE(ini.ReadInteger("Option", "FileAttri", -1), 32);
-  QCOMPARE(ini.ReadInteger("Option", "SortOrder", -1), 0);
+  QCOMPARE(ini.ReadInteger("Option", "SortOrder", -1), kSortByName);
   QCOMPARE(ini.ReadInteger("Mode", "Vertial", -1), 1);
   QCOMPARE(QString::fromStdString(ini.ReadString("Directory", "Read", "")),
            QStringLiteral("T:\\prog\\"));
