@@ -6,6 +6,7 @@
 
 #include "cli/cli_fixture.h"
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::testing {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(CliTest, ShiftJisScriptFileWithCrLfAndAJapaneseFolder) {
   // lower-case g to a byte-wise upper-casing.
   TempDrives::Write(drives.Src() / "表示" / "memo.txt", "memo", kMarch4);
   std::filesystem::create_directories(drives.Dst() / "ソフト");
-  const std::string script = sjis::Cp932(
+  const std::string script = ToCp932(
       "rem 表示フォルダーをソフトへ\r\n"
       "cd s:\\表示\r\n"
       "copy [S:\\表示] D:\\ソフト\r\n");

@@ -9,11 +9,14 @@
 #include "platform/posix_fs.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
 namespace sumbra {
 namespace {
+
+using testing::ToCp932;
 
 using testing::TempDrives;
 
@@ -41,9 +44,9 @@ class DirectoryDispTest : public ::testing::Test {
     return paths;
   }
   std::string Summary() const { return s.results.Cell(kNameColumn, s.state.ResultRow); }
-  static std::string Count(int files) { return std::to_string(files) + sjis::Cp932(" 個 "); }
+  static std::string Count(int files) { return std::to_string(files) + ToCp932(" 個 "); }
   static std::string SummaryOf(int files, const std::string& bytes) {
-    return Count(files) + bytes + sjis::Cp932(" ﾊﾞｲﾄのファイルがあります");
+    return Count(files) + bytes + ToCp932(" ﾊﾞｲﾄのファイルがあります");
   }
 
   TempDrives drives;
@@ -125,11 +128,11 @@ TEST_F(DirectoryDispTest, FolderTextIsUpperCasedAndGetsOneBackslash) {
   // The trail byte of ヂ is 'a' (0x83 0x61) and stays as it is.
   DirectoryDisp(s, "d:\\data");
   EXPECT_EQ(ListedPaths(),
-            (std::vector<std::string>{"D:\\DATA\\A.TXT", sjis::Cp932("D:\\DATA\\ヂA.TXT")}));
+            (std::vector<std::string>{"D:\\DATA\\A.TXT", ToCp932("D:\\DATA\\ヂA.TXT")}));
 
   // 表 ends in the byte 0x5C: the folder still needs its own backslash.
-  DirectoryDisp(s, sjis::Cp932("S:\\一覧表"));
-  EXPECT_EQ(ListedPaths(), (std::vector<std::string>{sjis::Cp932("S:\\一覧表\\X.TXT")}));
+  DirectoryDisp(s, ToCp932("S:\\一覧表"));
+  EXPECT_EQ(ListedPaths(), (std::vector<std::string>{ToCp932("S:\\一覧表\\X.TXT")}));
 }
 
 TEST_F(DirectoryDispTest, DestinationListingUsesTheSourceMask) {

@@ -4,11 +4,14 @@
 
 #include "platform/posix_fs.h"
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
 namespace sumbra {
 namespace {
+
+using testing::ToCp932;
 
 class ModeChoiceTest : public ::testing::Test {
  protected:
@@ -50,7 +53,7 @@ TEST_P(ModeTable, SetsTheFlagsAndName) {
 
     ModeChoice(s, row.index);
 
-    EXPECT_EQ(st.OpName, sjis::Cp932(row.op_name));
+    EXPECT_EQ(st.OpName, ToCp932(row.op_name));
     EXPECT_EQ(st.CheckDes, row.check_des);
     const bool newer_expected =
         row.newer_only == Newer::Unchanged ? newer_before : row.newer_only == Newer::On;
@@ -113,7 +116,7 @@ TEST_P(DeleteNotice, ShownOnlyInARealInteractiveRun) {
   EXPECT_TRUE(s.state.DeleteStep);
   if (c.notice_shown) {
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].text, sjis::Cp932("削除実行します"));
+    EXPECT_EQ(host.boxes[0].text, ToCp932("削除実行します"));
     EXPECT_EQ(host.boxes[0].style, BoxStyle::Confirmation);
     EXPECT_EQ(host.boxes[0].buttons, BoxButtons::Ok);
   } else {

@@ -6,11 +6,14 @@
 
 #include "platform/posix_fs.h"
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
 namespace sumbra {
 namespace {
+
+using testing::ToCp932;
 
 class ResultLogTest : public ::testing::Test {
  protected:
@@ -195,7 +198,7 @@ TEST_F(ResultLogTest, ClearResultsEmptiesTheShownRowsButNeverTheTitles) {
     }
   }
   EXPECT_EQ(s.results.Cell(kNameColumn, 0), title);
-  EXPECT_EQ(title, sjis::Cp932("ファイル名"));
+  EXPECT_EQ(title, ToCp932("ファイル名"));
   EXPECT_EQ(s.results.Cell(kNameColumn, 8), "beyond the row count")
       << "only rows 1 to row count - 1";
 }

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "script_fixture.h"
+#include "support/cp932_text.h"
 
 namespace sumbra {
 namespace {
+
+using testing::ToCp932;
 
 namespace fs_ = std::filesystem;
 using testing::ScriptFixture;
@@ -73,7 +76,7 @@ TEST_P(FolderDateTextTest, ReportsAndGoesOn) {
   EXPECT_EQ(LabelText(kPassLine), prefix + c.text);
   EXPECT_EQ(s.status.Label(kSummaryLine).Color, StatusColor::Neutral);
   EXPECT_EQ(LabelText(kSummaryLine), "");
-  const std::string entry = "<" + sjis::Utf8ForDisplay(sjis::UpperCase(sjis::Cp932(c.line))) + ">";
+  const std::string entry = "<" + sjis::Utf8ForDisplay(sjis::UpperCase(ToCp932(c.line))) + ">";
   EXPECT_EQ(Rows(), (Strings{entry, prefix + c.text}));
   EXPECT_EQ(Recent(), (Strings{entry, c.text}));
   EXPECT_TRUE(c.disk(drives));

@@ -10,9 +10,12 @@
 #include "engine/transfer_pass.h"
 #include "results/result_log.h"
 #include "script_fixture.h"
+#include "support/cp932_text.h"
 
 namespace sumbra {
 namespace {
+
+using testing::ToCp932;
 
 namespace fs_ = std::filesystem;
 using testing::ScriptFixture;
@@ -272,7 +275,7 @@ TEST_F(ScriptRunTest, MoveWithAJapaneseFolderName) {
   RunPass(Lines({"MOVE S:\\資料 [D:\\OUT]"}));
   EXPECT_EQ(TempDrives::Read(drives.Dst() / "OUT" / "メモ.TXT"), "memo");
   EXPECT_FALSE(fs_::exists(drives.Src() / "資料" / "メモ.TXT"));
-  EXPECT_EQ(s.state.SrcDir, sjis::Cp932("S:\\資料\\"));
+  EXPECT_EQ(s.state.SrcDir, ToCp932("S:\\資料\\"));
   EXPECT_EQ(s.state.DoneTotal, 1);
 }
 
@@ -299,7 +302,7 @@ class ScriptSourceTest : public ScriptRunTest, public ::testing::WithParamInterf
 TEST_P(ScriptSourceTest, SplitsTheSourceIntoFolderAndName) {
   const SourceCase& c = GetParam();
   SetVirtual(true);
-  RunPass({sjis::Cp932(std::string("COPY ") + c.param1 + " D:\\OUT"), "MD S:\\NEXT"});
+  RunPass({ToCp932(std::string("COPY ") + c.param1 + " D:\\OUT"), "MD S:\\NEXT"});
 
   EXPECT_EQ(sjis::Utf8ForDisplay(s.state.SrcDir), c.src_dir);
   EXPECT_EQ(sjis::Utf8ForDisplay(s.state.SrcFile), c.src_file);
@@ -308,7 +311,7 @@ TEST_P(ScriptSourceTest, SplitsTheSourceIntoFolderAndName) {
   EXPECT_EQ(Rows().back(), "仮想新しいﾌｫﾙﾀﾞｰ S:\\NEXT を作成しました");
   if (std::string(c.src_file).empty()) {
     std::string text =
-        sjis::Utf8ForDisplay(sjis::UpperCase(sjis::Cp932(c.param1))) + " ﾊﾟﾗﾒｰﾀ- 1 が違います";
+        sjis::Utf8ForDisplay(sjis::UpperCase(ToCp932(c.param1))) + " ﾊﾟﾗﾒｰﾀ- 1 が違います";
     EXPECT_EQ(Rows().at(1), text);
     EXPECT_EQ(Recent().at(1), text);
   }

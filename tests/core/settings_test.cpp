@@ -13,10 +13,13 @@
 
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 
 namespace sumbra {
 namespace {
+
+using testing::ToCp932;
 
 using testing::TempDrives;
 
@@ -97,7 +100,7 @@ TEST_F(SettingsTest, WritesTheFiveKeysFromTheRunState) {
   state.AttrMask = 38;
   state.SortOrder = kSortByDate;
   state.VirtualMode = false;
-  state.SrcDir = sjis::Cp932("D:\\データ\\一覧表\\");
+  state.SrcDir = ToCp932("D:\\データ\\一覧表\\");
   state.DesDir = "D:\\";
   platform::ProfileFile ini(IniPath().string());
 
@@ -107,14 +110,14 @@ TEST_F(SettingsTest, WritesTheFiveKeysFromTheRunState) {
   EXPECT_EQ(read.AttrMask, 38);
   EXPECT_EQ(read.SortOrder, kSortByDate);
   EXPECT_FALSE(read.VirtualMode);
-  EXPECT_EQ(read.IniReadDir, sjis::Cp932("D:\\データ\\一覧表\\"));
+  EXPECT_EQ(read.IniReadDir, ToCp932("D:\\データ\\一覧表\\"));
   EXPECT_EQ(read.IniWriteDir, "D:\\");
   // Decimal integers, the boolean as 0 or 1, the key names as they have always been.
   const std::string text = TempDrives::Read(IniPath());
   for (const char* line : {"FileAttri=38", "SortOrder=1", "Vertial=0"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   }
-  EXPECT_NE(text.find(sjis::Cp932("Read=D:\\データ\\一覧表\\")), std::string::npos);
+  EXPECT_NE(text.find(ToCp932("Read=D:\\データ\\一覧表\\")), std::string::npos);
 }
 
 TEST_F(SettingsTest, AWriteThatCannotReachTheFileFails) {
@@ -162,11 +165,11 @@ TEST_F(SettingsTest, AWriteIntoAReadOnlyFolderFailsAndLeavesTheFileAsItWas) {
 
 TEST(SettingsText, WriteFailureNamesTheFile) {
   EXPECT_EQ(SettingsWriteFailureText("C:\\APP\\Sumbra.ini"),
-            sjis::Cp932("C:\\APP\\Sumbra.ini に書き込めません"));
+            ToCp932("C:\\APP\\Sumbra.ini に書き込めません"));
 }
 
 TEST(SettingsText, VirtualPrefixFollowsTheMode) {
-  EXPECT_EQ(VirtualPrefixFor(true), sjis::Cp932("仮想"));
+  EXPECT_EQ(VirtualPrefixFor(true), ToCp932("仮想"));
   EXPECT_EQ(VirtualPrefixFor(false), "");
 }
 
@@ -198,9 +201,9 @@ void PrintTo(const ExePathCase& c, std::ostream* os) { *os << c.program; }
 class ExePaths : public ::testing::TestWithParam<ExePathCase> {};
 
 TEST_P(ExePaths, FolderOfTheProgramAndItsBackslashForm) {
-  const std::string exe_path = ExePathOf(sjis::Cp932(GetParam().program));
-  EXPECT_EQ(exe_path, sjis::Cp932(GetParam().exe_path));
-  EXPECT_EQ(ExeDirOf(exe_path), sjis::Cp932(GetParam().exe_dir));
+  const std::string exe_path = ExePathOf(ToCp932(GetParam().program));
+  EXPECT_EQ(exe_path, ToCp932(GetParam().exe_path));
+  EXPECT_EQ(ExeDirOf(exe_path), ToCp932(GetParam().exe_dir));
 }
 
 INSTANTIATE_TEST_SUITE_P(

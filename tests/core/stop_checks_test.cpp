@@ -9,6 +9,7 @@
 #include "core/script_fixture.h"
 #include "core/transfer_fixture.h"
 #include "results/directory_disp.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::testing {
 namespace {
@@ -32,7 +33,7 @@ TEST_P(PassStopTest, StopsBeforeAnyFileIsDone) {
   st().ScriptMode = true;
   Mode(c.mode);
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + J("したファイルはありません")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + ToCp932("したファイルはありません")});
   EXPECT_EQ(host_.process_calls, c.stop_at_turn);
   EXPECT_EQ(ReadDst("TOP.TXT"), "old");
   EXPECT_FALSE(DstHas("DIR0"));
@@ -66,7 +67,7 @@ TEST_P(ScriptStopTest, LinesAfterAStopNeverRun) {
   const std::string stopping_line = GetParam();
   TempDrives::Write(drives.Src() / "D" / "F.TXT", "f");
   host.on_process = [&] {
-    if (s.state.ScriptLine == sjis::Cp932(stopping_line)) s.state.StopFlag = kStop;
+    if (s.state.ScriptLine == ToCp932(stopping_line)) s.state.StopFlag = kStop;
   };
   RunPass(Lines({"MD D:\\ONE", stopping_line, "MD D:\\AFTER"}));
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "AFTER"));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "support/cp932_text.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -51,12 +52,12 @@ TEST_P(MoveOfAChangedSourceTest, KeepsTheSourceWhenItChangedAfterItsCopy) {
 
   EXPECT_EQ(TempDrives::Read(drives_.Src() / "A.TXT"), c.source_after);
   EXPECT_EQ(ReadDst("A.TXT"), "copied");
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("S:\\A.TXTの移動は失敗しました")});
-  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{J("コピーの後で変更されました")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("S:\\A.TXTの移動は失敗しました")});
+  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("コピーの後で変更されました")});
   EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_TRUE(SrcHas("B.TXT"));  // the pass stopped there
   EXPECT_FALSE(DstHas("B.TXT"));
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("移動したファイルはありません")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("移動したファイルはありません")});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,9 +92,9 @@ TEST_F(TransferTest, MoveOfASourceCutWhileCopiedKeepsBothFiles) {
   EXPECT_EQ(fs::file_size(drives_.Src() / "BIG.BIN"), std::uintmax_t{8 << 20});
   EXPECT_EQ(ReadDst("BIG.BIN"), "old destination");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), kBaseTime + 4);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("S:\\BIG.BINの移動は失敗しました")});
-  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{J("コピー中に変更されました")});
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("移動したファイルはありません")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("S:\\BIG.BINの移動は失敗しました")});
+  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("コピー中に変更されました")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("移動したファイルはありません")});
   EXPECT_TRUE(Temporaries(drives_.Dst()).empty());
 }
 
@@ -106,8 +107,8 @@ TEST_F(TransferTest, ASourceThatVanishedIsNamedInTheFailure) {
   Mode(kCopy);
   SumbraMain(s_);
 
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("S:\\A.TXTのコピーは失敗しました")});
-  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{J("ファイルが見つかりません")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("S:\\A.TXTのコピーは失敗しました")});
+  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("ファイルが見つかりません")});
   EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_FALSE(DstHas("A.TXT"));
   EXPECT_FALSE(DstHas("B.TXT"));
@@ -129,8 +130,8 @@ TEST_F(TransferTest, AnAbandonedFileKeepsTheOldDestinationAndStopsThePass) {
   EXPECT_EQ(ReadDst("BIG.BIN"), "old destination");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), kBaseTime + 4);
   EXPECT_FALSE(DstHas("NEXT.TXT"));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("D:\\BIG.BINのコピーは失敗しました")});
-  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{J("中止しました")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("D:\\BIG.BINのコピーは失敗しました")});
+  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("中止しました")});
   EXPECT_EQ(host_.process_calls, kTurnInsideTheCopy);  // not one chunk more
   EXPECT_TRUE(Temporaries(drives_.Dst()).empty());
 

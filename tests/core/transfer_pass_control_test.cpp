@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "results/result_log.h"
+#include "support/cp932_text.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -42,7 +43,7 @@ TEST_P(ConfirmTest, AsksOnlyWhereItMustAndACancelChangesNothing) {
   SumbraMain(s_);
 
   std::vector<std::string> expected;
-  for (const char* text : c.boxes) expected.push_back(J(text));
+  for (const char* text : c.boxes) expected.push_back(ToCp932(text));
   EXPECT_EQ(BoxTexts(), expected);
   for (const ShownBox& box : host_.boxes) EXPECT_EQ(box.buttons, BoxButtons::OkCancel);
   EXPECT_EQ(host_.unexpected_boxes, 0);
@@ -143,7 +144,7 @@ TEST_F(TransferTest, ShowsRunningStatusAndThePatternWhileItRuns) {
   s_.status.Set(kSummaryLine, StatusColor::Done, "left over");
   SumbraMain(s_);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0], std::make_pair(StatusColor::Running, J("実行中 - S:\\*.*")));
+  EXPECT_EQ(seen[0], std::make_pair(StatusColor::Running, ToCp932("実行中 - S:\\*.*")));
   EXPECT_EQ(seen[1], std::make_pair(StatusColor::Neutral, std::string()));
 }
 
@@ -156,7 +157,7 @@ TEST_F(TransferTest, RunningStatusNamesTheOperation) {
   };
   SumbraMain(s_);
   ASSERT_FALSE(label6.empty());
-  EXPECT_EQ(label6[0], J("- 仮想移動実行中 -"));
+  EXPECT_EQ(label6[0], ToCp932("- 仮想移動実行中 -"));
   EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
 }
 
@@ -168,8 +169,9 @@ TEST_F(TransferTest, CancelAfterTheThirdFileStopsWithItsSummary) {
     if (host_.process_calls == 4) st().StopFlag = kStop;
   };
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT",
-                                              J("3 個 6 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT",
+                        ToCp932("3 個 6 ﾊﾞｲﾄのファイルを") + ToCp932("コピーしました")}));
   EXPECT_TRUE(DstHas("C.TXT"));
   EXPECT_FALSE(DstHas("D.TXT"));
   EXPECT_FALSE(DstHas("E.TXT"));
@@ -185,7 +187,7 @@ TEST_F(TransferTest, CancelStopsTheFolderLoopOfASubfolderCopy) {
   Mode(3);
   host_.on_process = [&] { st().StopFlag = kStop; };
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("コピーしたファイルはありません")});
   EXPECT_FALSE(DstHas("A.TXT"));
   EXPECT_FALSE(DstHas("SUB1"));
 }
@@ -221,7 +223,7 @@ TEST_F(TransferTest, ASecondPassFromInsideTheFirstIsRefused) {
   EXPECT_TRUE(running_inside);
   EXPECT_FALSE(st().PassRunning);
   EXPECT_EQ(host_.process_calls, 1);
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("コピーしたファイルはありません")});
   EXPECT_FALSE(DstHas("A.TXT"));
 
   // Once the pass is over, the next Start runs.

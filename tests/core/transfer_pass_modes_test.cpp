@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "results/result_log.h"
+#include "support/cp932_text.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -55,11 +56,11 @@ TEST_P(ModeTest, DoesItsFilesAndSumsUp) {
 
   EXPECT_EQ(host_.unexpected_boxes, 0);
   std::vector<std::string> expected_rows = c.rows;
-  expected_rows.push_back(J(c.first) + J(c.second));
+  expected_rows.push_back(ToCp932(c.first) + ToCp932(c.second));
   EXPECT_EQ(Rows(), expected_rows);
-  EXPECT_EQ(Label(kPassLine).Text, J(c.first));
+  EXPECT_EQ(Label(kPassLine).Text, ToCp932(c.first));
   EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
-  EXPECT_EQ(Label(kSummaryLine).Text, J(c.second));
+  EXPECT_EQ(Label(kSummaryLine).Text, ToCp932(c.second));
   EXPECT_EQ(Label(kSummaryLine).Color, StatusColor::Done);
   EXPECT_EQ(Contents(drives_.Src()), c.src_after);
   EXPECT_EQ(Contents(drives_.Dst()), c.dst_after);
@@ -133,7 +134,7 @@ TEST_F(TransferTest, UpdateWithNothingToDoSaysSo) {
     st().DesDir = des;
     Mode(0);
     SumbraMain(s_);
-    const std::string none = J("置換(更新)したファイルはありません");
+    const std::string none = ToCp932("置換(更新)したファイルはありません");
     EXPECT_EQ(Rows(), std::vector<std::string>{none});
     EXPECT_EQ(Label(kPassLine).Text, none);
     EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
@@ -156,11 +157,11 @@ TEST_F(TransferTest, CompareModesStopWhenTheDestinationCannotBeSearched) {
     st().DesDir = "D:\\MISSING\\";
     Mode(mode);
     SumbraMain(s_);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"D:\\MISSING\\*.*" + J("の") + st().OpName +
-                                                   J("は失敗しました")});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"D:\\MISSING\\*.*" + ToCp932("の") +
+                                                   st().OpName + ToCp932("は失敗しました")});
     EXPECT_EQ(st().StopFlag, kStop);
     EXPECT_FALSE(st().ScriptOk);
-    EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + J("したファイルはありません")});
+    EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + ToCp932("したファイルはありません")});
     EXPECT_FALSE(DstHas("MISSING"));
   }
 }
@@ -209,8 +210,8 @@ TEST_F(TransferTest, AddSkipsNamesTheDestinationHoldsEvenAsFolderOrInOtherCase) 
   Dst("b.txt", "older but present", -100);
   Mode(1);
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{
-                        "S:\\C.TXT", J("1 個 1 ﾊﾞｲﾄのファイルを") + J("置換(追加)しました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\C.TXT", ToCp932("1 個 1 ﾊﾞｲﾄのファイルを") +
+                                                               ToCp932("置換(追加)しました")}));
   EXPECT_TRUE(std::filesystem::is_directory(drives_.Dst() / "x"));
   EXPECT_EQ(ReadDst("b.txt"), "older but present");
 }
@@ -220,7 +221,7 @@ TEST_F(TransferTest, ZeroByteFilesLeaveTwoBlanksInTheSummary) {
   Src("B.TXT", "");
   Mode(2);
   SumbraMain(s_);
-  EXPECT_EQ(Label(kPassLine).Text, J("2 個  ﾊﾞｲﾄのファイルを"));
+  EXPECT_EQ(Label(kPassLine).Text, ToCp932("2 個  ﾊﾞｲﾄのファイルを"));
 }
 
 TEST_F(TransferTest, AttributeMaskDecidesWhichFilesAreTaken) {
@@ -235,8 +236,8 @@ TEST_F(TransferTest, AttributeMaskDecidesWhichFilesAreTaken) {
   SumbraMain(s_);
   // 32 takes a file with no bits at all and every file with the archive bit; a file with
   // only the read-only bit is left out.
-  EXPECT_EQ(Rows(), (std::vector<std::string>{
-                        "S:\\PLAIN.TXT", J("1 個 1 ﾊﾞｲﾄのファイルを") + J("仮想コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\PLAIN.TXT", ToCp932("1 個 1 ﾊﾞｲﾄのファイルを") +
+                                                                   ToCp932("仮想コピーしました")}));
   // Only the entries that passed the test had a message turn.
   EXPECT_EQ(host_.process_calls, 1);
 }
@@ -253,8 +254,9 @@ TEST_F(TransferTest, ExcludeRunLeavesTheSelectedFileOutInEveryFolder) {
   st().ExcludeRun = true;
   host_.mask = "*.TXT";
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\B.TXT", "S:\\SUB\\D.TXT",
-                                              J("2 個 2 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\B.TXT", "S:\\SUB\\D.TXT",
+                        ToCp932("2 個 2 ﾊﾞｲﾄのファイルを") + ToCp932("コピーしました")}));
   EXPECT_FALSE(DstHas("A.TXT"));
   EXPECT_FALSE(DstHas("SUB/A.TXT"));
   EXPECT_TRUE(DstHas("SUB/D.TXT"));
@@ -271,9 +273,9 @@ TEST_F(TransferTest, SubfolderCopyOfASelectedFileVisitsEveryFolderAndCreatesThem
   st().FileSelected = true;
   st().SrcFile = "A.TXT";
   SumbraMain(s_);
-  EXPECT_EQ(Rows(),
-            (std::vector<std::string>{"S:\\A.TXT", "S:\\ONE\\A.TXT", "S:\\ONE\\DEEP\\A.TXT",
-                                      J("3 個 10 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\A.TXT", "S:\\ONE\\A.TXT", "S:\\ONE\\DEEP\\A.TXT",
+                        ToCp932("3 個 10 ﾊﾞｲﾄのファイルを") + ToCp932("コピーしました")}));
   EXPECT_EQ(ReadDst("ONE/DEEP/A.TXT"), "deep");
   for (const char* folder : {"ONE", "ONE/DEEP", "TWO", "EMPTY"}) {
     EXPECT_TRUE(std::filesystem::is_directory(drives_.Dst() / folder)) << folder;
@@ -291,8 +293,8 @@ TEST_F(TransferTest, MoveOfTwoVirtualFilesReportsAndTouchesNothing) {
   auto before = DiskImage();
   SumbraMain(s_);
   EXPECT_EQ(host_.boxes.size(), 0u);  // no re-confirmation in a virtual run
-  EXPECT_EQ(Label(kPassLine).Text, J("2 個 2,048 ﾊﾞｲﾄのファイルを"));
-  EXPECT_EQ(Label(kSummaryLine).Text, J("仮想移動しました"));
+  EXPECT_EQ(Label(kPassLine).Text, ToCp932("2 個 2,048 ﾊﾞｲﾄのファイルを"));
+  EXPECT_EQ(Label(kSummaryLine).Text, ToCp932("仮想移動しました"));
   EXPECT_EQ(DiskImage(), before);
 }
 
@@ -315,7 +317,7 @@ TEST_P(VirtualModeTest, LeavesTheDiskByteForByteAsItWas) {
   EXPECT_EQ(DiskImage(), before);
   EXPECT_EQ(host_.unexpected_boxes, 0);
   EXPECT_GT(st().DoneTotal, 0);
-  EXPECT_EQ(Label(kSummaryLine).Text.substr(0, J("仮想").size()), J("仮想"));
+  EXPECT_EQ(Label(kSummaryLine).Text.substr(0, ToCp932("仮想").size()), ToCp932("仮想"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, VirtualModeTest, ::testing::Range(0, 6));

@@ -2,6 +2,7 @@
 // a failed copy, and the source stays. Copies that delete nothing ask for no flush.
 #include <gtest/gtest.h>
 
+#include "support/cp932_text.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -35,8 +36,8 @@ TEST_P(UnflushedMoveTest, KeepsEverySourceAndTheOldDestination) {
     EXPECT_FALSE(DstHas("A.TXT"));
   }
   EXPECT_FALSE(DstHas("B.TXT"));  // the failure stopped the pass
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("D:\\A.TXTの移動は失敗しました")});
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("移動したファイルはありません")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("D:\\A.TXTの移動は失敗しました")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("移動したファイルはありません")});
   EXPECT_FALSE(st().DeleteStep);
   EXPECT_FALSE(st().ScriptOk);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/transfer_fixture.h"
+#include "support/cp932_text.h"
 #include "support/unprivileged.h"
 
 namespace sumbra::testing {
@@ -44,7 +45,7 @@ TEST_P(LockedFolderTest, StopsWithTheFailureMessageInsteadOfReportingNothingToDo
     ModeChoice(s, c.mode);
     SumbraMain(s);
     std::string failures;
-    const std::string box = c.failed_pattern + s.state.OpName + sjis::Cp932("は失敗しました");
+    const std::string box = c.failed_pattern + s.state.OpName + ToCp932("は失敗しました");
     if (host.boxes.size() != 1 || host.boxes[0].text != box) failures += "no failure box; ";
     if (s.state.StopFlag != kStop) failures += "not stopped; ";
     if (s.state.ScriptOk) failures += "the script would go on; ";
@@ -107,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
     Moments, VanishedFolderTest,
     ::testing::Values(
         // The scan's second turn comes after the source folder's listing found GONE.
-        VanishCase{"DuringTheScan", "- " + J("コピー実行中 -"), 2, {}},
+        VanishCase{"DuringTheScan", "- " + ToCp932("コピー実行中 -"), 2, {}},
         // The pass has searched AAA; GONE's search comes next.
-        VanishCase{"BetweenScanAndRun", J("実行中 - S:\\AAA\\*.*"), 1, {"S:\\AAA\\X.TXT"}}),
+        VanishCase{"BetweenScanAndRun", ToCp932("実行中 - S:\\AAA\\*.*"), 1, {"S:\\AAA\\X.TXT"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Packed times from 2044 on have the top bit set; the later time must still be the greater.

@@ -9,6 +9,7 @@
 
 #include "core/script_fixture.h"
 #include "core/transfer_fixture.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::testing {
 namespace {
@@ -65,7 +66,7 @@ TEST_P(TwinModeTest, NoContentIsLostAndTheSecondTwinIsLeftOut) {
   if (c.left_out > 0) {
     std::string all;
     for (const std::string& notice : host_.notices) all += notice + "\n";
-    EXPECT_NE(all.find(J("残します: S:\\a.txt")), std::string::npos) << all;
+    EXPECT_NE(all.find(ToCp932("残します: S:\\a.txt")), std::string::npos) << all;
     EXPECT_NE(all.find("S:\\A.TXT"), std::string::npos) << all;
   }
 }
@@ -92,8 +93,9 @@ TEST_F(TransferTest, TwinsSpelledInNeitherCaseAreEachReachedByTheirOwnName) {
   st().ScriptMode = true;
   Mode(5);
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\READ.ME", "S:\\READ.ME",
-                                              J("2 個 11 ﾊﾞｲﾄのファイルを") + J("削除しました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\READ.ME", "S:\\READ.ME",
+                        ToCp932("2 個 11 ﾊﾞｲﾄのファイルを") + ToCp932("削除しました")}));
   EXPECT_FALSE(SrcHas("Read.me"));
   EXPECT_FALSE(SrcHas("rEAD.ME"));
   EXPECT_EQ(host_.boxes.size(), 0u);
@@ -118,8 +120,9 @@ TEST_P(FolderTwinTest, SecondFolderIsLeftOutWithEverythingInIt) {
 
   EXPECT_EQ(st().SubDirList, (std::vector<std::string>{"DOCS", "DOCS\\IN"}));
   EXPECT_EQ(st().SubDirExact, (std::vector<std::string>{c.kept, std::string(c.kept) + "\\IN"}));
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\DOCS\\KEPT.TXT", "S:\\DOCS\\IN\\DEEP.TXT",
-                                              J("2 個 8 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\DOCS\\KEPT.TXT", "S:\\DOCS\\IN\\DEEP.TXT",
+                        ToCp932("2 個 8 ﾊﾞｲﾄのファイルを") + ToCp932("コピーしました")}));
   EXPECT_EQ(ReadDst("DOCS/KEPT.TXT"), "kept");
   EXPECT_EQ(ReadDst("DOCS/IN/DEEP.TXT"), "deep");
   EXPECT_FALSE(DstHas("DOCS/OTHER.TXT"));
@@ -128,7 +131,7 @@ TEST_P(FolderTwinTest, SecondFolderIsLeftOutWithEverythingInIt) {
   EXPECT_EQ(host_.boxes.size(), 0u);
   std::string all;
   for (const std::string& notice : host_.notices) all += notice + "\n";
-  EXPECT_NE(all.find(J("中身ごと残します: S:\\") + c.left_out), std::string::npos) << all;
+  EXPECT_NE(all.find(ToCp932("中身ごと残します: S:\\") + c.left_out), std::string::npos) << all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, FolderTwinTest,

@@ -12,6 +12,7 @@
 
 #include "platform/copy_temporaries.h"
 #include "posix_fs_fixture.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::testing {
 namespace {
@@ -21,8 +22,6 @@ using platform::ErrorSide;
 using platform::FileStamp;
 
 using PosixFsCopyGuard = PosixFsTest;
-
-std::string J(const char* utf8) { return sjis::Cp932(utf8); }
 
 // Three chunks' worth, so a change made at the first chunk comes before the end.
 const std::string& BigContent() {
@@ -71,7 +70,7 @@ TEST_P(PosixFsSourceChangesWhileCopied, FailsAndKeepsTheOldDestination) {
       platform::CopyDurability::kDurable, &stamp));
   EXPECT_EQ(fs_.LastError(), ESTALE) << fs_.LastErrorText();
   EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kSource);
-  EXPECT_EQ(fs_.LastErrorReason(), J("コピー中に変更されました"));
+  EXPECT_EQ(fs_.LastErrorReason(), ToCp932("コピー中に変更されました"));
   EXPECT_EQ(stamp, (FileStamp{1, 2, 3, 4}));  // no stamp for a copy that failed
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old destination");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), 1000000000);
@@ -137,7 +136,7 @@ TEST_P(PosixFsDeleteOfACopiedSource, GoesOnlyWhileTheSourceIsAsCopied) {
   } else {
     EXPECT_EQ(fs_.LastError(), ESTALE);
     EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kSource);
-    EXPECT_EQ(fs_.LastErrorReason(), J("コピーの後で変更されました"));
+    EXPECT_EQ(fs_.LastErrorReason(), ToCp932("コピーの後で変更されました"));
     EXPECT_TRUE(fs::exists(fs::symlink_status(source)));
     if (!fs::is_symlink(source)) {
       EXPECT_EQ(TempDrives::Read(source), before);
@@ -185,7 +184,7 @@ TEST_F(PosixFsCopyGuard, RefusesADestinationLinkAndLeavesLinkAndTargetAlone) {
     EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", destination)) << destination;
     EXPECT_EQ(fs_.LastError(), ELOOP) << fs_.LastErrorText();
     EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kDestination);
-    EXPECT_EQ(fs_.LastErrorReason(), J("書き込み先がシンボリックリンクです"));
+    EXPECT_EQ(fs_.LastErrorReason(), ToCp932("書き込み先がシンボリックリンクです"));
   }
   EXPECT_EQ(TempDrives::Read(drives_.Root() / "elsewhere.txt"), "stale");
   EXPECT_EQ(TempDrives::MTime(drives_.Root() / "elsewhere.txt"), 1000000000);
@@ -308,7 +307,7 @@ TEST_P(PosixFsAbandonedCopy, LeavesTheOldDestinationAndNoTemporary) {
   }));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(fs_.LastError(), ECANCELED);
-  EXPECT_EQ(fs_.LastErrorReason(), J("中止しました"));
+  EXPECT_EQ(fs_.LastErrorReason(), ToCp932("中止しました"));
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old destination");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), 1000000000);
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
@@ -335,7 +334,7 @@ TEST_P(PosixFsFailureReason, SaysWhyInTheUsersWords) {
   TempDrives::Write(drives_.Src() / "A.TXT", "source");
   c.prepare(drives_);
   EXPECT_FALSE(c.copy ? fs_.CopyFile(c.source, c.destination) : fs_.DeleteFile(c.source));
-  EXPECT_EQ(fs_.LastErrorReason(), J(c.reason)) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.LastErrorReason(), ToCp932(c.reason)) << fs_.LastErrorText();
   EXPECT_EQ(fs_.LastErrorSide(), c.side) << fs_.LastErrorText();
 }
 

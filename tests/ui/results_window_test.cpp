@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "results/result_log.h"
+#include "support/cp932_text.h"
 #include "window_fixture.h"
 
 using namespace sumbra;
@@ -78,8 +79,8 @@ void ResultsWindowTest::RowsAndRowCount() {
   Session& s = f.S();
   auto* grid = f.Windows().Form5->StringGrid1;
   ClearResults(s);
-  AddResultRow(s, C("S:\\表.TXT"), "97-11-03 09:05", "--------1234", " HR");
-  AddResultLine(s, C("1 個 1,234 ﾊﾞｲﾄのファイルを仮想コピーしました"));
+  AddResultRow(s, ToCp932("S:\\表.TXT"), "97-11-03 09:05", "--------1234", " HR");
+  AddResultLine(s, ToCp932("1 個 1,234 ﾊﾞｲﾄのファイルを仮想コピーしました"));
   ShowResults(s);
   QCOMPARE(s.results.RowCount(), 5);
   QCOMPARE(grid->model()->rowCount(), 4);

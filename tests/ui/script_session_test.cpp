@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "platform/profile.h"
+#include "support/cp932_text.h"
 #include "ui/script_window.h"
 #include "window_fixture.h"
 
@@ -23,7 +24,7 @@ void StartReal(WindowFixture& f, std::initializer_list<const char*> names) {
 // A script file of Shift-JIS lines ended by CR LF; returns its host path.
 QString WriteScript(WindowFixture& f, const char* name, std::initializer_list<const char*> lines) {
   std::string bytes;
-  for (const char* line : lines) bytes += C(line) + "\r\n";
+  for (const char* line : lines) bytes += ToCp932(line) + "\r\n";
   const auto path = f.Drives().Root() / name;
   TempDrives::Write(path, bytes);
   return QString::fromStdString(path.string());
@@ -278,7 +279,7 @@ void ScriptSessionTest::KeyboardInputStates() {
   QTest::keyClick(form4.Memo1, Qt::Key_Return);
   TypeText(form4.Memo1, QStringLiteral("REM 終わり"));
   w.BtnCancel->click();
-  QCOMPARE(TempDrives::Read(f.Tmp()), "COPY S:\\A.TXT D:\\\r\n" + C("REM 終わり") + "\r\n");
+  QCOMPARE(TempDrives::Read(f.Tmp()), "COPY S:\\A.TXT D:\\\r\n" + ToCp932("REM 終わり") + "\r\n");
   ExpectInteractive(f);
   // No save prompt for keyboard input.
   for (const auto& shown : ui::Dialogs::Shown()) QVERIFY(!shown.file_dialog);

@@ -7,6 +7,7 @@
 #include "platform/posix_fs.h"
 #include "platform/sjis.h"
 #include "state/folder_path.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "ui/dialogs.h"
 #include "ui/vcl/directory_list_box.h"
@@ -21,7 +22,7 @@ using namespace sumbra::ui::vcl;
 
 namespace {
 
-std::string Cp(const char* utf8) { return sumbra::sjis::Cp932(utf8); }
+using sumbra::testing::ToCp932;
 
 // The names a list shows, joined with spaces, for readable comparisons.
 QString Shown(const FileListBox& list) {
@@ -179,9 +180,9 @@ class VclTest : public QObject {
     DirectoryListBox folders(*fs_);
     FileListBox files(*fs_);
     folders.SetFileList(&files);
-    QVERIFY(folders.SetDirectory("S:\\" + Cp("表")));
-    QCOMPARE(folders.Directory(), "S:\\" + Cp("表"));
-    QCOMPARE(WithTrailingBackslash(folders.Directory()), "S:\\" + Cp("表") + "\\");
+    QVERIFY(folders.SetDirectory("S:\\" + ToCp932("表")));
+    QCOMPARE(folders.Directory(), "S:\\" + ToCp932("表"));
+    QCOMPARE(WithTrailingBackslash(folders.Directory()), "S:\\" + ToCp932("表") + "\\");
     QCOMPARE(Shown(files), QString("A.TXT"));
   }
 
@@ -315,7 +316,7 @@ class VclTest : public QObject {
     QCOMPARE(Shown(files), QString("B.DOC"));
 
     // ポ is 0x83 0x7C: its second byte is no separator.
-    const std::string po = Cp("ポ") + "*";
+    const std::string po = ToCp932("ポ") + "*";
     filter.SetFilter(po + "|" + po);
     QCOMPARE(files.Mask(), po);
   }
