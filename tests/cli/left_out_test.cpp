@@ -154,22 +154,11 @@ TEST_P(ScanInterruptTest, StopsTheScanAndTheScript) {
     std::snprintf(name, sizeof name, "T%02d/F%05d", i % 40, i);
     std::filesystem::create_directories(drives.Src() / name);
   }
-  std::vector<std::string> args =
-      Args({"exec", "--real", "--format", "tsv", "XCOPY S:\\ D:\\", "MD D:\\AFTER"});
-  std::vector<char*> argv = ArgvOf(args);
-  ChildEnvironment env;
   int out_pipe[2];
   ASSERT_EQ(::pipe(out_pipe), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(null_fd, STDERR_FILENO);
-    ::close(out_pipe[0]);
-    ::execve(argv[0], argv.data(), env.Get());
-    ::_exit(127);
-  }
+  const pid_t pid =
+      StartCli(Args({"exec", "--real", "--format", "tsv", "XCOPY S:\\ D:\\", "MD D:\\AFTER"}),
+               {.out = out_pipe[1], .close_in_child = {out_pipe[0]}});
   ::close(out_pipe[1]);
   // The XCOPY line's row comes out at the scan's first turn: the scan is under way.
   std::string out;
@@ -182,10 +171,8 @@ TEST_P(ScanInterruptTest, StopsTheScanAndTheScript) {
   char buffer[4096];
   for (ssize_t n; (n = ::read(out_pipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
   ::close(out_pipe[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
 
-  EXPECT_EQ(ExitCodeOf(status), 1) << out;
+  EXPECT_EQ(WaitForCli(pid), 1) << out;
   EXPECT_EQ(out.rfind("<XCOPY S:\\ D:\\>", 0), 0u) << out;
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "AFTER"));
   EXPECT_NE(out.find("1行目:(XCOPY S:\\ D:\\で実行を中止しました"), std::string::npos) << out;
