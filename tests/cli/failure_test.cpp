@@ -49,23 +49,30 @@ TEST_P(FailureReasonTest, FollowsTheMessageOnTheNextLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailureReasonTest,
-    ::testing::Values(FailureCase{"ReadOnlyDestination",
-                                  [](TempDrives& d) {
-                                    TempDrives::Write(d.Dst() / "A.TXT", "old", kMarch4);
-                                    ::chmod((d.Dst() / "A.TXT").c_str(), 0444);
-                                  },
-                                  "COPY S:\\A.TXT D:\\", "D:\\A.TXTのコピーは失敗しました",
-                                  "  コピーできませんでした: 書き込みが禁止されています"},
-                      FailureCase{"SameFile", [](TempDrives&) {}, "COPY S:\\A.TXT S:\\",
-                                  "S:\\A.TXTのコピーは失敗しました",
-                                  "  コピーできませんでした: 同じファイルです"},
-                      FailureCase{"DestinationLink",
-                                  [](TempDrives& d) {
-                                    TempDrives::Write(d.Root() / "victim.txt", "root only");
-                                    fs::create_symlink(d.Root() / "victim.txt", d.Dst() / "A.TXT");
-                                  },
-                                  "COPY S:\\A.TXT D:\\", "D:\\A.TXTのコピーは失敗しました",
-                                  "  コピーできませんでした: 書き込み先がシンボリックリンクです"}),
+    ::testing::Values(
+        FailureCase{.name = "ReadOnlyDestination",
+                    .prepare =
+                        [](TempDrives& d) {
+                          TempDrives::Write(d.Dst() / "A.TXT", "old", kMarch4);
+                          ::chmod((d.Dst() / "A.TXT").c_str(), 0444);
+                        },
+                    .line = "COPY S:\\A.TXT D:\\",
+                    .message = "D:\\A.TXTのコピーは失敗しました",
+                    .reason = "  コピーできませんでした: 書き込みが禁止されています"},
+        FailureCase{.name = "SameFile",
+                    .prepare = [](TempDrives&) {},
+                    .line = "COPY S:\\A.TXT S:\\",
+                    .message = "S:\\A.TXTのコピーは失敗しました",
+                    .reason = "  コピーできませんでした: 同じファイルです"},
+        FailureCase{.name = "DestinationLink",
+                    .prepare =
+                        [](TempDrives& d) {
+                          TempDrives::Write(d.Root() / "victim.txt", "root only");
+                          fs::create_symlink(d.Root() / "victim.txt", d.Dst() / "A.TXT");
+                        },
+                    .line = "COPY S:\\A.TXT D:\\",
+                    .message = "D:\\A.TXTのコピーは失敗しました",
+                    .reason = "  コピーできませんでした: 書き込み先がシンボリックリンクです"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, AFullDiskSaysSo) {

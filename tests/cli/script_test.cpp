@@ -136,22 +136,32 @@ TEST_P(ReadOnlyAnswerTest, AnswerFromTheCommandLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ReadOnlyAnswerTest,
-    ::testing::Values(
-        AnswerCase{
-            "Yes", {"--answer", "yes"}, 0, "new", "1 個 3 ﾊﾞｲﾄのファイルをコピーしました\t\t\t"},
-        AnswerCase{
-            "All", {"--answer", "all"}, 0, "new", "1 個 3 ﾊﾞｲﾄのファイルをコピーしました\t\t\t"},
-        AnswerCase{"No", {"--answer", "no"}, 0, "old", "コピーしたファイルはありません\t\t\t"},
-        AnswerCase{"Cancel",
-                   {"--answer", "cancel"},
-                   1,
-                   "old",
-                   "1行目:(COPY S:\\B.TXT D:\\で実行を中止しました\t\t\t"},
-        AnswerCase{"CancelByDefault",
-                   {},
-                   1,
-                   "old",
-                   "1行目:(COPY S:\\B.TXT D:\\で実行を中止しました\t\t\t"}),
+    ::testing::Values(AnswerCase{.name = "Yes",
+                                 .answer_args = {"--answer", "yes"},
+                                 .exit_code = 0,
+                                 .content_after = "new",
+                                 .summary = "1 個 3 ﾊﾞｲﾄのファイルをコピーしました\t\t\t"},
+                      AnswerCase{.name = "All",
+                                 .answer_args = {"--answer", "all"},
+                                 .exit_code = 0,
+                                 .content_after = "new",
+                                 .summary = "1 個 3 ﾊﾞｲﾄのファイルをコピーしました\t\t\t"},
+                      AnswerCase{.name = "No",
+                                 .answer_args = {"--answer", "no"},
+                                 .exit_code = 0,
+                                 .content_after = "old",
+                                 .summary = "コピーしたファイルはありません\t\t\t"},
+                      AnswerCase{.name = "Cancel",
+                                 .answer_args = {"--answer", "cancel"},
+                                 .exit_code = 1,
+                                 .content_after = "old",
+                                 .summary = "1行目:(COPY S:\\B.TXT D:\\で実行を中止しました\t\t\t"},
+                      AnswerCase{
+                          .name = "CancelByDefault",
+                          .answer_args = {},
+                          .exit_code = 1,
+                          .content_after = "old",
+                          .summary = "1行目:(COPY S:\\B.TXT D:\\で実行を中止しました\t\t\t"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 struct DryRunCase {

@@ -65,20 +65,38 @@ TEST_P(ReadOnlyPromptTest, AnswersDecideAndTheDestinationEndsReadOnlyAgain) {
   EXPECT_EQ(st().ReadOnlyPolicy, c.policy_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ReadOnlyPromptTest,
-    ::testing::Values(
-        PromptCase{"Yes",
-                   {BoxAnswer::Yes, BoxAnswer::Yes},
-                   2,
-                   {"A.TXT", "B.TXT"},
-                   false,
-                   kPolicyAsk | kPolicyYes},
-        PromptCase{"No", {BoxAnswer::No, BoxAnswer::No}, 2, {}, false, kPolicyAsk},
-        PromptCase{"YesThenNo", {BoxAnswer::Yes, BoxAnswer::No}, 2, {"A.TXT"}, false, kPolicyAsk},
-        PromptCase{"Cancel", {BoxAnswer::Cancel, BoxAnswer::Ok}, 1, {}, true, kPolicyAsk},
-        PromptCase{"All", {BoxAnswer::All}, 1, {"A.TXT", "B.TXT"}, false, kPolicyAll}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Answers, ReadOnlyPromptTest,
+                         ::testing::Values(PromptCase{.label = "Yes",
+                                                      .answers = {BoxAnswer::Yes, BoxAnswer::Yes},
+                                                      .prompts = 2,
+                                                      .copied = {"A.TXT", "B.TXT"},
+                                                      .stopped = false,
+                                                      .policy_after = kPolicyAsk | kPolicyYes},
+                                           PromptCase{.label = "No",
+                                                      .answers = {BoxAnswer::No, BoxAnswer::No},
+                                                      .prompts = 2,
+                                                      .copied = {},
+                                                      .stopped = false,
+                                                      .policy_after = kPolicyAsk},
+                                           PromptCase{.label = "YesThenNo",
+                                                      .answers = {BoxAnswer::Yes, BoxAnswer::No},
+                                                      .prompts = 2,
+                                                      .copied = {"A.TXT"},
+                                                      .stopped = false,
+                                                      .policy_after = kPolicyAsk},
+                                           PromptCase{.label = "Cancel",
+                                                      .answers = {BoxAnswer::Cancel, BoxAnswer::Ok},
+                                                      .prompts = 1,
+                                                      .copied = {},
+                                                      .stopped = true,
+                                                      .policy_after = kPolicyAsk},
+                                           PromptCase{.label = "All",
+                                                      .answers = {BoxAnswer::All},
+                                                      .prompts = 1,
+                                                      .copied = {"A.TXT", "B.TXT"},
+                                                      .stopped = false,
+                                                      .policy_after = kPolicyAll}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TransferTest, AllLastsForLaterPasses) {
   Src("A.TXT", "new", 2);

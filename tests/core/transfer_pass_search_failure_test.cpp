@@ -58,12 +58,27 @@ TEST_P(LockedFolderTest, StopsWithTheFailureMessageInsteadOfReportingNothingToDo
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LockedFolderTest,
-    ::testing::Values(LockedCase{"Copy", 2, "LOCKED", "*.*", "S:\\LOCKED\\*.*\x82\xCC"},
-                      LockedCase{"Move", 4, "LOCKED", "*.*", "S:\\LOCKED\\*.*\x82\xCC"},
-                      LockedCase{"Delete", 5, "LOCKED", "*.*", "S:\\LOCKED\\*.*\x82\xCC"},
+    ::testing::Values(LockedCase{.label = "Copy",
+                                 .mode = 2,
+                                 .locked = "LOCKED",
+                                 .src_file = "*.*",
+                                 .failed_pattern = "S:\\LOCKED\\*.*\x82\xCC"},
+                      LockedCase{.label = "Move",
+                                 .mode = 4,
+                                 .locked = "LOCKED",
+                                 .src_file = "*.*",
+                                 .failed_pattern = "S:\\LOCKED\\*.*\x82\xCC"},
+                      LockedCase{.label = "Delete",
+                                 .mode = 5,
+                                 .locked = "LOCKED",
+                                 .src_file = "*.*",
+                                 .failed_pattern = "S:\\LOCKED\\*.*\x82\xCC"},
                       // The scan of the tree meets the folder before any file is copied.
-                      LockedCase{"CopyWithSubfolders", 3, "LOCKED", "*.*",
-                                 "S:\\LOCKED\\*.*\x82\xCC"}),
+                      LockedCase{.label = "CopyWithSubfolders",
+                                 .mode = 3,
+                                 .locked = "LOCKED",
+                                 .src_file = "*.*",
+                                 .failed_pattern = "S:\\LOCKED\\*.*\x82\xCC"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A folder removed at a given moment of the pass: while the tree is scanned, or after the

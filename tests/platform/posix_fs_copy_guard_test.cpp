@@ -341,43 +341,78 @@ TEST_P(PosixFsFailureReason, SaysWhyInTheUsersWords) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, PosixFsFailureReason,
     ::testing::Values(
-        ReasonCase{"ReadOnlyDestination",
-                   [](TempDrives& d) {
-                     TempDrives::Write(d.Dst() / "A.TXT", "old");
-                     ::chmod((d.Dst() / "A.TXT").c_str(), 0444);
-                   },
-                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
-                   "書き込みが禁止されています"},
-        ReasonCase{"HiddenDestination",
-                   [](TempDrives& d) {
-                     TempDrives::Write(d.Dst() / "A.TXT", "old");
-                     ::setxattr((d.Dst() / "A.TXT").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
-                   },
-                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
-                   "隠しファイルには上書きできません"},
-        ReasonCase{"SystemDestination",
-                   [](TempDrives& d) {
-                     TempDrives::Write(d.Dst() / "A.TXT", "old");
-                     ::setxattr((d.Dst() / "A.TXT").c_str(), "user.DOSATTRIB", "0x24", 4, 0);
-                   },
-                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
-                   "システムファイルには上書きできません"},
-        ReasonCase{"SameFile", [](TempDrives&) {}, true, "S:\\A.TXT", "S:\\a.txt", ErrorSide::kNone,
-                   "同じファイルです"},
-        ReasonCase{"CaseTwins",
-                   [](TempDrives& d) {
-                     TempDrives::Write(d.Dst() / "a.txt", "one");
-                     TempDrives::Write(d.Dst() / "A.Txt", "two");
-                   },
-                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
-                   "名前が大文字・小文字だけ違うファイルがあります"},
-        ReasonCase{"SourceGone", [](TempDrives& d) { fs::remove(d.Src() / "A.TXT"); }, true,
-                   "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kSource, "ファイルが見つかりません"},
-        ReasonCase{"SourceFolderGone", [](TempDrives&) {}, true, "S:\\GONE\\A.TXT", "D:\\A.TXT",
-                   ErrorSide::kSource, "ファイルが見つかりません"},
-        ReasonCase{"ReadOnlyFileDeleted",
-                   [](TempDrives& d) { ::chmod((d.Src() / "A.TXT").c_str(), 0444); }, false,
-                   "S:\\A.TXT", "", ErrorSide::kNone, "書き込みが禁止されています"}),
+        ReasonCase{.name = "ReadOnlyDestination",
+                   .prepare =
+                       [](TempDrives& d) {
+                         TempDrives::Write(d.Dst() / "A.TXT", "old");
+                         ::chmod((d.Dst() / "A.TXT").c_str(), 0444);
+                       },
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kDestination,
+                   .reason = "書き込みが禁止されています"},
+        ReasonCase{.name = "HiddenDestination",
+                   .prepare =
+                       [](TempDrives& d) {
+                         TempDrives::Write(d.Dst() / "A.TXT", "old");
+                         ::setxattr((d.Dst() / "A.TXT").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
+                       },
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kDestination,
+                   .reason = "隠しファイルには上書きできません"},
+        ReasonCase{.name = "SystemDestination",
+                   .prepare =
+                       [](TempDrives& d) {
+                         TempDrives::Write(d.Dst() / "A.TXT", "old");
+                         ::setxattr((d.Dst() / "A.TXT").c_str(), "user.DOSATTRIB", "0x24", 4, 0);
+                       },
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kDestination,
+                   .reason = "システムファイルには上書きできません"},
+        ReasonCase{.name = "SameFile",
+                   .prepare = [](TempDrives&) {},
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "S:\\a.txt",
+                   .side = ErrorSide::kNone,
+                   .reason = "同じファイルです"},
+        ReasonCase{.name = "CaseTwins",
+                   .prepare =
+                       [](TempDrives& d) {
+                         TempDrives::Write(d.Dst() / "a.txt", "one");
+                         TempDrives::Write(d.Dst() / "A.Txt", "two");
+                       },
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kDestination,
+                   .reason = "名前が大文字・小文字だけ違うファイルがあります"},
+        ReasonCase{.name = "SourceGone",
+                   .prepare = [](TempDrives& d) { fs::remove(d.Src() / "A.TXT"); },
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kSource,
+                   .reason = "ファイルが見つかりません"},
+        ReasonCase{.name = "SourceFolderGone",
+                   .prepare = [](TempDrives&) {},
+                   .copy = true,
+                   .source = "S:\\GONE\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kSource,
+                   .reason = "ファイルが見つかりません"},
+        ReasonCase{.name = "ReadOnlyFileDeleted",
+                   .prepare = [](TempDrives& d) { ::chmod((d.Src() / "A.TXT").c_str(), 0444); },
+                   .copy = false,
+                   .source = "S:\\A.TXT",
+                   .destination = "",
+                   .side = ErrorSide::kNone,
+                   .reason = "書き込みが禁止されています"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
