@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/progress_throttle.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
 
@@ -33,9 +34,7 @@ class PassRunningGuard {
 bool Confirm(Session& s) {
   RunState& st = s.state;
   if (st.DesUnconfirmed && !st.ScriptMode && !st.VirtualMode) {
-    BoxAnswer answer = s.host.MessageBox(sjis::Cp932("書込ﾄﾞﾗｲﾌﾞ･ﾃﾞｨﾚｸﾄﾘｰの再確認"),
-                                         BoxStyle::Confirmation, BoxButtons::OkCancel);
-    if (answer == BoxAnswer::Cancel) {
+    if (!s.host.Confirm(sjis::Cp932("書込ﾄﾞﾗｲﾌﾞ･ﾃﾞｨﾚｸﾄﾘｰの再確認"))) {
       st.StopFlag = 1;
     } else {
       st.DesUnconfirmed = false;
@@ -43,9 +42,7 @@ bool Confirm(Session& s) {
   }
   if (st.DeleteStep && !st.FileSelected && !st.ScriptMode && s.host.MaskText() == "*.*" &&
       st.StopFlag == 0) {
-    BoxAnswer answer = s.host.MessageBox(sjis::Cp932("ﾃﾞｨﾚｸﾄﾘｰ内の指定ﾌｧｲﾙを全部削除します"),
-                                         BoxStyle::Confirmation, BoxButtons::OkCancel);
-    if (answer == BoxAnswer::Cancel) st.StopFlag = 1;
+    if (!s.host.Confirm(sjis::Cp932("ﾃﾞｨﾚｸﾄﾘｰ内の指定ﾌｧｲﾙを全部削除します"))) st.StopFlag = 1;
   }
   return st.StopFlag == 0;
 }
@@ -85,7 +82,9 @@ class TransferPass {
  public:
   explicit TransferPass(Session& s) : s_(s), st_(s.state) {
     progress_ = [this](std::uint64_t copied, std::uint64_t total) {
-      s_.host.FileProgress(copied, total);
+      s_.progress.file_bytes_done = copied;
+      s_.progress.file_size = total;
+      Report(false);
       // Between chunks only: the message turn after the whole file is the entry's own.
       if (copied < total) s_.host.ProcessMessages();
     };
@@ -110,6 +109,9 @@ class TransferPass {
       if (st_.StopFlag == 1) st_.ScriptOk = false;
     }
     Summary();
+    s_.progress.file_bytes_done = 0;
+    s_.progress.file_size = 0;
+    Report(true);
   }
 
  private:
@@ -132,9 +134,7 @@ class TransferPass {
       // The search refuses a pattern this long, so the folder's files would be passed over
       // without a word and the pass would end as if it had done them all.
       st_.StopFlag = 1;
-      s_.host.MessageBox(
-          st_.WorkText + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
-          BoxStyle::Confirmation, BoxButtons::Ok);
+      s_.host.Inform(st_.WorkText + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"));
     }
     for (; found == 0 && st_.StopFlag == 0; found = s_.fs.FindNext(rec)) {
       if (!PassesAttrTest(st_.AttrMask, rec.Attr)) continue;
@@ -216,8 +216,7 @@ class TransferPass {
         failed_stop = true;
       }
       if (failed_stop) {
-        s_.host.MessageBox(target_ + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
-                           BoxStyle::Confirmation, BoxButtons::Ok);
+        s_.host.Inform(target_ + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"));
         break;
       }
     }
@@ -258,20 +257,18 @@ class TransferPass {
   }
 
   void AskReadOnly() {
-    BoxAnswer answer = s_.host.MessageBox(
-        target_ + sjis::Cp932("は読込専用です") + st_.OpName + sjis::Cp932("しますか"),
-        BoxStyle::Confirmation, BoxButtons::YesNoCancelAll);
-    switch (answer) {
-      case BoxAnswer::Yes:
+    switch (s_.host.AskReadOnly(target_ + sjis::Cp932("は読込専用です") + st_.OpName +
+                                sjis::Cp932("しますか"))) {
+      case ReadOnlyAnswer::Yes:
         st_.ReadOnlyPolicy |= kPolicyYes;
         break;
-      case BoxAnswer::No:
+      case ReadOnlyAnswer::No:
         st_.ReadOnlyPolicy &= static_cast<std::uint8_t>(~kPolicyYes);
         break;
-      case BoxAnswer::All:
+      case ReadOnlyAnswer::All:
         st_.ReadOnlyPolicy = kPolicyAll;
         break;
-      default:
+      case ReadOnlyAnswer::Cancel:
         st_.StopFlag = 1;
         break;
     }
@@ -282,6 +279,17 @@ class TransferPass {
     ++files_done_;
     FileDisp(s_);
     AddResultRow(s_, source, st_.FileInfo.Date, st_.FileInfo.Size, st_.FileInfo.Attr);
+    RunProgress& progress = s_.progress;
+    ++progress.files_done;
+    progress.bytes_done += st_.SearchRec.Size;
+    progress.file_bytes_done = 0;
+    progress.file_size = 0;
+    Report(false);
+  }
+
+  // One clock read per file or chunk; the host hears of it only when a report is due.
+  void Report(bool force) {
+    if (throttle_.Due(ProgressThrottle::Clock::now(), force)) s_.host.Progress(s_.progress);
   }
 
   void Summary() {
@@ -307,6 +315,7 @@ class TransferPass {
   Session& s_;
   RunState& st_;
   platform::CopyProgress progress_;
+  ProgressThrottle throttle_;
   std::string target_;
   int files_done_ = 0;
 };

@@ -96,7 +96,7 @@ void SplitTokens(std::string_view text, ScriptLineTokens& out) {
 }
 
 bool Fail(Session& s, const std::string& message) {
-  s.host.MessageBox(message, BoxStyle::Confirmation, BoxButtons::Ok);
+  s.host.Inform(message);
   s.state.ScriptOk = false;
   return false;
 }

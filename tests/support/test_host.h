@@ -1,5 +1,6 @@
-// The one test double of the core: a host that answers message boxes from a queue and
-// records everything the core asked of it.
+// The one test double of the core: a host that answers its questions from a queue and
+// records everything the core asked of it, each question in the form of the box a window
+// would show for it.
 #pragma once
 
 #include <deque>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "state/box_kind.h"
 #include "state/host.h"
 
 namespace sumbra::testing {
@@ -19,8 +21,8 @@ struct ShownBox {
 
 class TestHost : public Host {
  public:
-  // Answers given in order; a box shown with none left is counted in unexpected_boxes and
-  // answered Cancel where offered, else Ok.
+  // Answers given in order, one per question or message; a box shown with none left is
+  // counted in unexpected_boxes and answered Cancel where offered, else Ok.
   std::deque<BoxAnswer> answers;
   std::vector<ShownBox> boxes;
   int unexpected_boxes = 0;
@@ -28,11 +30,40 @@ class TestHost : public Host {
   std::string mask = "*.*";          // Edit1, CP932
   std::function<void()> on_process;  // runs inside each ProcessMessages
   int process_calls = 0;
-  int results_shown = 0;
-  int script_window_hidden = 0;
   std::vector<std::string> notices;
+  std::vector<RunProgress> progress;  // every report, in order
 
-  BoxAnswer MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) override {
+  ReadOnlyAnswer AskReadOnly(const std::string& text) override {
+    switch (Show(text, BoxStyle::Confirmation, BoxButtons::YesNoCancelAll)) {
+      case BoxAnswer::Yes:
+        return ReadOnlyAnswer::Yes;
+      case BoxAnswer::No:
+        return ReadOnlyAnswer::No;
+      case BoxAnswer::All:
+        return ReadOnlyAnswer::All;
+      case BoxAnswer::Ok:
+      case BoxAnswer::Cancel:
+        break;
+    }
+    return ReadOnlyAnswer::Cancel;
+  }
+  bool Confirm(const std::string& text) override {
+    return Show(text, BoxStyle::Confirmation, BoxButtons::OkCancel) != BoxAnswer::Cancel;
+  }
+  void Inform(const std::string& text) override {
+    Show(text, BoxStyle::Confirmation, BoxButtons::Ok);
+  }
+  void Error(const std::string& text) override { Show(text, BoxStyle::Error, BoxButtons::Ok); }
+  void ProcessMessages() override {
+    ++process_calls;
+    if (on_process) on_process();
+  }
+  std::string MaskText() const override { return mask; }
+  void Notice(const std::string& text) override { notices.push_back(text); }
+  void Progress(const RunProgress& report) override { progress.push_back(report); }
+
+ private:
+  BoxAnswer Show(const std::string& text, BoxStyle style, BoxButtons buttons) {
     boxes.push_back({text, style, buttons});
     if (!answers.empty()) {
       BoxAnswer answer = answers.front();
@@ -42,14 +73,6 @@ class TestHost : public Host {
     ++unexpected_boxes;
     return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
   }
-  void ProcessMessages() override {
-    ++process_calls;
-    if (on_process) on_process();
-  }
-  std::string MaskText() const override { return mask; }
-  void ShowResultsWindow() override { ++results_shown; }
-  void HideScriptWindow() override { ++script_window_hidden; }
-  void Notice(const std::string& text) override { notices.push_back(text); }
 };
 
 }  // namespace sumbra::testing
