@@ -62,6 +62,11 @@ bool WriteSettings(platform::ProfileFile& ini, const RunState& state) {
          ini.WriteString(kDirectory, kWrite, state.DesDir);
 }
 
+std::string RefusedSettingsLineText(std::string_view settings_path, int line_number) {
+  return std::string(settings_path) + sjis::Cp932(" の ") + std::to_string(line_number) +
+         sjis::Cp932(" 行目は制御文字を含むため読み込みません");
+}
+
 std::string SettingsWriteFailureText(std::string_view settings_path) {
   return std::string(settings_path) + sjis::Cp932(" に書き込めません");
 }

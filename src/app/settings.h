@@ -39,6 +39,10 @@ void ReadSettings(const platform::ProfileFile& ini, RunState& state);
 // with SettingsWriteFailureText.
 bool WriteSettings(platform::ProfileFile& ini, const RunState& state);
 
+// The notice for a line of the settings file that was not read because it holds a control
+// byte: the settings file's full path (CP932) and the line's number.
+std::string RefusedSettingsLineText(std::string_view settings_path, int line_number);
+
 // "%s に書き込めません" with the settings file's full path (CP932) in place of %s.
 std::string SettingsWriteFailureText(std::string_view settings_path);
 

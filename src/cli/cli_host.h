@@ -1,6 +1,7 @@
 // The host of the headless front end: messages and notices go to stderr, the read-only
 // question is asked on a terminal and otherwise answered from the command line, and a cancel
-// request becomes StopFlag whenever the pass lets events be handled.
+// request becomes StopFlag whenever the pass lets events be handled (a second one abandons
+// the file in hand too). A failure is told with its reason on the next line.
 #pragma once
 
 #include <string>
@@ -25,6 +26,7 @@ class CliHost : public Host {
   bool Confirm(const std::string& text) override;
   void Inform(const std::string& text) override;
   void Error(const std::string& text) override;
+  void Failure(const std::string& text, const std::string& reason) override;
   void ProcessMessages() override;
   std::string MaskText() const override { return mask_; }
   void Notice(const std::string& text) override;

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,6 +13,7 @@
 #include "cli/arguments.h"
 #include "cli/cancel.h"
 #include "cli/cli_host.h"
+#include "cli/drive_use.h"
 #include "cli/result_stream.h"
 #include "cli/script_file.h"
 #include "cli/script_front.h"
@@ -20,6 +21,8 @@
 #include "cli/terminal.h"
 #include "platform/posix_fs.h"
 #include "platform/profile.h"
+#include "platform/regular_file.h"
+#include "platform/sjis.h"
 #include "results/directory_disp.h"
 #include "session/run_control.h"
 #include "state/session.h"
@@ -33,10 +36,22 @@ int Refuse(const std::string& message) {
   return kExitUsage;
 }
 
-bool IsReadableFile(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  return std::ifstream(path, std::ios::binary).good();
+// The settings file must be a regular file the reader can take whole; empty when it is.
+std::string IniFileProblem(const std::string& path) {
+  using platform::FileReadStatus;
+  switch (platform::ReadRegularFile(path, platform::kMaxProfileFileBytes).status) {
+    case FileReadStatus::kRead:
+      return {};
+    case FileReadStatus::kFolder:
+      return "it is a folder";
+    case FileReadStatus::kNotRegular:
+      return "it is no regular file (a FIFO, socket or device)";
+    case FileReadStatus::kTooLarge:
+      return "it is larger than " + std::to_string(platform::kMaxProfileFileBytes >> 10) +
+             " KiB, too large for a settings file";
+    default:
+      return "no such readable file";
+  }
 }
 
 // PAUSE: the next press of Start is Enter on a terminal; without one the run goes on.
@@ -86,12 +101,23 @@ int RunCli(const CliOptions& options) {
   // The settings file is only read: the CLI leaves the desktop program's settings alone.
   std::optional<platform::ProfileFile> profile;
   platform::DriveMap drives = platform::DefaultDriveMap();
+  std::map<char, int> refused_drives;
   if (!options.ini_file.empty()) {
-    if (!IsReadableFile(options.ini_file)) {
-      return Refuse("--ini \"" + options.ini_file + "\": no such readable file");
+    if (std::string problem = IniFileProblem(options.ini_file); !problem.empty()) {
+      return Refuse("--ini \"" + options.ini_file + "\": " + problem);
     }
     profile.emplace(options.ini_file);
+    for (const platform::RefusedProfileLine& line : profile->RefusedLines()) {
+      ErrorLine("sumbra-cli: --ini \"" + options.ini_file + "\" line " +
+                std::to_string(line.number) + ": holds a control byte, not read");
+    }
     drives = platform::DriveMapFromProfile(*profile);
+    refused_drives = platform::RefusedDriveLines(*profile);
+  }
+  if (std::string refused =
+          RefusedDriveUse(DrivesOfArguments(options), refused_drives, options.ini_file);
+      !refused.empty()) {
+    return Refuse(refused);
   }
   if (std::string error = AddDriveMappings(options.drives, drives); !error.empty()) {
     return Refuse(error);
@@ -147,6 +173,11 @@ int RunCli(const CliOptions& options) {
       folder = std::move(*dos.value);
       break;
     }
+  }
+
+  if (std::string refused = RefusedDriveUse(DrivesOfLines(lines), refused_drives, options.ini_file);
+      !refused.empty()) {
+    return Refuse(refused);
   }
 
   ResultStream results(session, options.format);

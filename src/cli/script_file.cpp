@@ -1,37 +1,38 @@
 #include "cli/script_file.h"
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
+#include "platform/regular_file.h"
 #include "script/script_text.h"
 
 namespace sumbra::cli {
 
 bool ReadScriptFile(const std::string& host_path, std::vector<std::string>& lines,
                     std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(host_path, ec)) {
-    error = "cannot read " + host_path + ": it is a folder";
-    return false;
+  using platform::FileReadStatus;
+  platform::FileRead file = platform::ReadRegularFile(host_path, kMaxScriptFileBytes);
+  const std::string prefix = "cannot read " + host_path + ": ";
+  switch (file.status) {
+    case FileReadStatus::kRead:
+      lines = SplitScriptLines(file.data);
+      return true;
+    case FileReadStatus::kFolder:
+      error = prefix + "it is a folder";
+      return false;
+    case FileReadStatus::kNotRegular:
+      error = prefix + "it is no regular file (a FIFO, socket or device)";
+      return false;
+    case FileReadStatus::kTooLarge:
+      error = prefix + "it is larger than " + std::to_string(kMaxScriptFileBytes >> 20) +
+              " MiB, too large for a script file";
+      return false;
+    case FileReadStatus::kMissing:
+    case FileReadStatus::kCannotOpen:
+    case FileReadStatus::kReadFailed:
+      break;
   }
-  errno = 0;
-  std::ifstream in(host_path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + host_path + ": " +
-            (errno != 0 ? std::strerror(errno) : "cannot be opened");
-    return false;
-  }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "cannot read " + host_path + ": read error";
-    return false;
-  }
-  lines = SplitScriptLines(text);
-  return true;
+  error = prefix + std::strerror(file.error);
+  return false;
 }
 
 }  // namespace sumbra::cli

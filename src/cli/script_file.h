@@ -7,7 +7,8 @@
 
 namespace sumbra::cli {
 
-// Reads the host file; false with error (UTF-8) naming the file and the cause.
+// Reads the host file, which must be a regular file of at most kMaxScriptFileBytes; false
+// with error (UTF-8) naming the file and the cause.
 bool ReadScriptFile(const std::string& host_path, std::vector<std::string>& lines,
                     std::string& error);
 

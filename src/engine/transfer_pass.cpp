@@ -81,12 +81,14 @@ bool Selected(const RunState& st, const platform::SearchRec& rec) {
 class TransferPass {
  public:
   explicit TransferPass(Session& s) : s_(s), st_(s.state) {
+    st_.AbandonFile = false;
     progress_ = [this](std::uint64_t copied, std::uint64_t total) {
       s_.progress.file_bytes_done = copied;
       s_.progress.file_size = total;
       Report(false);
       // Between chunks only: the message turn after the whole file is the entry's own.
       if (copied < total) s_.host.ProcessMessages();
+      return !st_.AbandonFile;
     };
   }
 
@@ -162,9 +164,11 @@ class TransferPass {
       // on disk first, or a power cut between the two could leave the file nowhere.
       auto durability = st_.MoveMode && st_.CopyStep ? platform::CopyDurability::kDurable
                                                      : platform::CopyDurability::kCached;
-      ok = s_.fs.CopyFile(source, destination, progress_, durability);
+      ok = s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_);
     }
-    if (st_.DeleteStep) ok = s_.fs.DeleteFile(source);
+    // A move deletes its source only while it is still the file its copy pass copied: bytes
+    // added since, or another file renamed into its place, would otherwise be lost.
+    if (st_.DeleteStep) ok = s_.fs.DeleteFile(source, st_.MoveMode ? &copied_source_ : nullptr);
     return ok;
   }
 
@@ -202,8 +206,15 @@ class TransferPass {
       ok = Attempt(source, destination);
       if (ok) break;
       bool failed_stop = false;
-      if (attempt == 1) {
-        target_ = st_.DeleteStep ? source : destination;
+      if (attempt == 1) target_ = st_.DeleteStep ? source : destination;
+      // A failure of the source (gone, unreadable, changed) is told with the source's name.
+      const bool source_failed = s_.fs.LastErrorSide() == platform::ErrorSide::kSource;
+      if (source_failed || st_.AbandonFile) {
+        // No repair of the destination can help a source that failed, and an abandoned
+        // file is given up at once: no second try, the pass stops, the failure is told.
+        st_.StopFlag = 1;
+        failed_stop = true;
+      } else if (attempt == 1) {
         if (st_.StopFlag != stop_before) {
           // Cancel was pressed while this copy ran and the copy failed: no repair, no
           // second try, and the failure is still told.
@@ -216,7 +227,9 @@ class TransferPass {
         failed_stop = true;
       }
       if (failed_stop) {
-        s_.host.Inform(target_ + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"));
+        const std::string& named = source_failed ? source : target_;
+        s_.host.Failure(named + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
+                        s_.fs.LastErrorReason());
         break;
       }
     }
@@ -316,6 +329,7 @@ class TransferPass {
   RunState& st_;
   platform::CopyProgress progress_;
   ProgressThrottle throttle_;
+  platform::FileStamp copied_source_;  // the source as the copy pass of a move copied it
   std::string target_;
   int files_done_ = 0;
 };

@@ -56,8 +56,22 @@ enum class CopyDurability {
   kDurable,  // content and name on disk, for a copy whose source is deleted next
 };
 
-// Called between chunks of a copy: bytes copied so far and the file's size.
-using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
+// Called between chunks of a copy: bytes copied so far and the file's size. False abandons
+// the file in hand: the copy then fails with ECANCELED and leaves the old destination as it was.
+using CopyProgress = std::function<bool(std::uint64_t copied, std::uint64_t total)>;
+
+// What identifies a file's content as it was copied: the same file, neither grown nor shrunk
+// nor written since. A move deletes its source only while it still has the stamp of its copy.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Which file a failed call failed on, so a message can name the one that is at fault.
+enum class ErrorSide { kNone, kSource, kDestination };
 // Receives a CP932 text about an entry a search cannot hand out as it stands (a name with
 // no CP932 form, one a DOS path cannot express, two names equal but for case).
 using NoticeSink = std::function<void(const std::string& text)>;
@@ -101,12 +115,17 @@ class DosFs {
   // source lacks, and on a copy of a file onto itself. A failed copy leaves the old
   // destination as it was and no partial file. A durable copy succeeds only once the host
   // says its content and its name are on disk; when that last step fails after the new file
-  // took the name, the copy still reports failure, so that nothing relies on it.
+  // took the name, the copy still reports failure, so that nothing relies on it. A source that
+  // changes while it is copied fails the copy; copied_source, when given, receives the stamp
+  // of the source as it was copied. A destination that is a link is refused, never written
+  // through.
   virtual bool CopyFile(std::string_view source, std::string_view destination,
                         const CopyProgress& progress = {},
-                        CopyDurability durability = CopyDurability::kCached) = 0;
-  // Fails on a read-only file.
-  virtual bool DeleteFile(std::string_view path) = 0;
+                        CopyDurability durability = CopyDurability::kCached,
+                        FileStamp* copied_source = nullptr) = 0;
+  // Fails on a read-only file, and, when expected is given, with ESTALE on a file that no
+  // longer has that stamp (written, replaced or renamed over since it was copied).
+  virtual bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) = 0;
   // One new level: fails when the name exists or the parent is missing.
   virtual bool CreateDir(std::string_view path) = 0;
   // Fails on a folder that is not empty.
@@ -136,6 +155,8 @@ class DosFs {
   // message. A backend that knows more than the errno value (a read-only attribute, a copy
   // onto itself) says so; the rest is told by the errno value alone.
   virtual std::string LastErrorReason() const { return ErrorReason(LastError()); }
+  // The file the failed call failed on, where the backend knows it.
+  virtual ErrorSide LastErrorSide() const { return ErrorSide::kNone; }
 
   void SetNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
 

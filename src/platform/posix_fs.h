@@ -17,8 +17,13 @@ using DriveMap = std::map<char, std::string>;
 
 // Z: is / and C: is the user's home folder.
 DriveMap DefaultDriveMap();
-// The settings file's section Drives (C=/home/me); the default map when it has none.
+// The settings file's section Drives (C=/home/me); the default map when it maps none. A
+// letter whose line was refused or whose folder is unusable (not absolute, no host form)
+// stays unmapped, the default map included.
 DriveMap DriveMapFromProfile(const ProfileFile& profile);
+// The letters whose line in the Drives section was refused, with the line's number (the
+// first such line of a letter).
+std::map<char, int> RefusedDriveLines(const ProfileFile& profile);
 
 // Searches return 0 or an errno value: ENOENT when no (further) entry matches, else the reason
 // the folder could not be read. Every failing call leaves its errno value in LastError and a
@@ -36,8 +41,9 @@ class PosixFs : public DosFs {
   bool FileSetAttr(std::string_view path, int attr) override;
   bool CopyFile(std::string_view source, std::string_view destination,
                 const CopyProgress& progress = {},
-                CopyDurability durability = CopyDurability::kCached) override;
-  bool DeleteFile(std::string_view path) override;
+                CopyDurability durability = CopyDurability::kCached,
+                FileStamp* copied_source = nullptr) override;
+  bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;
   bool SetCurrentDir(std::string_view path) override;
@@ -50,6 +56,8 @@ class PosixFs : public DosFs {
   std::vector<char> Drives() const override;
   int LastError() const override;
   std::string LastErrorText() const override;
+  std::string LastErrorReason() const override;
+  ErrorSide LastErrorSide() const override;
 
   // Makes every copy fail with ENOSPC once it has written this many bytes of a file, as a
   // full disk would, so tests can show what a copy that breaks off halfway leaves behind.
@@ -60,6 +68,9 @@ class PosixFs : public DosFs {
   void UseNamedTemporaryFilesForTesting(bool named);
   // Makes the flush of a durable copy fail with EIO, as a disk that cannot write back would.
   void FailFlushesForTesting(bool fail);
+  // Runs the hook at the start of every delete, so tests can change a moved file between
+  // its copy and the delete of its source, as another program might.
+  void BeforeEachDeleteForTesting(std::function<void()> hook);
 
   struct Impl;  // declared here so the backend's own helpers can name it
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 
+#include "platform/regular_file.h"
 #include "platform/sjis.h"
 
 namespace sumbra::platform {
@@ -24,28 +25,135 @@ constexpr std::size_t kMaxStringBytes = 1023;
 
 // The whole file, or nothing when it cannot be read. missing tells a file that does not
 // exist (read as empty) from one that exists but cannot be read (which must never be
-// overwritten by a write that would then drop everything else in it).
+// overwritten by a write that would then drop everything else in it). A FIFO, a device or
+// a file beyond the limit cannot be read: the settings are never waited for or taken from
+// an endless stream.
 std::optional<std::string> ReadWholeFile(const std::string& path, bool& missing) {
-  missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    return std::nullopt;
+  FileRead file = ReadRegularFile(path, kMaxProfileFileBytes);
+  missing = file.status == FileReadStatus::kMissing;
+  if (file.status != FileReadStatus::kRead) return std::nullopt;
+  return std::move(file.data);
+}
+
+// --- The lines of the file, as the reader and the writer both see them. ---
+//
+// SimpleIni's own writer rebuilds the whole file (it drops a comment at the end of the file
+// and lines that are not key=value, and rewrites blank lines and line ends), so a write
+// edits the lines itself, by the same lexical rules SimpleIni applies: a comment starts
+// with ';' or '#', a section line with '[' and ends at the first ']', a key line has a
+// non-empty name before its first '='. Names compare without regard to the case of A-Z, as
+// SimpleIni compares them.
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
   }
-  std::string data;
-  char buffer[16384];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
+  return true;
+}
+
+struct Line {
+  std::string text;  // without its line end
+  std::string end;   // "\r\n", "\n" or empty for a last line without one
+};
+
+enum class LineKind { kOther, kSection, kKey };
+
+struct Classified {
+  LineKind kind = LineKind::kOther;
+  std::string_view name;  // the section or key name, trimmed
+};
+
+Classified Classify(std::string_view text, bool first_line) {
+  if (first_line && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string_view body = Trim(text);
+  if (body.empty() || body.front() == ';' || body.front() == '#') return {};
+  if (body.front() == '[') {
+    std::size_t close = body.find(']');
+    if (close == std::string_view::npos) return {};
+    return {LineKind::kSection, Trim(body.substr(1, close - 1))};
+  }
+  std::size_t equals = body.find('=');
+  if (equals == std::string_view::npos) return {};
+  std::string_view name = Trim(body.substr(0, equals));
+  if (name.empty()) return {};
+  return {LineKind::kKey, name};
+}
+
+// A line ends at "\r\n", "\n" or a lone "\r", as the reader sees it.
+std::vector<Line> SplitLines(const std::string& data) {
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t end = data.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back({data.substr(start), ""});
+      break;
     }
-    if (got == 0) break;
-    data.append(buffer, static_cast<std::size_t>(got));
+    std::size_t length = data.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    lines.push_back({data.substr(start, end - start), data.substr(end, length)});
+    start = end + length;
   }
-  ::close(fd);
-  return data;
+  return lines;
+}
+
+// A control byte other than tab has no place in a settings line. SimpleIni would end the
+// whole file at a NUL, so a value such as "/x/data<NUL>/sub" would quietly read as
+// "/x/data", a different folder. None of these bytes is ever part of a double-byte
+// character (trail bytes start at 0x40), so they are found byte by byte.
+bool HasControlByte(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+// A section that no one asks for. A refused section line is replaced by it, so the keys
+// below stay out of the section above, whose keys they never were.
+constexpr char kRefusedSectionLine[] = "[\x01]";
+
+// The file's text as the parser is given it: every refused line blanked (or, for a section
+// line, replaced by the unread section), each line keeping its place and its line end, and
+// the refused lines listed.
+std::string WithoutRefusedLines(const std::string& data, std::vector<RefusedProfileLine>* refused) {
+  std::vector<Line> lines = SplitLines(data);
+  std::string out;
+  out.reserve(data.size());
+  std::string section;
+  bool section_known = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Line& line = lines[i];
+    const Classified c = Classify(line.text, i == 0);
+    const bool bad = HasControlByte(line.text);
+    if (c.kind == LineKind::kSection) {
+      section_known = !bad;
+      section = bad ? std::string() : std::string(c.name);
+    }
+    if (bad) {
+      if (refused) {
+        RefusedProfileLine entry;
+        entry.number = static_cast<int>(i + 1);
+        if (c.kind == LineKind::kKey && section_known) {
+          entry.section = section;
+          if (!HasControlByte(c.name)) entry.key = std::string(c.name);
+        }
+        refused->push_back(std::move(entry));
+      }
+      line.text = c.kind == LineKind::kSection ? kRefusedSectionLine : "";
+    }
+    out += line.text + line.end;
+  }
+  return out;
 }
 
 // The file parsed for reading. Values stay the file's own bytes (CP932): SimpleIni's char
@@ -54,17 +162,18 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool& missing)
 // for the Windows profile functions.
 class ParsedProfile {
  public:
-  explicit ParsedProfile(const std::string& path) : ini_(false, true, false) {
+  // The file's text, or nothing for a file that is missing or cannot be read.
+  explicit ParsedProfile(const std::optional<std::string>& data) : ini_(false, true, false) {
     ini_.SetUnicode(false);
     ini_.SetQuotes(false);
     ini_.SetMultiLine(false);
     ini_.SetAllowKeyOnly(false);
-    bool missing = false;
-    if (auto data = ReadWholeFile(path, missing)) {
+    if (data) {
       // A file that does not parse reads like an empty one: every value its default.
-      if (ini_.LoadData(*data) < 0) ini_.Reset();
+      if (ini_.LoadData(WithoutRefusedLines(*data, nullptr)) < 0) ini_.Reset();
     }
   }
+  explicit ParsedProfile(const std::string& path) : ParsedProfile(ReadFile(path)) {}
 
   const char* Value(const std::string& section, const std::string& key) const {
     return ini_.GetValue(section.c_str(), key.c_str(), nullptr);
@@ -85,6 +194,11 @@ class ParsedProfile {
   }
 
  private:
+  static std::optional<std::string> ReadFile(const std::string& path) {
+    bool missing = false;
+    return ReadWholeFile(path, missing);
+  }
+
   CSimpleIniA ini_;
 };
 
@@ -157,77 +271,6 @@ std::optional<int> ParseInteger(std::string_view text) {
     return std::nullopt;
   }
   return static_cast<int>(value);
-}
-
-// --- The write: one line changed, every other byte of the file kept. ---
-//
-// SimpleIni's own writer rebuilds the whole file (it drops a comment at the end of the file
-// and lines that are not key=value, and rewrites blank lines and line ends), so a write
-// edits the lines itself, by the same lexical rules the reader above applies: a comment
-// starts with ';' or '#', a section line with '[' and ends at the first ']', a key line has
-// a non-empty name before its first '='. Names compare without regard to the case of A-Z,
-// as SimpleIni compares them.
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
-struct Line {
-  std::string text;  // without its line end
-  std::string end;   // "\r\n", "\n" or empty for a last line without one
-};
-
-enum class LineKind { kOther, kSection, kKey };
-
-struct Classified {
-  LineKind kind = LineKind::kOther;
-  std::string_view name;  // the section or key name, trimmed
-};
-
-Classified Classify(std::string_view text, bool first_line) {
-  if (first_line && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::string_view body = Trim(text);
-  if (body.empty() || body.front() == ';' || body.front() == '#') return {};
-  if (body.front() == '[') {
-    std::size_t close = body.find(']');
-    if (close == std::string_view::npos) return {};
-    return {LineKind::kSection, Trim(body.substr(1, close - 1))};
-  }
-  std::size_t equals = body.find('=');
-  if (equals == std::string_view::npos) return {};
-  std::string_view name = Trim(body.substr(0, equals));
-  if (name.empty()) return {};
-  return {LineKind::kKey, name};
-}
-
-// A line ends at "\r\n", "\n" or a lone "\r", as the reader sees it.
-std::vector<Line> SplitLines(const std::string& data) {
-  std::vector<Line> lines;
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back({data.substr(start), ""});
-      break;
-    }
-    std::size_t length = data.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-    lines.push_back({data.substr(start, end - start), data.substr(end, length)});
-    start = end + length;
-  }
-  return lines;
 }
 
 // Sets section/key to value in the file's text, the way the Windows profile write does:
@@ -342,15 +385,22 @@ bool HasLineBreakOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// A string value as ReadString gives it, or nothing when the key is missing.
+std::optional<std::string> StringValue(const ParsedProfile& profile, const std::string& section,
+                                       const std::string& key) {
+  const char* value = profile.Value(section, key);
+  if (!value) return std::nullopt;
+  return CutToCharacters(WithoutQuotes(value), kMaxStringBytes);
+}
+
 }  // namespace
 
 ProfileFile::ProfileFile(std::string host_path) : path_(std::move(host_path)) {}
 
 std::string ProfileFile::ReadString(const std::string& section, const std::string& key,
                                     const std::string& default_value) const {
-  ParsedProfile profile(path_);
-  const char* value = profile.Value(section, key);
-  return CutToCharacters(value ? WithoutQuotes(value) : default_value, kMaxStringBytes);
+  return StringValue(ParsedProfile(path_), section, key)
+      .value_or(CutToCharacters(default_value, kMaxStringBytes));
 }
 
 int ProfileFile::ReadInteger(const std::string& section, const std::string& key,
@@ -370,6 +420,13 @@ bool ProfileFile::ReadBool(const std::string& section, const std::string& key,
 std::vector<std::pair<std::string, std::string>> ProfileFile::ReadSection(
     const std::string& section) const {
   return ParsedProfile(path_).Section(section);
+}
+
+std::vector<RefusedProfileLine> ProfileFile::RefusedLines() const {
+  std::vector<RefusedProfileLine> refused;
+  bool missing = false;
+  if (auto data = ReadWholeFile(path_, missing)) WithoutRefusedLines(*data, &refused);
+  return refused;
 }
 
 bool ProfileFile::WriteString(const std::string& section, const std::string& key,
@@ -411,7 +468,15 @@ bool ProfileFile::WriteString(const std::string& section, const std::string& key
   } else {
     return false;  // exists but cannot be read: writing would lose its other lines
   }
-  return ReplaceFile(target, SetKey(*data, section, key, value), keep_mode);
+  // What a reader will see decides, not what was meant: a value the reader would take
+  // differently (quotes around it, blanks at its ends, a control byte, more than a read
+  // takes, or something elsewhere in the file that changes how its line is read) is a
+  // failed write, and the old file stays as it was.
+  std::string written = SetKey(*data, section, key, value);
+  if (StringValue(ParsedProfile(std::optional<std::string>(written)), section, key) != value) {
+    return false;
+  }
+  return ReplaceFile(target, written, keep_mode);
 }
 
 bool ProfileFile::WriteInteger(const std::string& section, const std::string& key, int value) {

@@ -3,11 +3,25 @@
 // for what is missing, a write that keeps every other line).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace sumbra::platform {
+
+// A settings file is a few hundred bytes; one larger than this is not read (and so never
+// rewritten), rather than held in memory for every key.
+inline constexpr std::uint64_t kMaxProfileFileBytes = 1024 * 1024;
+
+// A line the reader does not take because it holds a NUL or another control byte (tab
+// apart; CR and LF end lines). Its key reads as missing, so a value is never taken shortened
+// or changed. A refused section line takes the keys below it out of every section.
+struct RefusedProfileLine {
+  int number = 0;       // counted from 1, a CR LF, LF or lone CR ending each line
+  std::string section;  // the section it stands in; empty when that cannot be told
+  std::string key;      // the key it sets; empty when it is no key line or its name is unreadable
+};
 
 class ProfileFile {
  public:
@@ -28,12 +42,16 @@ class ProfileFile {
   // Every key=value pair of a section, in file order (for sections such as Drives).
   std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const;
 
+  // The refused lines of the file, in file order; none for a missing or unreadable file.
+  std::vector<RefusedProfileLine> RefusedLines() const;
+
   // Each write saves the file at once, through a temporary file renamed over it, so a
   // failed write leaves the old file whole. Only the key's line changes (or one line is
   // added); comments, blank lines, unknown keys and line ends stay. A missing file is
   // created. False when the file cannot be written, is read-only, exists but cannot be
-  // read, or when the name or value would break the file's lines (a line break, a key with
-  // '=', a section name with ']').
+  // read, when the name or value would break the file's lines (a line break, a key with
+  // '=', a section name with ']'), or when a read of the written file would not give the
+  // value back exactly.
   bool WriteInteger(const std::string& section, const std::string& key, int value);
   bool WriteBool(const std::string& section, const std::string& key, bool value);
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);

@@ -95,6 +95,11 @@ void SplitTokens(std::string_view text, ScriptLineTokens& out) {
   if (state != State::Between) finish();
 }
 
+bool IsNoCommand(const ScriptLineTokens& tokens) {
+  return tokens.TokenCount == 0 || tokens.CommandWord == "END" || tokens.CommandWord == "REM" ||
+         tokens.CommandWord == "PAUSE";
+}
+
 bool Fail(Session& s, const std::string& message) {
   s.host.Inform(message);
   s.state.ScriptOk = false;
@@ -107,14 +112,25 @@ bool IsTransferWithDestination(CommandCode code) {
 
 }  // namespace
 
+ScriptLineTokens ScriptLineTokensOf(std::string_view line) {
+  ScriptLineTokens out;
+  SplitTokens(sjis::UpperCase(line.substr(0, kMaxLineBytes)), out);
+  if (IsNoCommand(out)) {
+    out.Code = CommandCode::NoCommand;
+  } else {
+    const CommandEntry* command = FindCommand(out.CommandWord);
+    out.Code = command ? command->code : CommandCode::Unrecognised;
+  }
+  return out;
+}
+
 bool ScriptLineCheck(Session& s, int i, std::string_view line, ScriptLineTokens& out) {
   out = ScriptLineTokens{};
   s.state.ScriptLine = sjis::UpperCase(line.substr(0, kMaxLineBytes));
   const std::string& text = s.state.ScriptLine;
   SplitTokens(text, out);
 
-  if (out.TokenCount == 0 || out.CommandWord == "END" || out.CommandWord == "REM" ||
-      out.CommandWord == "PAUSE") {
+  if (IsNoCommand(out)) {
     out.Code = CommandCode::NoCommand;
     return true;
   }
@@ -133,7 +149,13 @@ bool ScriptLineCheck(Session& s, int i, std::string_view line, ScriptLineTokens&
   // drive. A transfer line with one is refused like a line that lacks the parameter.
   bool empty_folder = command->code <= CommandCode::Del && out.Param1.empty();
   if (IsTransferWithDestination(command->code) && out.Param2.empty()) empty_folder = true;
-  if (out.TokenCount - 1 != command->parameters || empty_folder) {
+  // A bracket closed by the second byte of a character (ゾ is 0x83 0x5D) leaves a parameter
+  // that ends in half a character. The backslash added to a destination would make a new
+  // character with it (0x83 0x5C is ソ), and the files would land one folder up under names
+  // glued to it; such a line is refused like one with the wrong parameters.
+  bool cut_character =
+      sjis::EndsInsideCharacter(out.Param1) || sjis::EndsInsideCharacter(out.Param2);
+  if (out.TokenCount - 1 != command->parameters || empty_folder || cut_character) {
     return Fail(s, number + sjis::Cp932("行目: (") + text + sjis::Cp932(")　ﾊﾟﾗﾒｰﾀ-数が違います"));
   }
 

@@ -31,6 +31,10 @@ struct ScriptLineTokens {
   CommandCode Code = CommandCode::NoCommand;
 };
 
+// The tokens of a line and its command, found as ScriptLineCheck finds them, without
+// checking or running anything: for a look at a script before it runs.
+ScriptLineTokens ScriptLineTokensOf(std::string_view line);
+
 // Reads line i (its text as taken from the script) into ScriptLine and tokens. A failed
 // check shows its message box and clears ScriptOk; returns false then. A CD line changes
 // the current folder.

@@ -103,6 +103,9 @@ struct RunState {
   // for from an event handled inside it is refused.
   bool PassRunning = false;
   bool ScriptRunning = false;
+  // Set by a front end when the user insists on stopping at once: the copy in hand is
+  // abandoned between two chunks (its old destination stays as it was) and the pass stops.
+  bool AbandonFile = false;
 };
 
 }  // namespace sumbra

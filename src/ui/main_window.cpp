@@ -403,6 +403,11 @@ void TForm1::FormCreate(const StartupEnv& env) {
   st.DesNameList.clear();
 
   ReadSettings(*ini_, st);
+  // A refused line leaves its key at the default or its drive unmapped; the user is told
+  // where, on the notice line, without stopping the start.
+  for (const platform::RefusedProfileLine& line : ini_->RefusedLines()) {
+    Notice(RefusedSettingsLineText(st.ExeDir + kSettingsFileName, line.number));
+  }
 
   if (st.SortOrder == 1) {
     MenuOLSd->setChecked(true);
@@ -674,6 +679,20 @@ bool TForm1::Confirm(const std::string& text) {
          BoxAnswer::Cancel;
 }
 
+void TForm1::Failure(const std::string& text, const std::string& reason) {
+  if (!reason.empty()) {
+    // The failed path, without the described "の<operation>は失敗しました" after it.
+    const std::string tail = sjis::Cp932("の") + s_.state.OpName + sjis::Cp932("は失敗しました");
+    std::string_view path(text);
+    if (path.size() > tail.size() && path.substr(path.size() - tail.size()) == tail) {
+      path.remove_suffix(tail.size());
+    }
+    // Shown before the box, so it is there to read while the box waits.
+    ShowNote(FromCp932(std::string(path)) + QStringLiteral(": ") + FromCp932(reason));
+  }
+  Inform(text);
+}
+
 void TForm1::Inform(const std::string& text) {
   Dialogs::Message(this, FromCp932(text), BoxStyle::Confirmation, BoxButtons::Ok);
 }
@@ -689,8 +708,9 @@ std::string TForm1::MaskText() const {
   return ToCp932(Edit1->text()).value_or(std::string());
 }
 
-void TForm1::Notice(const std::string& text) {
-  const QString shown = FromCp932(text);
+void TForm1::Notice(const std::string& text) { ShowNote(FromCp932(text)); }
+
+void TForm1::ShowNote(const QString& shown) {
   notices_.append(shown);
   NoticeLabel->setText(shown);
   // The latest notes stay readable after the line moves on.

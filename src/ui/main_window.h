@@ -113,7 +113,8 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
   QAction* MenuHH;
   QAction* MenuHV;
 
-  // The status bar: what a running pass has done so far, and notes from the file system.
+  // The status bar: what a running pass has done so far, notes from the file system, and
+  // why the last failure failed.
   QLabel* ProgressLabel;
   QLabel* NoticeLabel;
   const QStringList& Notices() const { return notices_; }
@@ -158,6 +159,7 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
   bool Confirm(const std::string& text) override;
   void Inform(const std::string& text) override;
   void Error(const std::string& text) override;
+  void Failure(const std::string& text, const std::string& reason) override;
   void ProcessMessages() override;
   std::string MaskText() const override;
   void Notice(const std::string& text) override;
@@ -196,6 +198,7 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
 
   void SetFileList1Colour(bool exclude);
   void ShowStatusLine(int label);
+  void ShowNote(const QString& shown);  // in the status bar, and kept in Notices()
   void ShowRecentList();
   void CheckMaskEdit(QLineEdit* edit, QString& last_good);
 

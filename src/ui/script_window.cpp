@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings.h"
+#include "platform/regular_file.h"
 #include "platform/sjis.h"
 #include "script/script_runner.h"
 #include "script/script_text.h"
@@ -112,28 +113,37 @@ bool TForm4::LoadKeyInput() {
 
 bool TForm4::LoadLines(const QString& host_path) {
   const QString shown_name = NameForMessage(host_path);
-  QFile file(host_path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  auto refuse = [&](const QString& reason) {
     Memo1->clear();
     ClearModified();
-    Dialogs::Message(this, QString::fromUtf8(kCannotOpen).arg(shown_name), BoxStyle::Error,
-                     BoxButtons::Ok);
+    QString text = QString::fromUtf8(kCannotOpen).arg(shown_name);
+    if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+    Dialogs::Message(this, text, BoxStyle::Error, BoxButtons::Ok);
     return false;
+  };
+  // The same limits as the command-line front end: a FIFO would hang the window in the
+  // open, a device or a huge file would fill the memory.
+  const platform::FileRead file =
+      platform::ReadRegularFile(QFile::encodeName(host_path).toStdString(), kMaxScriptFileBytes);
+  switch (file.status) {
+    case platform::FileReadStatus::kRead:
+      break;
+    case platform::FileReadStatus::kNotRegular:
+      return refuse(QStringLiteral("通常のファイルではありません"));
+    case platform::FileReadStatus::kTooLarge:
+      return refuse(
+          QStringLiteral("%1 MiB を超えるファイルは読み込めません").arg(kMaxScriptFileBytes >> 20));
+    default:
+      return refuse(QString());
   }
-  const auto lines = SplitScriptLines(file.readAll().toStdString());
+  const auto lines = SplitScriptLines(file.data);
   QStringList text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     auto utf8 = sjis::ToUtf8(lines[i]);
     if (!utf8) {
       // Bytes that are no Shift-JIS text (a file in another encoding): shown as they are,
       // they would be saved back changed, so the file is not taken at all.
-      Memo1->clear();
-      ClearModified();
-      Dialogs::Message(this,
-                       QString::fromUtf8(kCannotOpen).arg(shown_name) +
-                           QStringLiteral("\n%1 行目がシフトJISの文字として読めません").arg(i + 1),
-                       BoxStyle::Error, BoxButtons::Ok);
-      return false;
+      return refuse(QStringLiteral("%1 行目がシフトJISの文字として読めません").arg(i + 1));
     }
     text << QString::fromStdString(*utf8);
   }

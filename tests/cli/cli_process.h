@@ -90,6 +90,9 @@ inline CliRun RunCli(std::vector<std::string> args, const std::string* stdin_tex
     if (stdin_text) {
       ::close(in_pipe[1]);
     }
+    // The alarm outlives the exec: a run that hangs is killed and fails its test, instead of
+    // stopping the whole suite.
+    ::alarm(60);
     ::execve(argv[0], argv.data(), env.Get());
     ::_exit(127);
   }

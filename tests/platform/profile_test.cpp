@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -351,6 +352,132 @@ TEST_F(ProfileTest, ReadSectionListsPairsInFileOrder) {
             (Pairs{{"Z", "/"}, {"C", "/home/me"}, {"D", "/mnt/data"}}));
   EXPECT_EQ(Ini().ReadSection("Other"), (Pairs{{"X", "1"}}));
   EXPECT_TRUE(Ini().ReadSection("None").empty());
+}
+
+// --- Lines with control bytes, and writes that must read back as written. ---
+
+struct ControlByteCase {
+  const char* name;
+  std::string file;
+  // section, key, the value a read gives ("-" when the key reads as missing)
+  std::vector<std::array<std::string, 3>> reads;
+  std::vector<int> refused;  // line numbers
+};
+void PrintTo(const ControlByteCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileControlByteTable : public ProfileTest,
+                                public ::testing::WithParamInterface<ControlByteCase> {};
+
+TEST_P(ProfileControlByteTable, LineIsRefusedWholeAndTheRestIsRead) {
+  const ControlByteCase& c = GetParam();
+  WriteIni(c.file);
+  ProfileFile ini = Ini();
+  for (const auto& [section, key, value] : c.reads) {
+    EXPECT_EQ(ini.ReadString(section, key, "-"), value) << section << "/" << key;
+  }
+  std::vector<int> refused;
+  for (const RefusedProfileLine& line : ini.RefusedLines()) refused.push_back(line.number);
+  EXPECT_EQ(refused, c.refused);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProfileControlByteTable,
+    ::testing::Values(
+        // A value is never taken shortened: /x/data would be the parent of the folder meant.
+        ControlByteCase{"NulInsideAValue",
+                        "[Drives]\r\nS=/x/data\0/sub\r\nD=/y\r\n"s,
+                        {{"Drives", "S", "-"}, {"Drives", "D", "/y"}},
+                        {2}},
+        ControlByteCase{"NulBeforeLaterSections",
+                        "[Option]\nFileAttri=\0\n[Mode]\nVertial=0\n"s,
+                        {{"Option", "FileAttri", "-"}, {"Mode", "Vertial", "0"}},
+                        {2}},
+        ControlByteCase{"OtherControlBytes",
+                        "[Directory]\nRead=D:\\A\x01"
+                        "B\\\nWrite=D:\\W\\\nX=\x1b[0m\nY=a\x7f\n",
+                        {{"Directory", "Read", "-"},
+                         {"Directory", "Write", "D:\\W\\"},
+                         {"Directory", "X", "-"},
+                         {"Directory", "Y", "-"}},
+                        {2, 4, 5}},
+        ControlByteCase{"TabIsNoControlByteHere", "[S]\nK=a\tb\n", {{"S", "K", "a\tb"}}, {}},
+        // The keys below a refused section line belong to no section a reader asks for.
+        ControlByteCase{
+            "RefusedSectionLine",
+            "[Option]\nA=1\n[Mo\0de]\nVertial=0\n"s,
+            {{"Option", "A", "1"}, {"Option", "Vertial", "-"}, {"Mode", "Vertial", "-"}},
+            {3}},
+        ControlByteCase{
+            "LinesEndedByLoneCr", "[S]\rK=1\r\0\rL=2\r"s, {{"S", "K", "1"}, {"S", "L", "2"}}, {3}}),
+    [](const ::testing::TestParamInfo<ControlByteCase>& info) { return info.param.name; });
+
+TEST_F(ProfileTest, RefusedLineTellsItsSectionAndKeyWhereKnown) {
+  WriteIni("[drives]\nS=/x\0\nQ\0=/y\n[Bad\x01]\nT=\x02\n"s);
+  const std::vector<RefusedProfileLine> refused = Ini().RefusedLines();
+  ASSERT_EQ(refused.size(), 4u);
+  EXPECT_EQ((std::array<std::string, 2>{refused[0].section, refused[0].key}),
+            (std::array<std::string, 2>{"drives", "S"}));
+  EXPECT_EQ(refused[1].key, "");  // its name holds the NUL
+  EXPECT_EQ(refused[2].number, 4);
+  EXPECT_EQ((std::array<std::string, 2>{refused[3].section, refused[3].key}),
+            (std::array<std::string, 2>{"", ""}));  // below a refused section line
+}
+
+struct ReadBackCase {
+  const char* name;
+  std::string file;   // before the write of Directory/Read
+  std::string value;  // written
+  bool written;
+};
+void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileReadBackTable : public ProfileTest,
+                             public ::testing::WithParamInterface<ReadBackCase> {};
+
+// A write that reports success reads back exactly; a write that fails leaves the file as it
+// was.
+TEST_P(ProfileReadBackTable, WriteSucceedsOnlyWhenTheValueReadsBack) {
+  const ReadBackCase& c = GetParam();
+  WriteIni(c.file);
+  ProfileFile ini = Ini();
+  EXPECT_EQ(ini.WriteString("Directory", "Read", c.value), c.written);
+  if (c.written) {
+    EXPECT_EQ(ini.ReadString("Directory", "Read", "-"), c.value);
+  } else {
+    EXPECT_EQ(IniText(), c.file);
+  }
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Sumbra.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ProfileReadBackTable,
+    ::testing::Values(
+        ReadBackCase{"PlainFolder", "", "D:\\DATA\\", true},
+        ReadBackCase{"NulLineAboveTheSection", "[Option]\nX=\0\n[Directory]\nRead=D:\\OLD\\\n"s,
+                     "D:\\NEW\\", true},
+        ReadBackCase{"RefusedLineOfTheKeyIsReplaced", "[Directory]\nRead=D:\\A\0B\n"s, "D:\\C\\",
+                     true},
+        ReadBackCase{"LoneCrLineEnds", "[Directory]\rRead=D:\\OLD\\\r", "D:\\NEW\\", true},
+        ReadBackCase{"ControlByteInTheValue", "[Directory]\nRead=D:\\OLD\\\n", "D:\\A\x01\\",
+                     false},
+        ReadBackCase{"QuotesAroundTheValue", "", "\"D:\\A\\\"", false},
+        ReadBackCase{"BlankAtTheEnd", "", "D:\\A ", false},
+        ReadBackCase{"BlankAtTheStart", "", " D:\\A", false},
+        ReadBackCase{"LongerThanAReadTakes", "", std::string(1100, 'A'), false}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& info) { return info.param.name; });
+
+TEST_F(ProfileTest, SettingsFileThatIsNoRegularFileIsNeitherWaitedForNorReplaced) {
+  ASSERT_EQ(::mkfifo(IniPath().c_str(), 0644), 0);
+  // In a child with an alarm: a read that waited for a writer would hang here for ever.
+  EXPECT_TRUE(RunInChild(
+      [&] {
+        return Ini().ReadInteger("Option", "FileAttri", 32) == 32 &&
+               !Ini().WriteInteger("Option", "FileAttri", 7);
+      },
+      /*drop_root=*/false, [] { ::alarm(10); }));
+  EXPECT_TRUE(fs::is_fifo(IniPath()));
 }
 
 }  // namespace

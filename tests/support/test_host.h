@@ -31,7 +31,8 @@ class TestHost : public Host {
   std::function<void()> on_process;  // runs inside each ProcessMessages
   int process_calls = 0;
   std::vector<std::string> notices;
-  std::vector<RunProgress> progress;  // every report, in order
+  std::vector<RunProgress> progress;         // every report, in order
+  std::vector<std::string> failure_reasons;  // CP932, one per failure told
 
   ReadOnlyAnswer AskReadOnly(const std::string& text) override {
     switch (Show(text, BoxStyle::Confirmation, BoxButtons::YesNoCancelAll)) {
@@ -54,6 +55,10 @@ class TestHost : public Host {
     Show(text, BoxStyle::Confirmation, BoxButtons::Ok);
   }
   void Error(const std::string& text) override { Show(text, BoxStyle::Error, BoxButtons::Ok); }
+  void Failure(const std::string& text, const std::string& reason) override {
+    failure_reasons.push_back(reason);
+    Host::Failure(text, reason);  // the described box, recorded with the others
+  }
   void ProcessMessages() override {
     ++process_calls;
     if (on_process) on_process();

@@ -5,6 +5,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -203,6 +207,48 @@ class ScriptWindowTest : public QObject {
     QCOMPARE(BoxTexts(), QStringList({"ﾌｧｲﾙ S:\\NONE.TXT は開けません"}));
     QCOMPARE(Dialogs::Shown().back().style, BoxStyle::Error);
     QVERIFY(form_->isVisible());
+    QCOMPARE(form_->windowTitle(), QString());
+    QCOMPARE(form_->Memo1->toPlainText(), QString());
+  }
+
+  // What a name can stand for besides a script file: each is refused with the box, never
+  // waited for (a FIFO) or read without end (a device, a huge file).
+  void FileThatIsNoScriptFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("fifo") << "fifo"
+                          << "S:\\ENTRY.TXT"
+                          << "通常のファイルではありません";
+    QTest::newRow("device") << "device"
+                            << "/dev/zero"
+                            << "通常のファイルではありません";
+    QTest::newRow("over 64 MiB") << "huge"
+                                 << "S:\\ENTRY.TXT"
+                                 << "64 MiB を超えるファイルは読み込めません";
+    QTest::newRow("folder") << "folder"
+                            << "S:\\ENTRY.TXT"
+                            << "";
+  }
+  void FileThatIsNoScriptFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, shown);
+    QFETCH(QString, reason);
+    std::filesystem::path entry = drives_->Src() / "ENTRY.TXT";
+    if (kind == "fifo") QCOMPARE(::mkfifo(entry.c_str(), 0644), 0);
+    if (kind == "device") entry = "/dev/zero";
+    if (kind == "folder") std::filesystem::create_directory(entry);
+    if (kind == "huge") {
+      const int fd = ::open(entry.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      QVERIFY(fd >= 0);
+      QCOMPARE(::ftruncate(fd, (off_t{64} << 20) + 1), 0);
+      ::close(fd);
+    }
+    ::alarm(10);  // a load that hangs ends the test program instead of the suite
+    QVERIFY(!form_->LoadScriptFile(QString::fromStdString(entry.string())));
+    ::alarm(0);
+    const QString box = QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(shown);
+    QCOMPARE(BoxTexts(), QStringList({reason.isEmpty() ? box : box + "\n" + reason}));
     QCOMPARE(form_->windowTitle(), QString());
     QCOMPARE(form_->Memo1->toPlainText(), QString());
   }

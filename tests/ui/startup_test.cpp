@@ -27,6 +27,7 @@ class StartupTest : public QObject {
   void ProgramAtDriveRoot();
   void SettingsFileThatCannotBeWritten();
   void KeyboardInputFileThatCannotBeCreated();
+  void RefusedSettingsLineIsNoticed();
 };
 
 void StartupTest::FirstStartWithoutSettingsFile() {
@@ -317,6 +318,21 @@ void StartupTest::KeyboardInputFileThatCannotBeCreated() {
   QCOMPARE(Q(f.S().state.SrcDir), QStringLiteral("T:\\prog\\"));
   f.Close();
   QVERIFY(std::filesystem::exists(f.Ini()));
+}
+
+void StartupTest::RefusedSettingsLineIsNoticed() {
+  WindowFixture f;
+  // Read shortened at the NUL, Vertial would be 0; refused, it is the default.
+  using namespace std::string_literals;
+  TempDrives::Write(f.Ini(), "[Option]\r\nFileAttri=7\r\n[Mode]\r\nVertial=0\0 1\r\n"s);
+  f.Start();
+  const QString notice =
+      QStringLiteral("T:\\prog\\Sumbra.ini の 4 行目は制御文字を含むため読み込みません");
+  QCOMPARE(f.W().Notices(), QStringList({notice}));
+  QCOMPARE(f.W().NoticeLabel->text(), notice);
+  QVERIFY(ui::Dialogs::Shown().empty());  // told on the notice line, no box
+  QCOMPARE(f.S().state.AttrMask, 7);
+  QCOMPARE(f.S().state.VirtualMode, true);
 }
 
 QTEST_MAIN(StartupTest)
