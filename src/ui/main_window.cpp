@@ -1,15 +1,11 @@
 #include "ui/main_window.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -67,11 +63,6 @@ QLabel* StatusLabel(const QString& name, QWidget* parent) {
   label->setMinimumWidth(1);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   return label;
-}
-
-// Grouped by three with ',' whatever the user's locale, as the summary line groups it.
-QString GroupedNumber(std::uint64_t value) {
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qulonglong>(value));
 }
 
 }  // namespace
@@ -368,128 +359,6 @@ void TForm1::ConnectHandlers() {
   connect(MenuHV, &QAction::triggered, this, &TForm1::MenuHVClick);
 }
 
-// ---- Start-up and shutdown ----
-
-void TForm1::FormCreate(const StartupEnv& env) {
-  RunState& st = s_.state;
-
-  // Geometry from the screen; the layout may not shrink the window below it.
-  centralWidget()->setMinimumSize(0, 0);
-  resize(env.screen.width(), env.screen.height() - 24);
-  move((env.screen.width() - width()) / 2, 0);
-  st.ScaleX = ScaleXFor(env.screen.width());
-
-  for (int label = 6; label <= 9; ++label) s_.status.SetText(label, {});
-
-  const std::string dos_folder = s_.fs.DosPathOf(env.data_folder).value_or(std::string());
-  st.ExePath = ExePathOf(WithTrailingBackslash(dos_folder) + "SUMBRA");
-  st.ExeDir = ExeDirOf(st.ExePath);
-
-  std::string ini_host = env.data_folder + "/" + kSettingsFileName;
-  if (auto resolved = s_.fs.HostPath(st.ExeDir + kSettingsFileName)) ini_host = *resolved;
-  ini_ = std::make_unique<platform::ProfileFile>(ini_host);
-
-  // The keyboard-input file starts empty with every run of the program.
-  std::string tmp_host = env.data_folder + "/" + kKeyInputFileName;
-  if (auto resolved = s_.fs.HostPath(st.ExeDir + kKeyInputFileName)) tmp_host = *resolved;
-  int tmp = ::open(tmp_host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (tmp >= 0) {
-    ::close(tmp);
-  } else {
-    Error(sjis::Cp932("ﾌｧｲﾙ ") + st.ExeDir + kKeyInputFileName + sjis::Cp932(" を作成できません"));
-  }
-
-  st.SubDirList.clear();
-  st.DesNameList.clear();
-
-  ReadSettings(*ini_, st);
-  // A refused line leaves its key at the default or its drive unmapped; the user is told
-  // where, on the notice line, without stopping the start.
-  for (const platform::RefusedProfileLine& line : ini_->RefusedLines()) {
-    Notice(RefusedSettingsLineText(st.ExeDir + kSettingsFileName, line.number));
-  }
-
-  if (st.SortOrder == 1) {
-    MenuOLSd->setChecked(true);
-  } else if (st.SortOrder == 2) {
-    MenuOLSs->setChecked(true);
-  } else {
-    MenuOLSn->setChecked(true);
-  }
-
-  // Both pickers start on the process's current folder, then go to the saved ones.
-  const std::string start_folder = s_.fs.GetCurrentDir();
-  DirectoryListBox1->SetDirectory(start_folder);
-  DirectoryListBox2->SetDirectory(start_folder);
-  ConnectHandlers();
-  BringPickersToSavedFolders();
-
-  MenuMV->setChecked(st.VirtualMode);
-  st.VirtualPrefix = VirtualPrefixFor(st.VirtualMode);
-
-  st.ScriptMode = false;
-  st.KeyInput = false;
-  st.ShowInputAgain = false;
-  st.CheckDes = true;
-  st.NewerOnly = true;
-  st.CopyStep = false;
-  st.WithSubDirs = false;
-  st.MoveMode = false;
-  st.DeleteStep = false;
-  st.OpName = sjis::Cp932("置換(更新)");
-  st.ExcludeRun = false;
-  st.ReadOnlyPolicy = kPolicyAsk;
-  st.DesUnconfirmed = true;
-
-  SrcSelect();
-  DesSelect();
-  LabelsShow();
-  SetFileList1Colour(false);
-  edit1_good_ = Edit1->text();
-  edit2_good_ = Edit2->text();
-}
-
-void TForm1::BringPickersToSavedFolders() {
-  RunState& st = s_.state;
-  // A folder is usable when it can be made the current folder; the test leaves it current.
-  // The pickers take the folder as the file system spells it in full, so a saved value
-  // without a drive still lands where the test found it.
-  auto usable = [this](const std::string& folder) -> std::optional<std::string> {
-    if (folder.empty() || !s_.fs.SetCurrentDir(folder)) return std::nullopt;
-    return s_.fs.GetCurrentDir();
-  };
-  auto bring = [](vcl::DriveComboBox* drive, vcl::DirectoryListBox* dirs,
-                  const std::string& folder) {
-    drive->SetDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(folder[0]))));
-    dirs->SetDirectory(folder);
-  };
-  auto read = usable(st.IniReadDir);
-  if (!read) return;
-  bring(DriveComboBox1, DirectoryListBox1, *read);
-  if (auto write = usable(st.IniWriteDir)) {
-    bring(DriveComboBox2, DirectoryListBox2, *write);
-  } else {
-    bring(DriveComboBox2, DirectoryListBox2, *read);
-  }
-}
-
-void TForm1::FormDestroy() {
-  if (!ini_) return;
-  RunState& st = s_.state;
-  if (!WriteSettings(*ini_, st)) {
-    const std::string shown = st.ExeDir + kSettingsFileName;
-    Dialogs::Message(nullptr, FromCp932(SettingsWriteFailureText(shown)), BoxStyle::Error,
-                     BoxButtons::Ok);
-    ini_.reset();
-    return;
-  }
-  ini_.reset();
-  if (auto tmp = s_.fs.HostPath(st.ExeDir + kKeyInputFileName)) ::unlink(tmp->c_str());
-  st.SubDirList.clear();
-  st.DesNameList.clear();
-  st.DesStampBuf.clear();
-}
-
 int TForm1::RecentListLeft() {
   centralWidget()->layout()->activate();
   return ListBox1->mapTo(this, QPoint(0, 0)).x();
@@ -654,81 +523,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (Form4 && Form4->isVisible()) Form4->hide();
   // The main window ends the program, whatever other windows are open.
   QCoreApplication::quit();
-}
-
-// ---- Host ----
-
-ReadOnlyAnswer TForm1::AskReadOnly(const std::string& text) {
-  switch (
-      Dialogs::Message(this, FromCp932(text), BoxStyle::Confirmation, BoxButtons::YesNoCancelAll)) {
-    case BoxAnswer::Yes:
-      return ReadOnlyAnswer::Yes;
-    case BoxAnswer::No:
-      return ReadOnlyAnswer::No;
-    case BoxAnswer::All:
-      return ReadOnlyAnswer::All;
-    case BoxAnswer::Ok:
-    case BoxAnswer::Cancel:
-      break;
-  }
-  return ReadOnlyAnswer::Cancel;
-}
-
-bool TForm1::Confirm(const std::string& text) {
-  return Dialogs::Message(this, FromCp932(text), BoxStyle::Confirmation, BoxButtons::OkCancel) !=
-         BoxAnswer::Cancel;
-}
-
-void TForm1::Failure(const std::string& text, const std::string& reason) {
-  if (!reason.empty()) {
-    // The failed path, without the described "の<operation>は失敗しました" after it.
-    const std::string tail = sjis::Cp932("の") + s_.state.OpName + sjis::Cp932("は失敗しました");
-    std::string_view path(text);
-    if (path.size() > tail.size() && path.substr(path.size() - tail.size()) == tail) {
-      path.remove_suffix(tail.size());
-    }
-    // Shown before the box, so it is there to read while the box waits.
-    ShowNote(FromCp932(std::string(path)) + QStringLiteral(": ") + FromCp932(reason));
-  }
-  Inform(text);
-}
-
-void TForm1::Inform(const std::string& text) {
-  Dialogs::Message(this, FromCp932(text), BoxStyle::Confirmation, BoxButtons::Ok);
-}
-
-void TForm1::Error(const std::string& text) {
-  Dialogs::Message(this, FromCp932(text), BoxStyle::Error, BoxButtons::Ok);
-}
-
-void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
-
-std::string TForm1::MaskText() const {
-  // The edit only ever holds CP932 texts (see CheckMaskEdit).
-  return ToCp932(Edit1->text()).value_or(std::string());
-}
-
-void TForm1::Notice(const std::string& text) { ShowNote(FromCp932(text)); }
-
-void TForm1::ShowNote(const QString& shown) {
-  notices_.append(shown);
-  NoticeLabel->setText(shown);
-  // The latest notes stay readable after the line moves on.
-  constexpr int kNoticesKept = 50;
-  const int first = std::max(0, static_cast<int>(notices_.size()) - kNoticesKept);
-  NoticeLabel->setToolTip(notices_.mid(first).join(QLatin1Char('\n')));
-}
-
-// The pass reports at most about ten times a second, so every report is drawn.
-void TForm1::Progress(const RunProgress& progress) {
-  QString text = QStringLiteral("%1 ファイル  %2 バイト")
-                     .arg(progress.files_done)
-                     .arg(GroupedNumber(progress.bytes_done));
-  if (progress.InFile()) {
-    text +=
-        QStringLiteral("  (コピー中 %1%)").arg(progress.file_bytes_done * 100 / progress.file_size);
-  }
-  ProgressLabel->setText(text);
 }
 
 // ---- Drawing the core's models ----
