@@ -3,6 +3,7 @@
 // maps it onto a host; the POSIX one is in posix_fs.h.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,9 +73,13 @@ struct FileStamp {
 
 // Which file a failed call failed on, so a message can name the one that is at fault.
 enum class ErrorSide { kNone, kSource, kDestination };
-// Receives a CP932 text about an entry a search cannot hand out as it stands (a name with
-// no CP932 form, one a DOS path cannot express, two names equal but for case).
-using NoticeSink = std::function<void(const std::string& text)>;
+// What a notice tells: kLeftOut, that an entry is not handed out at all (a name with no CP932
+// form or none a DOS path can express, a link to nothing, a device or FIFO), so a run over
+// that folder cannot reach it; kInfo, something worth knowing about entries that are handed
+// out (names equal but for case).
+enum class NoticeKind { kInfo, kLeftOut };
+// Receives a CP932 text about an entry a search cannot hand out as it stands.
+using NoticeSink = std::function<void(NoticeKind kind, const std::string& text)>;
 
 class DosFs {
  public:
@@ -82,28 +87,37 @@ class DosFs {
 
   // Directory search. The pattern is a folder path followed by a name or mask. Entries with
   // a hidden, system, volume-label or folder bit absent from attr_mask are not returned.
-  // FindFirst and FindNext return 0 for an entry, else an error code (no more entries, or
-  // the folder cannot be read). FindClose may be called after any FindFirst, also a failed one.
+  // FindFirst and FindNext return 0 for an entry, else an errno value:
+  //   ENOENT    the folder was read and no (further) entry matches;
+  //   ENOTDIR   the folder, or a folder on the way, is missing or no folder;
+  //   ENOTUNIQ  a plain name (no wildcard) has no entry of exactly that spelling, but several
+  //             that equal it but for case; LastErrorText names them;
+  //   any other the folder could not be read (EACCES, EIO, ENAMETOOLONG, ...).
+  // Only ENOENT means "nothing there"; every other code is a search that did not happen.
+  // A plain name that one entry has exactly as spelled finds that entry alone, so an entry a
+  // search returned is reached again by its own name, never by a namesake.
+  // FindClose may be called after any FindFirst, also a failed one.
   virtual int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) = 0;
   virtual int FindNext(SearchRec& rec) = 0;
   virtual void FindClose(SearchRec& rec) = 0;
 
   // The folder entries a search of folder + "*.*" with the mask 63 returns, in the same order
-  // and with the same names and notices for them, without "." and "..". folder ends with '\'
-  // or ':'. A backend may skip what only files need, and with it the notices about entries
-  // that are plainly files; this one runs the full search, notices and all. Empty when the
-  // folder cannot be searched.
-  virtual std::vector<FolderEntry> FindFolders(std::string_view folder) {
-    std::vector<FolderEntry> folders;
+  // and with the same names and notices for them, without "." and "..", into out (emptied
+  // first). folder ends with '\' or ':'. A backend may skip what only files need, and with it
+  // the notices about entries that are plainly files; this one runs the full search, notices
+  // and all. Returns 0, or the search's error code when the folder could not be searched
+  // (never ENOENT: a folder read with nothing in it is a success with no entries).
+  virtual int FindFolders(std::string_view folder, std::vector<FolderEntry>& out) {
+    out.clear();
     SearchRec rec;
-    for (int found = FindFirst(std::string(folder) + "*.*", kAttrAnyFile, rec); found == 0;
-         found = FindNext(rec)) {
+    int found = FindFirst(std::string(folder) + "*.*", kAttrAnyFile, rec);
+    for (; found == 0; found = FindNext(rec)) {
       if ((rec.Attr & kAttrDirectory) && rec.Name != "." && rec.Name != "..") {
-        folders.push_back({rec.Name});
+        out.push_back({rec.Name});
       }
     }
     FindClose(rec);
-    return folders;
+    return found == ENOENT ? 0 : found;
   }
 
   // The attribute bits, or -1 when the path does not exist or cannot be read.
@@ -161,8 +175,8 @@ class DosFs {
   void SetNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
 
  protected:
-  void Notice(const std::string& text) const {
-    if (notice_) notice_(text);
+  void Notice(NoticeKind kind, const std::string& text) const {
+    if (notice_) notice_(kind, text);
   }
 
  private:

@@ -579,7 +579,8 @@ void SortAndTellTwins(std::vector<Found>& found, const std::string& host, Notice
       for (std::size_t k = i; k < j; ++k) {
         list += (k > i ? ", " : "") + HostPathForText(Join(host, found[k].host_name));
       }
-      notice(sjis::Cp932("大文字と小文字だけが違う名前です (どれも一覧に出します): ") + list);
+      notice(NoticeKind::kInfo,
+             sjis::Cp932("大文字と小文字だけが違う名前です (どれも一覧に出します): ") + list);
     }
     i = j;
   }
@@ -591,15 +592,17 @@ bool IsDotOrDotDot(const char* name) {
 
 // Every entry of an open folder but "." and "..", with its type as the folder records it,
 // read straight from the kernel: the search holds the folder open anyway, and a second
-// descriptor with a directory stream over it would only cost calls. A folder that cannot be
-// read further ends the listing, as it ends a directory stream.
+// descriptor with a directory stream over it would only cost calls. Returns 0, or the errno
+// value of a read that failed part way: a half-read folder must not pass for a whole one.
+// A folder removed while open reads as ENOENT, which here means the folder is gone (ENOTDIR).
 template <typename EntryFn>
-void ReadFolder(int fd, EntryFn each) {
+int ReadFolder(int fd, EntryFn each) {
   alignas(struct dirent64) char buffer[32768];
   for (;;) {
     ssize_t length = ::getdents64(fd, buffer, sizeof buffer);
     if (length < 0 && errno == EINTR) continue;
-    if (length <= 0) return;
+    if (length < 0) return errno == ENOENT ? ENOTDIR : errno;
+    if (length == 0) return 0;
     for (ssize_t at = 0; at < length;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
@@ -622,20 +625,25 @@ struct SearchFolder {
 };
 
 // The folder of a search pattern, located and opened; 0, or the error the search returns.
+// A missing folder is ENOTDIR, never ENOENT: ENOENT is kept for "read, and nothing matches",
+// so that a caller never takes a folder that is not there for one that is empty.
 int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const std::string& step,
                      SearchFolder& folder) {
   std::optional<PosixFs::Impl::Located> located =
       impl.Locate(folder_text.empty() ? impl.current.Text() : folder_text, step, "");
-  if (!located) return impl.last_error;
+  if (!located) {
+    if (impl.last_error == ENOENT) impl.last_error = ENOTDIR;
+    return impl.last_error;
+  }
   if (!located->exists) {
-    impl.Fail(ENOENT, step, "folder " + located->dos.Text() + " not found");
-    return ENOENT;
+    impl.Fail(ENOTDIR, step, "folder " + located->dos.Text() + " not found");
+    return ENOTDIR;
   }
   folder.dos = located->dos;
   folder.host = located->host;
   folder.fd = ::open(folder.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder.fd < 0) {
-    int error = errno;
+    int error = errno == ENOENT ? ENOTDIR : errno;
     impl.Fail(error, step, ErrorWords(error));
     return error;
   }
@@ -725,7 +733,8 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   }
   SearchFolder folder;
   if (int error = OpenSearchFolder(*impl_, pattern.substr(0, split), step, folder)) return error;
-  auto notice = [this](const std::string& text) { Notice(text); };
+  auto notice = [this](NoticeKind kind, const std::string& text) { Notice(kind, text); };
+  auto left_out = [this](const std::string& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
 
   bool wildcard_mask = HasWildcard(mask);
@@ -739,13 +748,35 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     // One name, in any spelling: the folder's kept listing answers without reading it whole.
     auto spellings = impl_->index.Find(host, *plain_host);
     if (!spellings) {
-      int error = errno;
+      int error = errno == ENOENT ? ENOTDIR : errno;
       impl_->Fail(error, step, ErrorWords(error));
       return error;
     }
-    host_names = std::move(*spellings);
+    // The name as spelled wins: a name found by a search (its own spelling) or typed so must
+    // reach that entry and never a namesake. Only with no such spelling may another
+    // spelling answer, and only when it is the one there is.
+    if (std::find(spellings->begin(), spellings->end(), *plain_host) != spellings->end()) {
+      host_names.assign(1, *plain_host);
+    } else if (spellings->size() > 1) {
+      std::sort(spellings->begin(), spellings->end());
+      std::string list;
+      for (const std::string& name : *spellings) {
+        list += (list.empty() ? "" : ", ") + HostPathForText(Join(host, name));
+      }
+      impl_->Fail(ENOTUNIQ, step, "names equal but for case, none spelled so: " + list);
+      notice(NoticeKind::kInfo,
+             sjis::Cp932("大文字と小文字だけが違う名前があり、どれか決められません: ") + list);
+      return ENOTUNIQ;
+    } else {
+      host_names = std::move(*spellings);
+    }
   } else if (wildcard_mask) {
-    ReadFolder(folder.fd, [&](const char* name, unsigned char) { host_names.emplace_back(name); });
+    int error = ReadFolder(folder.fd,
+                           [&](const char* name, unsigned char) { host_names.emplace_back(name); });
+    if (error != 0) {
+      impl_->Fail(error, step, ErrorWords(error));
+      return error;
+    }
   }
 
   wildcard::Pattern matcher(mask);
@@ -777,8 +808,8 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   std::vector<Found> found;
   found.reserve(candidates.size());
   for (Candidate& c : candidates) {
-    for (const std::string& text : c.notices) Notice(text);
-    if (!c.cp932 || !Listable(dir_fd, host, c.host_name, c.error, c.st, notice)) continue;
+    for (const std::string& text : c.notices) Notice(NoticeKind::kLeftOut, text);
+    if (!c.cp932 || !Listable(dir_fd, host, c.host_name, c.error, c.st, left_out)) continue;
     int attr = DosAttributes(c.st, c.stored, IsDotName(*c.cp932));
     if (!mask_allows(attr)) continue;
     Found item;
@@ -818,30 +849,31 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   return FindNext(rec);
 }
 
-std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
-  std::vector<FolderEntry> folders;
+int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders) {
+  folders.clear();
   std::string step = "search " + std::string(folder_text) + "*.*";
   if (folder_text.size() + 3 > kMaxPath) {
     impl_->Fail(ENAMETOOLONG, step, "path longer than 260 bytes");
-    return folders;
+    return ENAMETOOLONG;
   }
   SearchFolder folder;
-  if (OpenSearchFolder(*impl_, folder_text, step, folder) != 0) return folders;
-  auto notice = [this](const std::string& text) { Notice(text); };
+  if (int error = OpenSearchFolder(*impl_, folder_text, step, folder)) return error;
+  auto notice = [this](NoticeKind kind, const std::string& text) { Notice(kind, text); };
+  auto left_out = [this](const std::string& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
   // The mask 63 lets every attribute through, so a folder needs no attribute read, and the
   // directory's own entry type rules out files without looking at them. Links and entries of
   // unknown type are looked at, as the full search would.
   static const wildcard::Pattern kEverything("*.*");
   std::vector<Found> found;
-  ReadFolder(folder.fd, [&](const char* name, unsigned char type) {
+  int read_error = ReadFolder(folder.fd, [&](const char* name, unsigned char type) {
     if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) return;
     std::string host_name = name;
-    auto cp932 = ListableName(host, host_name, kEverything, true, notice);
+    auto cp932 = ListableName(host, host_name, kEverything, true, left_out);
     if (!cp932) return;
     struct stat st {};
     int error = ::fstatat(folder.fd, host_name.c_str(), &st, 0) == 0 ? 0 : errno;
-    if (!Listable(folder.fd, host, host_name, error, st, notice) || !S_ISDIR(st.st_mode)) return;
+    if (!Listable(folder.fd, host, host_name, error, st, left_out) || !S_ISDIR(st.st_mode)) return;
     Found item;
     item.device = static_cast<std::uint64_t>(st.st_dev);
     item.inode = static_cast<std::uint64_t>(st.st_ino);
@@ -850,12 +882,16 @@ std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
     item.host_name = std::move(host_name);
     found.push_back(std::move(item));
   });
+  if (read_error != 0) {
+    impl_->Fail(read_error, step, ErrorWords(read_error));
+    return read_error;
+  }
   SortAndTellTwins(found, host, notice);
   folders.reserve(found.size());
   for (auto& item : found) {
     folders.push_back({std::move(item.entry.name), true, item.device, item.inode});
   }
-  return folders;
+  return 0;
 }
 
 int PosixFs::FindNext(SearchRec& rec) {

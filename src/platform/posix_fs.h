@@ -25,9 +25,10 @@ DriveMap DriveMapFromProfile(const ProfileFile& profile);
 // first such line of a letter).
 std::map<char, int> RefusedDriveLines(const ProfileFile& profile);
 
-// Searches return 0 or an errno value: ENOENT when no (further) entry matches, else the reason
-// the folder could not be read. Every failing call leaves its errno value in LastError and a
-// text naming the step and the DOS path in LastErrorText.
+// Searches return 0 or the errno values DosFs names: ENOENT only when the folder was read and
+// no (further) entry matches, ENOTDIR for a missing folder, else the reason the folder could
+// not be read. Every failing call leaves its errno value in LastError and a text naming the
+// step and the DOS path in LastErrorText.
 class PosixFs : public DosFs {
  public:
   explicit PosixFs(DriveMap drives);
@@ -35,7 +36,7 @@ class PosixFs : public DosFs {
 
   int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) override;
   int FindNext(SearchRec& rec) override;
-  std::vector<FolderEntry> FindFolders(std::string_view folder) override;
+  int FindFolders(std::string_view folder, std::vector<FolderEntry>& out) override;
   void FindClose(SearchRec& rec) override;
   int FileGetAttr(std::string_view path) override;
   bool FileSetAttr(std::string_view path, int attr) override;

@@ -4,32 +4,27 @@
 #include "engine/mode_choice.h"
 #include "engine/transfer_pass.h"
 #include "platform/sjis.h"
+#include "results/directory_disp.h"
 #include "results/result_log.h"
 #include "script/script_runner.h"
 
 namespace sumbra {
 
-// Held for the length of one Start, whichever way it ends.
-class RunControl::StartScope {
+// Held for the length of one Start or listing, whichever way it ends.
+class RunControl::RunScope {
  public:
-  explicit StartScope(RunControl& control) : c_(control) {
+  explicit RunScope(RunControl& control) : c_(control) {
     c_.running_ = true;
     c_.cancel_pending_ = false;
-    c_.s_.progress = {};
-    c_.s_.host.Progress(c_.s_.progress);
     c_.front_.LockForRun(true);
   }
-  ~StartScope() {
-    // The last word on the Start: what it did, with no file in hand.
-    c_.s_.progress.file_bytes_done = 0;
-    c_.s_.progress.file_size = 0;
-    c_.s_.host.Progress(c_.s_.progress);
+  ~RunScope() {
     c_.front_.LockForRun(false);
     c_.running_ = false;
     c_.cancel_pending_ = false;
   }
-  StartScope(const StartScope&) = delete;
-  StartScope& operator=(const StartScope&) = delete;
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
 
  private:
   RunControl& c_;
@@ -40,13 +35,32 @@ RunControl::RunControl(Session& session, RunControlFront& front) : s_(session), 
 void RunControl::Start() {
   if (running_) return;
   {
-    StartScope scope(*this);
+    RunScope scope(*this);
+    s_.progress = {};
+    s_.host.Progress(s_.progress);
     StartBody();
+    // The last word on the Start: what it did, with no file in hand.
+    s_.progress.file_bytes_done = 0;
+    s_.progress.file_size = 0;
+    s_.host.Progress(s_.progress);
   }
-  if (close_pending_) {
-    close_pending_ = false;
-    front_.Close();
+  CloseIfAsked();
+}
+
+void RunControl::ListFolder(const std::string& folder) {
+  if (running_) return;
+  {
+    RunScope scope(*this);
+    DirectoryDisp(s_, folder);
   }
+  front_.SetEnabled(RunControlItem::MenuOD, false);
+  CloseIfAsked();
+}
+
+void RunControl::CloseIfAsked() {
+  if (!close_pending_) return;
+  close_pending_ = false;
+  front_.Close();
 }
 
 void RunControl::StartBody() {

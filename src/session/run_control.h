@@ -1,8 +1,11 @@
 // Run control: what Start, Cancel, the mode group, virtual mode and loading a script do, as
 // one sequence for every front end. The interactive run, the two passes of a script with its
 // pauses, keyboard input and its re-show, the end of a script, and a Cancel or a close that
-// comes while a pass runs and is carried out once the pass has stopped.
+// comes while a pass runs and is carried out once the pass has stopped. The folder listing
+// is held the same way.
 #pragma once
+
+#include <string>
 
 #include "session/captions.h"
 #include "session/run_control_front.h"
@@ -19,6 +22,10 @@ class RunControl {
   // BtnStartClick. A Start asked for while one is being handled (a click queued inside a
   // pass) starts nothing.
   void Start();
+  // MenuOLSrcClick and MenuOLDesClick: the folder listing (folder CP932). It lets events be
+  // handled, so it is held like a Start: nothing else starts meanwhile, and a close waits
+  // for its end. Afterwards the results-again item is disabled.
+  void ListFolder(const std::string& folder);
   // BtnCancelClick. During a Start the script teardown waits until the pass has stopped: it
   // would change the folders and the mode under the file in hand.
   void Cancel();
@@ -45,8 +52,9 @@ class RunControl {
   bool Running() const { return running_; }
 
  private:
-  class StartScope;
+  class RunScope;
 
+  void CloseIfAsked();
   void StartBody();
   void ScriptBranch();
   void InteractiveBranch();

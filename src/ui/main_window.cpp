@@ -475,15 +475,9 @@ void TForm1::MenuOFClick() {
 
 void TForm1::MenuODClick() { Form5->ShowAndFocus(); }
 
-void TForm1::MenuOLSrcClick() {
-  DirectoryDisp(s_, DirectoryListBox1->Directory());
-  MenuOD->setEnabled(false);
-}
+void TForm1::MenuOLSrcClick() { control_.ListFolder(DirectoryListBox1->Directory()); }
 
-void TForm1::MenuOLDesClick() {
-  DirectoryDisp(s_, DirectoryListBox2->Directory());
-  MenuOD->setEnabled(false);
-}
+void TForm1::MenuOLDesClick() { control_.ListFolder(DirectoryListBox2->Directory()); }
 
 void TForm1::MenuOLSnClick() {
   MenuOLSn->setChecked(true);

@@ -371,6 +371,25 @@ TEST_F(RunControlTest, CloseDuringAPassStopsItAndClosesOnceTheStartIsOver) {
   EXPECT_TRUE(control.CloseRequested()) << "no Start is running any more";
 }
 
+TEST_F(RunControlTest, ListingIsHeldLikeAStartAndACloseWaitsForItsEnd) {
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) Src(name);
+  s.state.AttrMask = 32;
+  front.SetEnabled(RunControlItem::MenuOD, true);
+  int turns = 0;
+  host.on_process = [&] {
+    if (++turns != 1) return;
+    control.Start();  // a queued Start starts nothing
+    EXPECT_FALSE(control.CloseRequested());
+    EXPECT_EQ(front.Count("close window"), 0);
+  };
+  control.ListFolder("S:\\");
+  EXPECT_EQ(front.Count("lock"), 1);
+  EXPECT_EQ(results_shown, 1);
+  EXPECT_FALSE(front.Enabled(RunControlItem::MenuOD));
+  EXPECT_EQ(front.Count("close window"), 1) << "the close asked for during the listing";
+  EXPECT_FALSE(control.Running());
+}
+
 TEST_F(RunControlTest, StartFromInsideAPassStartsNothing) {
   for (const char* name : {"A.TXT", "B.TXT"}) Src(name);
   front.mode = 2;
