@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/profile.h"
 #include "ui/app_paths.h"
 #include "ui/app_windows.h"
@@ -20,7 +20,9 @@ int RunDesktop(QApplication& app, const std::function<void(AppWindows&)>& on_sho
   const DataFolder data = ChooseDataFolder(ProgramFolder());
   // The drive map lives in the settings file too, so it is read before the file system.
   const platform::ProfileFile drives_source(data.host_path + "/Sumbra.ini");
-  platform::PosixFs fs(platform::DriveMapFromProfile(drives_source));
+  std::unique_ptr<platform::DosFs> host_fs =
+      platform::MakeHostFs(platform::DriveMapFromProfile(drives_source));
+  platform::DosFs& fs = *host_fs;
   if (!fs.DosPathOf(data.host_path)) {
     Dialogs::Message(nullptr,
                      QStringLiteral("%1 はどのドライブにも割り当てられていません")
