@@ -246,7 +246,8 @@ class ProgressHost : public TestHost {
 
 TEST(TransferProgress, LargeFileReportsProgressAndCancelStopsAfterIt) {
   TempDrives drives;
-  platform::PosixFs fs(drives.Drives());
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   ProgressHost host;
   Session s(fs, host);
   const std::string big(64 << 20, 'z');
