@@ -12,8 +12,24 @@ namespace {
 
 constexpr UINT kCp932 = 932;
 
+// The single bytes the published CP932 table leaves undefined, which the system's table
+// still maps (0x80 to U+0080, 0xA0 and 0xFD-0xFF to private-use characters). They are
+// refused both ways, so a name converts on Windows exactly when it does on POSIX.
+bool IsUndefinedSingleByte(unsigned char byte) {
+  return byte == 0x80 || byte == 0xA0 || byte >= 0xFD;
+}
+bool IsStandInForUndefinedByte(wchar_t c) { return c == 0x0080 || (c >= 0xF8F0 && c <= 0xF8F3); }
+
 std::optional<std::wstring> Cp932ToWide(std::string_view cp932) {
   if (cp932.empty()) return std::wstring();
+  for (std::size_t i = 0; i < cp932.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cp932[i]);
+    if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
+      ++i;  // a trail byte may take any of these values
+    } else if (IsUndefinedSingleByte(byte)) {
+      return std::nullopt;
+    }
+  }
   const int size = static_cast<int>(cp932.size());
   // Invalid bytes (a lone lead byte, an unused code) fail instead of becoming U+30FB.
   int length = ::MultiByteToWideChar(kCp932, MB_ERR_INVALID_CHARS, cp932.data(), size, nullptr, 0);
@@ -28,6 +44,9 @@ std::optional<std::wstring> Cp932ToWide(std::string_view cp932) {
 
 std::optional<std::string> WideToCp932(std::wstring_view wide) {
   if (wide.empty()) return std::string();
+  for (wchar_t c : wide) {
+    if (IsStandInForUndefinedByte(c)) return std::nullopt;
+  }
   const int size = static_cast<int>(wide.size());
   // No best-fit mapping (which would turn é into e) and no default character: a character
   // without a CP932 code fails.
