@@ -395,6 +395,27 @@ int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   return FindNext(rec);
 }
 
+std::vector<FolderEntry> Win32Fs::FindFolders(std::string_view folder_text) {
+  std::vector<FolderEntry> folders = DosFs::FindFolders(folder_text);
+  if (folders.empty()) return folders;
+  auto folder = impl_->Locate(folder_text, "search " + std::string(folder_text) + "*.*", "");
+  if (!folder) return folders;
+  for (FolderEntry& entry : folders) {
+    auto name = Cp932NameToWide(entry.name);
+    if (!name) continue;
+    // Backup semantics open a folder; the handle names the folder a link leads to.
+    Handle handle(::CreateFileW(LongPath(Join(folder->host, *name)).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) continue;
+    entry.has_identity = true;
+    entry.device = info.dwVolumeSerialNumber;
+    entry.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  }
+  return folders;
+}
+
 int Win32Fs::FindNext(SearchRec& rec) {
   if (!rec.Handle || rec.Handle->next >= rec.Handle->entries.size()) {
     impl_->Fail(ENOENT, "search further", "no more entries");

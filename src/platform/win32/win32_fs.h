@@ -21,6 +21,9 @@ class Win32Fs : public DosFs {
 
   int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) override;
   int FindNext(SearchRec& rec) override;
+  // The full search's folders, each with its volume and file index as its identity, so the
+  // subfolder scan can tell a link back into the tree from an ordinary folder.
+  std::vector<FolderEntry> FindFolders(std::string_view folder) override;
   void FindClose(SearchRec& rec) override;
   int FileGetAttr(std::string_view path) override;
   bool FileSetAttr(std::string_view path, int attr) override;
