@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the programs need.
-# Does nothing when they are all present, so repeated runs are quick.
+# Does nothing when they are all present, so repeated runs are quick. With the argument
+# "fuzz" it adds what scripts/fuzz.sh builds with.
 set -euo pipefail
 
 packages=(
@@ -10,7 +11,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth attr rsync clang-format git
+  dpkg-dev lintian librsvg2-bin desktop-file-utils appstream man-db
 )
+# scripts/fuzz.sh needs clang with its libFuzzer and sanitizer run-times; the corpus replay
+# of the ordinary test run does not.
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything with warnings as errors and runs every test, then
 # builds the tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them
-# once more. CI runs the same command.
+# once more. CI runs the same command. The tests include one fuzz_replay.TARGET entry per
+# fuzz target: it runs the target over its seed corpus and its kept regression inputs, with
+# no fuzzing, and fails when one breaks a property.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

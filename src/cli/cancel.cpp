@@ -7,9 +7,12 @@ namespace sumbra::cli {
 
 namespace {
 
-volatile std::sig_atomic_t cancel_flag = 0;
+// How many cancel signals came, counted up to two: all that is told apart.
+volatile std::sig_atomic_t cancel_count = 0;
 
-extern "C" void OnCancelSignal(int) { cancel_flag = 1; }
+extern "C" void OnCancelSignal(int) {
+  if (cancel_count < 2) cancel_count = cancel_count + 1;
+}
 
 }  // namespace
 
@@ -34,8 +37,12 @@ void InstallCancelHandlers() {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-bool CancelRequested() { return cancel_flag != 0; }
+bool CancelRequested() { return cancel_count != 0; }
 
-void RequestCancel() { cancel_flag = 1; }
+bool AbandonRequested() { return cancel_count >= 2; }
+
+void RequestCancel() {
+  if (cancel_count == 0) cancel_count = 1;
+}
 
 }  // namespace sumbra::cli

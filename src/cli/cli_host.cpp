@@ -58,6 +58,19 @@ BoxAnswer CliHost::MessageBox(const std::string& text, BoxStyle style, BoxButton
   return answer_;
 }
 
+void CliHost::Failure(const std::string& text, const std::string& reason) {
+  MessageBox(text, BoxStyle::Confirmation, BoxButtons::Ok);
+  if (reason.empty()) return;
+  // The step that failed: a move fails in its copy or in the delete of its source.
+  std::string step = "処理";
+  if (state_ && state_->DeleteStep) {
+    step = "削除";
+  } else if (state_ && (state_->CopyStep || state_->CheckDes)) {
+    step = "コピー";
+  }
+  ErrorLine("  " + step + "できませんでした: " + DisplayText(reason));
+}
+
 BoxAnswer CliHost::AskOnTerminal(const std::string& text) {
   for (;;) {
     WriteAll(STDERR_FILENO, text + " [y]es/[n]o/[a]ll/[c]ancel? ");
@@ -86,6 +99,7 @@ void CliHost::ProcessMessages() {
     // What the Cancel button does: stop the pass, drop a pending pause.
     state_->StopFlag = 1;
     state_->PauseRemaining = 0;
+    if (AbandonRequested()) state_->AbandonFile = true;
   }
 }
 

@@ -1,6 +1,7 @@
 // The host of the headless front end: message boxes and notices go to stderr, the read-only
 // prompt is asked on a terminal and otherwise answered from the command line, and a cancel
-// request becomes StopFlag whenever the pass lets events be handled.
+// request becomes StopFlag whenever the pass lets events be handled (a second one abandons
+// the file in hand too). A failure is told with its reason on the next line.
 #pragma once
 
 #include <string>
@@ -21,6 +22,7 @@ class CliHost : public Host {
   void Attach(RunState* state, ResultStream* results);
 
   BoxAnswer MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) override;
+  void Failure(const std::string& text, const std::string& reason) override;
   void ProcessMessages() override;
   std::string MaskText() const override { return mask_; }
   void ShowResultsWindow() override;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "sumbra_version.h"
+
 namespace sumbra::cli {
 
 namespace {
@@ -49,12 +51,14 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
       "desktop window, and prints the result table to stdout.",
       "sumbra-cli"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("sumbra-cli ") + kVersion);
   app.footer(
       "Every command takes --real | --virtual, --ini FILE, --drive L=DIR, "
       "--answer yes|no|all|cancel and --format text|tsv after its name; "
       "sumbra-cli COMMAND --help tells more.\n"
-      "Exit code: 0 the script ran to its end (or the folder was listed); 1 it stopped "
-      "(a failed check, a stopped pass, a cancel); 2 bad usage or unreadable input.");
+      "Exit code: 0 every selected entry reached its place (or the folder was listed); "
+      "1 it stopped (a failed check, a stopped pass, a cancel); 2 bad usage or unreadable "
+      "input; 3 it ran to its end but left entries out, each named on stderr.");
   OptionWords words;
 
   CLI::App* run = app.add_subcommand("run", "check pass, then run pass of a script file");

@@ -12,7 +12,9 @@ namespace sumbra::cli {
 
 // 0: the script ran to its end (or the listing was written); 1: it stopped (a failed check,
 // a stopped pass, a cancel); 2: bad usage or unreadable input.
-enum ExitCode : int { kExitDone = 0, kExitStopped = 1, kExitUsage = 2 };
+// 0: every selected entry reached its place; 1: it stopped; 2: bad usage or unreadable
+// input; 3: it ran to its end but left entries out, each named on stderr.
+enum ExitCode : int { kExitDone = 0, kExitStopped = 1, kExitUsage = 2, kExitLeftOut = 3 };
 
 enum class Command { Run, Exec, List };
 
@@ -32,8 +34,9 @@ struct CliOptions {
   std::string folder;              // list
 };
 
-// Parses argv. On --help the help text is printed and kExitDone returned; on a usage error
-// the message is printed and kExitUsage returned; nothing is returned on success.
+// Parses argv. On --help the help text (on --version the version) is printed and kExitDone
+// returned; on a usage error the message is printed and kExitUsage returned; nothing is returned on
+// success.
 std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out);
 
 }  // namespace sumbra::cli

@@ -13,6 +13,7 @@
 #include "cli/arguments.h"
 #include "cli/cancel.h"
 #include "cli/cli_host.h"
+#include "cli/display_text.h"
 #include "cli/drive_use.h"
 #include "cli/result_stream.h"
 #include "cli/script_file.h"
@@ -30,6 +31,10 @@
 namespace sumbra::cli {
 
 namespace {
+
+// A run that reached its end but could not reach every entry it was given (each one named on
+// stderr already) must not look like one that did: a nightly job checks the code alone.
+int LeftOutOrDone(const RunState& state) { return state.LeftOut > 0 ? kExitLeftOut : kExitDone; }
 
 int Refuse(const std::string& message) {
   ErrorLine("sumbra-cli: " + message);
@@ -100,7 +105,8 @@ int RunScript(Session& s, ResultStream& results, const std::vector<std::string>&
     ScriptRun(s, lines);
   }
   results.FlushAll();
-  return state.ScriptChecked ? kExitDone : kExitStopped;
+  if (!state.ScriptChecked) return kExitStopped;
+  return LeftOutOrDone(state);
 }
 
 }  // namespace
@@ -196,9 +202,16 @@ int RunCli(const CliOptions& options) {
   host.Attach(&state, &results);
 
   if (options.command == Command::List) {
-    DirectoryDisp(session, folder);
+    ListingOutcome outcome = DirectoryDisp(session, folder);
     results.FlushAll();
-    return kExitDone;
+    if (outcome == ListingOutcome::kStopped) {
+      ErrorLine("sumbra-cli: cancelled");
+      return kExitStopped;
+    }
+    if (outcome == ListingOutcome::kNotSearched) {
+      return Refuse("FOLDER \"" + options.folder + "\": " + DisplayText(fs.LastErrorReason()));
+    }
+    return LeftOutOrDone(state);
   }
   return RunScript(session, results, lines, options.command == Command::Run);
 }

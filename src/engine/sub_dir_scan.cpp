@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/search_failure.h"
 #include "engine/transfer_pass.h"
 #include "platform/sjis.h"
 
@@ -51,6 +52,7 @@ void SubDirScan(Session& s) {
   RunState& st = s.state;
   std::vector<std::string>& list = st.SubDirList;
   list.clear();
+  st.SubDirExact.clear();
 
   // Links are followed as the search returns them, so a folder link to an ancestor would
   // make the tree endless; such a link is left out (it is not an ordinary folder of this
@@ -70,10 +72,30 @@ void SubDirScan(Session& s) {
         prefix = list[cursor];
         exact_prefix = nodes[cursor].exact_path;
       }
+      // A tree of tens of thousands of folders takes a while: a stop is seen per folder.
+      s.host.ProcessMessages();
+      if (st.StopFlag != 0) break;
       // Only folders matter here, and the mask 63 lets every one through, so the backend's
       // folders-only search answers what the full search would, without reading every file.
-      std::string folder = first ? st.SrcDir : st.SrcDir + prefix + "\\";
-      for (platform::FolderEntry& entry : s.fs.FindFolders(folder)) {
+      // It is searched by its spelling on disk, so that of twins it is the one found.
+      std::string folder = first ? st.SrcDir : st.SrcDir + exact_prefix + "\\";
+      std::vector<platform::FolderEntry> entries;
+      int error = 0;
+      {
+        LeftOutCounting counting(st);
+        error = s.fs.FindFolders(folder, entries);
+      }
+      if (error != 0) {
+        // A folder that cannot be listed (no access, gone since it was found) would leave
+        // its whole subtree out of a run that then reports success.
+        StopForSearch(s, first ? st.SrcDir + "*.*" : st.SrcDir + prefix + "\\*.*");
+        break;
+      }
+      // Names equal but for case come next to each other; the first is the one the tree
+      // keeps.
+      std::string kept_upper;
+      std::string kept_exact;
+      for (platform::FolderEntry& entry : entries) {
         if (entry.name.empty() || entry.name[0] == '.') continue;
         std::string exact = exact_prefix.empty() ? entry.name : exact_prefix + "\\" + entry.name;
         std::optional<FolderId> id =
@@ -82,7 +104,20 @@ void SubDirScan(Session& s) {
                                : IdentityOf(s.fs, st.SrcDir + exact);
         if (id && LeadsToAncestor(nodes, root, first ? -1 : cursor, *id)) continue;
         std::string name = sjis::UpperCase(entry.name);
+        if (!kept_upper.empty() && kept_upper == name) {
+          // Both would be copied into one destination folder, the second over the first:
+          // the second is left out, with everything in it.
+          ++st.LeftOut;
+          s.host.Notice(
+              sjis::Cp932("大文字と小文字だけが違うフォルダー名なので中身ごと残します: ") +
+              st.SrcDir + exact + sjis::Cp932(" (書込先 ") + st.DesDir +
+              (prefix.empty() ? name : prefix + "\\" + name) + sjis::Cp932(" は ") + st.SrcDir +
+              kept_exact + sjis::Cp932(" と同じです)"));
+          continue;
+        }
         list.push_back(prefix.empty() ? name : prefix + "\\" + name);
+        kept_upper = name;
+        kept_exact = exact;
         nodes.push_back({id, first ? -1 : cursor, std::move(exact)});
         ++next_level;
       }
@@ -94,10 +129,21 @@ void SubDirScan(Session& s) {
   }
 
   // A stable sort keeps equal entries in the order found, which is exactly the order the
-  // neighbour-exchange sort gives, in O(n log n) instead of quadratic time.
-  std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
-    return sjis::Compare(a, b) < 0;
+  // neighbour-exchange sort gives, in O(n log n) instead of quadratic time. Each spelling on
+  // disk moves with its entry.
+  std::vector<std::size_t> order(list.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&list](std::size_t a, std::size_t b) {
+    return sjis::Compare(list[a], list[b]) < 0;
   });
+  std::vector<std::string> sorted;
+  sorted.reserve(order.size());
+  st.SubDirExact.reserve(order.size());
+  for (std::size_t at : order) {
+    sorted.push_back(std::move(list[at]));
+    st.SubDirExact.push_back(std::move(nodes[at].exact_path));
+  }
+  list = std::move(sorted);
 }
 
 }  // namespace sumbra

@@ -3,7 +3,10 @@
 #include "engine/transfer_pass.h"
 
 #include <string>
+#include <unordered_map>
 
+#include "engine/search_failure.h"
+#include "platform/packed_time.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
 
@@ -51,15 +54,25 @@ bool Confirm(Session& s) {
 }
 
 // Every entry of DesDir, names upper-cased, in search order; the index keeps the first
-// place of each name, which is the entry a walk of the list would stop at.
+// place of each name, which is the entry a walk of the list would stop at. A destination
+// that cannot be searched stops the pass: compared with an empty snapshot, an unreadable or
+// unmounted destination would pass for one that needs nothing.
 void TakeSnapshot(Session& s) {
   RunState& st = s.state;
   st.DesNameList.clear();
   st.DesStampBuf.clear();
   st.DesNameIndex.clear();
   platform::SearchRec& rec = st.SearchRec;
-  for (int found = s.fs.FindFirst(st.DesDir + "*.*", kAttrAnyFile, rec); found == 0;
-       found = s.fs.FindNext(rec)) {
+  const std::string pattern = st.DesDir + "*.*";
+  int found = s.fs.FindFirst(pattern, kAttrAnyFile, rec);
+  if (SearchFailed(found)) {
+    s.fs.FindClose(rec);
+    StopForSearch(s, pattern);
+    return;
+  }
+  // The search of a large folder is the slow part; a stop asked for meanwhile is seen here.
+  s.host.ProcessMessages();
+  for (; found == 0 && st.StopFlag == 0; found = s.fs.FindNext(rec)) {
     std::string name = sjis::UpperCase(rec.Name);
     st.DesNameIndex.emplace(name, st.DesNameList.size());
     st.DesNameList.push_back(std::move(name));
@@ -77,17 +90,20 @@ bool Selected(const RunState& st, const platform::SearchRec& rec) {
   if (!st.CheckDes) return true;
   auto at = st.DesNameIndex.find(rec.Name);
   if (st.NewerOnly)
-    return at != st.DesNameIndex.end() && st.DesStampBuf[at->second].Time < rec.Time;
+    return at != st.DesNameIndex.end() &&
+           packed_time::Earlier(st.DesStampBuf[at->second].Time, rec.Time);
   return at == st.DesNameIndex.end();
 }
 
 class TransferPass {
  public:
   explicit TransferPass(Session& s) : s_(s), st_(s.state) {
+    st_.AbandonFile = false;
     progress_ = [this](std::uint64_t copied, std::uint64_t total) {
       s_.host.FileProgress(copied, total);
       // Between chunks only: the message turn after the whole file is the entry's own.
       if (copied < total) s_.host.ProcessMessages();
+      return !st_.AbandonFile;
     };
   }
 
@@ -102,42 +118,67 @@ class TransferPass {
 
     if (st_.CheckDes) TakeSnapshot(s_);
     st_.SubDirList.clear();
-    if (st_.WithSubDirs) SubDirScan(s_);
+    st_.SubDirExact.clear();
+    if (st_.WithSubDirs && st_.StopFlag == 0) SubDirScan(s_);
 
     std::size_t folders = st_.SubDirList.size() + 1;
     for (std::size_t i = 0; i < folders && st_.StopFlag == 0; ++i) {
-      RunFolder(i == 0 ? std::string() : st_.SubDirList[i - 1]);
-      if (st_.StopFlag == 1) st_.ScriptOk = false;
+      if (i == 0) {
+        RunFolder({}, {});
+      } else {
+        RunFolder(st_.SubDirList[i - 1], st_.SubDirExact[i - 1]);
+      }
     }
+    // A stop before the folder loop (the snapshot, the scan) ends a script as one inside it.
+    if (st_.StopFlag == 1) st_.ScriptOk = false;
     Summary();
   }
 
  private:
-  void RunFolder(const std::string& relative) {
+  // relative: the subfolder as rows and new folders name it (upper-cased); exact_relative:
+  // the same folder as it is spelled on disk, which every operation on the source uses.
+  void RunFolder(const std::string& relative, const std::string& exact_relative) {
+    // A tree of many folders with nothing to do in them would otherwise run without a turn.
+    // The source folder itself needs none: the pass has only just begun.
+    if (!relative.empty()) {
+      s_.host.ProcessMessages();
+      if (st_.StopFlag != 0) return;
+    }
     const std::string& search_name =
         st_.ExcludeRun && st_.FileSelected ? s_.host.MaskText() : st_.SrcFile;
+    std::string pattern;
     if (relative.empty()) {
       st_.WorkText = st_.SrcDir + search_name;
+      pattern = st_.WorkText;
     } else {
       if (!st_.VirtualMode && st_.WithSubDirs) s_.fs.CreateDir(st_.DesDir + relative);
       st_.WorkText = st_.SrcDir + relative + "\\" + search_name;
+      pattern = st_.SrcDir + exact_relative + "\\" + search_name;
     }
     // The folder's search keeps its own record: a handler run inside the message turn may
     // search too, and must not close or move this search. Each entry is still handed on
     // in SearchRec, which FileDisp and the callers read.
     platform::SearchRec rec;
-    int found = s_.fs.FindFirst(st_.WorkText, st_.AttrMask, rec);
-    s_.status.SetText(6, sjis::Cp932("実行中 - ") + st_.WorkText);
-    if (st_.WorkText.size() > platform::kMaxPath) {
-      // The search refuses a pattern this long, so the folder's files would be passed over
-      // without a word and the pass would end as if it had done them all.
-      st_.StopFlag = 1;
-      s_.host.MessageBox(
-          st_.WorkText + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
-          BoxStyle::Confirmation, BoxButtons::Ok);
+    int found = 0;
+    {
+      LeftOutCounting counting(st_);
+      found = s_.fs.FindFirst(pattern, st_.AttrMask, rec);
     }
+    s_.status.SetText(6, sjis::Cp932("実行中 - ") + st_.WorkText);
+    if (SearchFailed(found)) {
+      // Unreadable, missing or gone, or a pattern too long: passing the folder over would
+      // end the pass as if it had done everything in it.
+      s_.fs.FindClose(rec);
+      StopForSearch(s_, st_.WorkText);
+      return;
+    }
+    // The first entry to reach each destination name in this folder: names equal but for
+    // case all land on one destination file, and a second write would replace the first.
+    std::unordered_map<std::string, std::string> written;
+    const bool writes = st_.CheckDes || st_.CopyStep || st_.MoveMode;
     for (; found == 0 && st_.StopFlag == 0; found = s_.fs.FindNext(rec)) {
       if (!PassesAttrTest(st_.AttrMask, rec.Attr)) continue;
+      const std::string exact_name = rec.Name;
       rec.Name = sjis::UpperCase(rec.Name);
       st_.SearchRec.Time = rec.Time;
       st_.SearchRec.Size = rec.Size;
@@ -148,9 +189,28 @@ class TransferPass {
       if (!selected) continue;
       if (st_.StopFlag != 0) break;
       std::string tail = relative.empty() ? rec.Name : relative + "\\" + rec.Name;
-      RunFile(st_.SrcDir + tail, st_.DesDir + tail);
+      std::string exact_source =
+          st_.SrcDir + (relative.empty() ? exact_name : exact_relative + "\\" + exact_name);
+      if (writes) {
+        auto [first, fresh] = written.emplace(rec.Name, exact_source);
+        if (!fresh) {
+          LeaveOutTwin(exact_source, st_.DesDir + tail, first->second);
+          continue;
+        }
+      }
+      RunFile(st_.SrcDir + tail, exact_source, st_.DesDir + tail);
     }
     s_.fs.FindClose(rec);
+  }
+
+  // The second of two source names equal but for case: its copy would land on the file this
+  // pass has just written there, so it is not copied, not deleted and not recorded.
+  void LeaveOutTwin(const std::string& source, const std::string& destination,
+                    const std::string& first_source) {
+    ++st_.LeftOut;
+    s_.host.Notice(sjis::Cp932("大文字と小文字だけが違う名前なので残します: ") + source +
+                   sjis::Cp932(" (書込先 ") + destination + sjis::Cp932(" は ") + first_source +
+                   sjis::Cp932(" と同じです)"));
   }
 
   // One pass's operation on the file; virtual runs touch nothing and succeed.
@@ -162,13 +222,19 @@ class TransferPass {
       // on disk first, or a power cut between the two could leave the file nowhere.
       auto durability = st_.MoveMode && st_.CopyStep ? platform::CopyDurability::kDurable
                                                      : platform::CopyDurability::kCached;
-      ok = s_.fs.CopyFile(source, destination, progress_, durability);
+      ok = s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_);
     }
-    if (st_.DeleteStep) ok = s_.fs.DeleteFile(source);
+    // A move deletes its source only while it is still the file its copy pass copied: bytes
+    // added since, or another file renamed into its place, would otherwise be lost.
+    if (st_.DeleteStep) ok = s_.fs.DeleteFile(source, st_.MoveMode ? &copied_source_ : nullptr);
     return ok;
   }
 
-  void RunFile(const std::string& source, const std::string& destination) {
+  // shown_source names the file in rows and messages; exact_source, its spelling on disk, is
+  // what the copy and the delete act on, so they reach the entry the search found.
+  void RunFile(const std::string& shown_source, const std::string& exact_source,
+               const std::string& destination) {
+    shown_source_ = shown_source;
     int passes = 1;
     if (st_.MoveMode) {
       passes = 2;
@@ -176,8 +242,8 @@ class TransferPass {
     }
     for (int pass = 1; pass <= passes && st_.StopFlag == 0; ++pass) {
       bool last_pass = pass == passes;
-      bool done = RunOnePass(source, destination);
-      if (done && last_pass) Record(source);
+      bool done = RunOnePass(exact_source, destination);
+      if (done && last_pass) Record(shown_source);
       if (st_.MoveMode) {
         if (pass == 1) {
           st_.CopyStep = false;
@@ -203,7 +269,17 @@ class TransferPass {
       if (ok) break;
       bool failed_stop = false;
       if (attempt == 1) {
-        target_ = st_.DeleteStep ? source : destination;
+        target_path_ = st_.DeleteStep ? source : destination;
+        target_ = st_.DeleteStep ? shown_source_ : destination;
+      }
+      // A failure of the source (gone, unreadable, changed) is told with the source's name.
+      const bool source_failed = s_.fs.LastErrorSide() == platform::ErrorSide::kSource;
+      if (source_failed || st_.AbandonFile) {
+        // No repair of the destination can help a source that failed, and an abandoned
+        // file is given up at once: no second try, the pass stops, the failure is told.
+        st_.StopFlag = 1;
+        failed_stop = true;
+      } else if (attempt == 1) {
         if (st_.StopFlag != stop_before) {
           // Cancel was pressed while this copy ran and the copy failed: no repair, no
           // second try, and the failure is still told.
@@ -216,12 +292,13 @@ class TransferPass {
         failed_stop = true;
       }
       if (failed_stop) {
-        s_.host.MessageBox(target_ + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
-                           BoxStyle::Confirmation, BoxButtons::Ok);
+        const std::string& named = source_failed ? shown_source_ : target_;
+        s_.host.Failure(named + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
+                        s_.fs.LastErrorReason());
         break;
       }
     }
-    if (saved > 0) s_.fs.FileSetAttr(target_, saved);
+    if (saved > 0) s_.fs.FileSetAttr(target_path_, saved);
     return ok;
   }
 
@@ -229,7 +306,7 @@ class TransferPass {
   // the former bits in saved so they are written back after the pass. False when no second
   // attempt is to be made; failed_stop then says whether the pass stopped.
   bool Repair(int& saved, bool& failed_stop) {
-    saved = s_.fs.FileGetAttr(target_);
+    saved = s_.fs.FileGetAttr(target_path_);
     if (saved < 0) {
       saved = 0;
       st_.StopFlag = 1;
@@ -253,7 +330,7 @@ class TransferPass {
       failed_stop = true;
       return false;
     }
-    if (saved > 0) s_.fs.FileSetAttr(target_, repaired);
+    if (saved > 0) s_.fs.FileSetAttr(target_path_, repaired);
     return true;
   }
 
@@ -307,7 +384,10 @@ class TransferPass {
   Session& s_;
   RunState& st_;
   platform::CopyProgress progress_;
-  std::string target_;
+  platform::FileStamp copied_source_;  // the source as the copy pass of a move copied it
+  std::string target_;                 // as messages name it
+  std::string target_path_;            // as the attribute calls reach it
+  std::string shown_source_;
   int files_done_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // maps it onto a host; the POSIX one is in posix_fs.h.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,11 +57,29 @@ enum class CopyDurability {
   kDurable,  // content and name on disk, for a copy whose source is deleted next
 };
 
-// Called between chunks of a copy: bytes copied so far and the file's size.
-using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
-// Receives a CP932 text about an entry a search cannot hand out as it stands (a name with
-// no CP932 form, one a DOS path cannot express, two names equal but for case).
-using NoticeSink = std::function<void(const std::string& text)>;
+// Called between chunks of a copy: bytes copied so far and the file's size. False abandons
+// the file in hand: the copy then fails with ECANCELED and leaves the old destination as it was.
+using CopyProgress = std::function<bool(std::uint64_t copied, std::uint64_t total)>;
+
+// What identifies a file's content as it was copied: the same file, neither grown nor shrunk
+// nor written since. A move deletes its source only while it still has the stamp of its copy.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Which file a failed call failed on, so a message can name the one that is at fault.
+enum class ErrorSide { kNone, kSource, kDestination };
+// What a notice tells: kLeftOut, that an entry is not handed out at all (a name with no CP932
+// form or none a DOS path can express, a link to nothing, a device or FIFO), so a run over
+// that folder cannot reach it; kInfo, something worth knowing about entries that are handed
+// out (names equal but for case).
+enum class NoticeKind { kInfo, kLeftOut };
+// Receives a CP932 text about an entry a search cannot hand out as it stands.
+using NoticeSink = std::function<void(NoticeKind kind, const std::string& text)>;
 
 class DosFs {
  public:
@@ -68,28 +87,37 @@ class DosFs {
 
   // Directory search. The pattern is a folder path followed by a name or mask. Entries with
   // a hidden, system, volume-label or folder bit absent from attr_mask are not returned.
-  // FindFirst and FindNext return 0 for an entry, else an error code (no more entries, or
-  // the folder cannot be read). FindClose may be called after any FindFirst, also a failed one.
+  // FindFirst and FindNext return 0 for an entry, else an errno value:
+  //   ENOENT    the folder was read and no (further) entry matches;
+  //   ENOTDIR   the folder, or a folder on the way, is missing or no folder;
+  //   ENOTUNIQ  a plain name (no wildcard) has no entry of exactly that spelling, but several
+  //             that equal it but for case; LastErrorText names them;
+  //   any other the folder could not be read (EACCES, EIO, ENAMETOOLONG, ...).
+  // Only ENOENT means "nothing there"; every other code is a search that did not happen.
+  // A plain name that one entry has exactly as spelled finds that entry alone, so an entry a
+  // search returned is reached again by its own name, never by a namesake.
+  // FindClose may be called after any FindFirst, also a failed one.
   virtual int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) = 0;
   virtual int FindNext(SearchRec& rec) = 0;
   virtual void FindClose(SearchRec& rec) = 0;
 
   // The folder entries a search of folder + "*.*" with the mask 63 returns, in the same order
-  // and with the same names and notices for them, without "." and "..". folder ends with '\'
-  // or ':'. A backend may skip what only files need, and with it the notices about entries
-  // that are plainly files; this one runs the full search, notices and all. Empty when the
-  // folder cannot be searched.
-  virtual std::vector<FolderEntry> FindFolders(std::string_view folder) {
-    std::vector<FolderEntry> folders;
+  // and with the same names and notices for them, without "." and "..", into out (emptied
+  // first). folder ends with '\' or ':'. A backend may skip what only files need, and with it
+  // the notices about entries that are plainly files; this one runs the full search, notices
+  // and all. Returns 0, or the search's error code when the folder could not be searched
+  // (never ENOENT: a folder read with nothing in it is a success with no entries).
+  virtual int FindFolders(std::string_view folder, std::vector<FolderEntry>& out) {
+    out.clear();
     SearchRec rec;
-    for (int found = FindFirst(std::string(folder) + "*.*", kAttrAnyFile, rec); found == 0;
-         found = FindNext(rec)) {
+    int found = FindFirst(std::string(folder) + "*.*", kAttrAnyFile, rec);
+    for (; found == 0; found = FindNext(rec)) {
       if ((rec.Attr & kAttrDirectory) && rec.Name != "." && rec.Name != "..") {
-        folders.push_back({rec.Name});
+        out.push_back({rec.Name});
       }
     }
     FindClose(rec);
-    return folders;
+    return found == ENOENT ? 0 : found;
   }
 
   // The attribute bits, or -1 when the path does not exist or cannot be read.
@@ -101,12 +129,17 @@ class DosFs {
   // source lacks, and on a copy of a file onto itself. A failed copy leaves the old
   // destination as it was and no partial file. A durable copy succeeds only once the host
   // says its content and its name are on disk; when that last step fails after the new file
-  // took the name, the copy still reports failure, so that nothing relies on it.
+  // took the name, the copy still reports failure, so that nothing relies on it. A source that
+  // changes while it is copied fails the copy; copied_source, when given, receives the stamp
+  // of the source as it was copied. A destination that is a link is refused, never written
+  // through.
   virtual bool CopyFile(std::string_view source, std::string_view destination,
                         const CopyProgress& progress = {},
-                        CopyDurability durability = CopyDurability::kCached) = 0;
-  // Fails on a read-only file.
-  virtual bool DeleteFile(std::string_view path) = 0;
+                        CopyDurability durability = CopyDurability::kCached,
+                        FileStamp* copied_source = nullptr) = 0;
+  // Fails on a read-only file, and, when expected is given, with ESTALE on a file that no
+  // longer has that stamp (written, replaced or renamed over since it was copied).
+  virtual bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) = 0;
   // One new level: fails when the name exists or the parent is missing.
   virtual bool CreateDir(std::string_view path) = 0;
   // Fails on a folder that is not empty.
@@ -136,12 +169,14 @@ class DosFs {
   // message. A backend that knows more than the errno value (a read-only attribute, a copy
   // onto itself) says so; the rest is told by the errno value alone.
   virtual std::string LastErrorReason() const { return ErrorReason(LastError()); }
+  // The file the failed call failed on, where the backend knows it.
+  virtual ErrorSide LastErrorSide() const { return ErrorSide::kNone; }
 
   void SetNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
 
  protected:
-  void Notice(const std::string& text) const {
-    if (notice_) notice_(text);
+  void Notice(NoticeKind kind, const std::string& text) const {
+    if (notice_) notice_(kind, text);
   }
 
  private:

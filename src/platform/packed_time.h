@@ -34,4 +34,11 @@ std::int64_t ToHostTime(std::int32_t packed);
 // 2107 for later ones.
 std::int32_t FromHostTimeClamped(std::int64_t unix_seconds);
 
+// Whether packed time a is earlier than b. The date sits in the high half, so from 2044 on
+// the top bit is set and a signed comparison would take the later time for the earlier one;
+// as unsigned numbers, a later time is always the greater.
+constexpr bool Earlier(std::int32_t a, std::int32_t b) {
+  return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);
+}
+
 }  // namespace sumbra::packed_time

@@ -13,7 +13,10 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <set>
+#include <utility>
 
+#include "platform/copy_temporaries.h"
 #include "platform/dos_attrib.h"
 #include "platform/dos_path.h"
 #include "platform/folder_index.h"
@@ -146,13 +149,16 @@ std::int32_t PackedTimeOf(const struct stat& st, LocalTimeCache& local_time) {
 // The file a copy is written into before it takes the destination's name. Where the host
 // allows, it has no name at all until its content, attributes and time are complete, so a
 // copy killed halfway leaves nothing behind; elsewhere it is a hidden temporary file beside
-// the destination, removed on every failure.
+// the destination, removed on every failure. The file is locked from its creation until it is
+// gone or published, so a later copy can tell a leftover of a killed copy (nobody holds it)
+// from one that is being written.
 class TempFile {
  public:
   TempFile() = default;
   ~TempFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!path_.empty()) ::unlink(path_.c_str());
+    if (lock_fd_ >= 0) ::close(lock_fd_);  // last: the name is gone or published by now
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -162,17 +168,32 @@ class TempFile {
     static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
     if (proc_fds && nameless_allowed) {
       fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-      if (fd_ >= 0) return true;
+      // Locked too: replacing a file links it under a temporary name for a moment.
+      if (fd_ >= 0) return Lock();
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path = Join(folder, RandomName());
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        fd_ = fd;
+      if (fd < 0) {
+        if (errno != EEXIST) return false;
+        continue;
+      }
+      fd_ = fd;
+      if (!Lock()) {
+        int error = errno;
+        ::unlink(path.c_str());
+        errno = error;
+        return false;
+      }
+      struct stat st {};
+      if (::fstat(fd_, &st) == 0 && st.st_nlink > 0) {
         path_ = path;
         return true;
       }
-      if (errno != EEXIST) return false;
+      // Another copy's clean-up took the new name for a leftover before it was locked.
+      ::close(lock_fd_);
+      ::close(fd_);
+      lock_fd_ = fd_ = -1;
     }
     errno = EEXIST;
     return false;
@@ -224,15 +245,23 @@ class TempFile {
     return false;
   }
 
+  // The lock is held through a second descriptor of the same open file, so that closing the
+  // written descriptor (which reports late write errors) does not let it go before the rename.
+  bool Lock() {
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) return false;
+    }
+    lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    return lock_fd_ >= 0;
+  }
+
   static std::string RandomName() {
     static std::mt19937_64 random(std::random_device{}());
-    char name[40];
-    std::snprintf(name, sizeof name, ".sumbra-copy-%016llx.tmp",
-                  static_cast<unsigned long long>(random()));
-    return name;
+    return CopyTemporaryName(random());
   }
 
   int fd_ = -1;
+  int lock_fd_ = -1;
   std::string folder_;
   std::string path_;  // empty while the file has no name
 };
@@ -251,6 +280,12 @@ class FileDescriptor {
   int fd_;
 };
 
+FileStamp StampOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 }  // namespace
 
 struct PosixFs::Impl {
@@ -262,6 +297,10 @@ struct PosixFs::Impl {
   DosPath current;
   int last_error = 0;
   std::string last_error_text;
+  std::string last_error_reason;  // CP932; empty when the errno value says it all
+  ErrorSide last_error_side = ErrorSide::kNone;
+  std::set<std::pair<dev_t, ino_t>> swept_folders;  // cleared of stray temporaries
+  std::function<void()> before_delete;
   FolderIndex index;
   long long fail_writes_after = -1;
   bool named_temporary_files = false;
@@ -296,7 +335,36 @@ struct PosixFs::Impl {
   bool Fail(int error, const std::string& step, const std::string& reason) {
     last_error = error;
     last_error_text = "cannot " + step + ": " + reason;
+    last_error_reason.clear();
+    last_error_side = ErrorSide::kNone;
     return false;
+  }
+  // A failure on one file of the call, told to the user in words of ours when given (UTF-8),
+  // else by the errno value.
+  bool FailOn(ErrorSide side, int error, const std::string& step, const std::string& reason,
+              const char* user_words = nullptr) {
+    Fail(error, step, reason);
+    last_error_side = side;
+    if (user_words) last_error_reason = sjis::Cp932(user_words);
+    return false;
+  }
+  bool FailOnWithErrno(ErrorSide side, const std::string& step, const std::string& what = "") {
+    int error = errno;
+    return FailOn(side, error, step, what + ErrorWords(error));
+  }
+  // Marks the failure already recorded as one on that file.
+  bool OnSide(ErrorSide side) {
+    last_error_side = side;
+    return false;
+  }
+
+  // Removes what killed copies left in a folder, once per folder for as long as we run:
+  // the leftovers are hidden, can be as large as the file, and nothing else ever removes them.
+  void SweepOnce(const std::string& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return;
+    if (swept_folders.emplace(st.st_dev, st.st_ino).second) RemoveStrayCopyTemporaries(fd.get());
   }
   // The failure of the system call just made, in its own words.
   bool FailWithErrno(const std::string& step) {
@@ -472,6 +540,10 @@ void PosixFs::UseNamedTemporaryFilesForTesting(bool named) { impl_->named_tempor
 
 void PosixFs::FailFlushesForTesting(bool fail) { impl_->fail_flushes = fail; }
 
+void PosixFs::BeforeEachDeleteForTesting(std::function<void()> hook) {
+  impl_->before_delete = std::move(hook);
+}
+
 namespace {
 
 // One entry a search keeps, with what sorting and the case-twin notice need.
@@ -499,7 +571,8 @@ void SortAndTellTwins(std::vector<Found>& found, const std::string& host, Notice
       for (std::size_t k = i; k < j; ++k) {
         list += (k > i ? ", " : "") + HostPathForText(Join(host, found[k].host_name));
       }
-      notice(sjis::Cp932("大文字と小文字だけが違う名前です (どれも一覧に出します): ") + list);
+      notice(NoticeKind::kInfo,
+             sjis::Cp932("大文字と小文字だけが違う名前です (どれも一覧に出します): ") + list);
     }
     i = j;
   }
@@ -511,15 +584,17 @@ bool IsDotOrDotDot(const char* name) {
 
 // Every entry of an open folder but "." and "..", with its type as the folder records it,
 // read straight from the kernel: the search holds the folder open anyway, and a second
-// descriptor with a directory stream over it would only cost calls. A folder that cannot be
-// read further ends the listing, as it ends a directory stream.
+// descriptor with a directory stream over it would only cost calls. Returns 0, or the errno
+// value of a read that failed part way: a half-read folder must not pass for a whole one.
+// A folder removed while open reads as ENOENT, which here means the folder is gone (ENOTDIR).
 template <typename EntryFn>
-void ReadFolder(int fd, EntryFn each) {
+int ReadFolder(int fd, EntryFn each) {
   alignas(struct dirent64) char buffer[32768];
   for (;;) {
     ssize_t length = ::getdents64(fd, buffer, sizeof buffer);
     if (length < 0 && errno == EINTR) continue;
-    if (length <= 0) return;
+    if (length < 0) return errno == ENOENT ? ENOTDIR : errno;
+    if (length == 0) return 0;
     for (ssize_t at = 0; at < length;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
@@ -542,20 +617,25 @@ struct SearchFolder {
 };
 
 // The folder of a search pattern, located and opened; 0, or the error the search returns.
+// A missing folder is ENOTDIR, never ENOENT: ENOENT is kept for "read, and nothing matches",
+// so that a caller never takes a folder that is not there for one that is empty.
 int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const std::string& step,
                      SearchFolder& folder) {
   std::optional<PosixFs::Impl::Located> located =
       impl.Locate(folder_text.empty() ? impl.current.Text() : folder_text, step, "");
-  if (!located) return impl.last_error;
+  if (!located) {
+    if (impl.last_error == ENOENT) impl.last_error = ENOTDIR;
+    return impl.last_error;
+  }
   if (!located->exists) {
-    impl.Fail(ENOENT, step, "folder " + located->dos.Text() + " not found");
-    return ENOENT;
+    impl.Fail(ENOTDIR, step, "folder " + located->dos.Text() + " not found");
+    return ENOTDIR;
   }
   folder.dos = located->dos;
   folder.host = located->host;
   folder.fd = ::open(folder.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder.fd < 0) {
-    int error = errno;
+    int error = errno == ENOENT ? ENOTDIR : errno;
     impl.Fail(error, step, ErrorWords(error));
     return error;
   }
@@ -645,7 +725,8 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   }
   SearchFolder folder;
   if (int error = OpenSearchFolder(*impl_, pattern.substr(0, split), step, folder)) return error;
-  auto notice = [this](const std::string& text) { Notice(text); };
+  auto notice = [this](NoticeKind kind, const std::string& text) { Notice(kind, text); };
+  auto left_out = [this](const std::string& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
 
   bool wildcard_mask = HasWildcard(mask);
@@ -659,13 +740,35 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     // One name, in any spelling: the folder's kept listing answers without reading it whole.
     auto spellings = impl_->index.Find(host, *plain_host);
     if (!spellings) {
-      int error = errno;
+      int error = errno == ENOENT ? ENOTDIR : errno;
       impl_->Fail(error, step, ErrorWords(error));
       return error;
     }
-    host_names = std::move(*spellings);
+    // The name as spelled wins: a name found by a search (its own spelling) or typed so must
+    // reach that entry and never a namesake. Only with no such spelling may another
+    // spelling answer, and only when it is the one there is.
+    if (std::find(spellings->begin(), spellings->end(), *plain_host) != spellings->end()) {
+      host_names.assign(1, *plain_host);
+    } else if (spellings->size() > 1) {
+      std::sort(spellings->begin(), spellings->end());
+      std::string list;
+      for (const std::string& name : *spellings) {
+        list += (list.empty() ? "" : ", ") + HostPathForText(Join(host, name));
+      }
+      impl_->Fail(ENOTUNIQ, step, "names equal but for case, none spelled so: " + list);
+      notice(NoticeKind::kInfo,
+             sjis::Cp932("大文字と小文字だけが違う名前があり、どれか決められません: ") + list);
+      return ENOTUNIQ;
+    } else {
+      host_names = std::move(*spellings);
+    }
   } else if (wildcard_mask) {
-    ReadFolder(folder.fd, [&](const char* name, unsigned char) { host_names.emplace_back(name); });
+    int error = ReadFolder(folder.fd,
+                           [&](const char* name, unsigned char) { host_names.emplace_back(name); });
+    if (error != 0) {
+      impl_->Fail(error, step, ErrorWords(error));
+      return error;
+    }
   }
 
   wildcard::Pattern matcher(mask);
@@ -697,8 +800,8 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   std::vector<Found> found;
   found.reserve(candidates.size());
   for (Candidate& c : candidates) {
-    for (const std::string& text : c.notices) Notice(text);
-    if (!c.cp932 || !Listable(dir_fd, host, c.host_name, c.error, c.st, notice)) continue;
+    for (const std::string& text : c.notices) Notice(NoticeKind::kLeftOut, text);
+    if (!c.cp932 || !Listable(dir_fd, host, c.host_name, c.error, c.st, left_out)) continue;
     int attr = DosAttributes(c.st, c.stored, IsDotName(*c.cp932));
     if (!mask_allows(attr)) continue;
     Found item;
@@ -738,30 +841,31 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   return FindNext(rec);
 }
 
-std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
-  std::vector<FolderEntry> folders;
+int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders) {
+  folders.clear();
   std::string step = "search " + std::string(folder_text) + "*.*";
   if (folder_text.size() + 3 > kMaxPath) {
     impl_->Fail(ENAMETOOLONG, step, "path longer than 260 bytes");
-    return folders;
+    return ENAMETOOLONG;
   }
   SearchFolder folder;
-  if (OpenSearchFolder(*impl_, folder_text, step, folder) != 0) return folders;
-  auto notice = [this](const std::string& text) { Notice(text); };
+  if (int error = OpenSearchFolder(*impl_, folder_text, step, folder)) return error;
+  auto notice = [this](NoticeKind kind, const std::string& text) { Notice(kind, text); };
+  auto left_out = [this](const std::string& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
   // The mask 63 lets every attribute through, so a folder needs no attribute read, and the
   // directory's own entry type rules out files without looking at them. Links and entries of
   // unknown type are looked at, as the full search would.
   static const wildcard::Pattern kEverything("*.*");
   std::vector<Found> found;
-  ReadFolder(folder.fd, [&](const char* name, unsigned char type) {
+  int read_error = ReadFolder(folder.fd, [&](const char* name, unsigned char type) {
     if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) return;
     std::string host_name = name;
-    auto cp932 = ListableName(host, host_name, kEverything, true, notice);
+    auto cp932 = ListableName(host, host_name, kEverything, true, left_out);
     if (!cp932) return;
     struct stat st {};
     int error = ::fstatat(folder.fd, host_name.c_str(), &st, 0) == 0 ? 0 : errno;
-    if (!Listable(folder.fd, host, host_name, error, st, notice) || !S_ISDIR(st.st_mode)) return;
+    if (!Listable(folder.fd, host, host_name, error, st, left_out) || !S_ISDIR(st.st_mode)) return;
     Found item;
     item.device = static_cast<std::uint64_t>(st.st_dev);
     item.inode = static_cast<std::uint64_t>(st.st_ino);
@@ -770,12 +874,16 @@ std::vector<FolderEntry> PosixFs::FindFolders(std::string_view folder_text) {
     item.host_name = std::move(host_name);
     found.push_back(std::move(item));
   });
+  if (read_error != 0) {
+    impl_->Fail(read_error, step, ErrorWords(read_error));
+    return read_error;
+  }
   SortAndTellTwins(found, host, notice);
   folders.reserve(found.size());
   for (auto& item : found) {
     folders.push_back({std::move(item.entry.name), true, item.device, item.inode});
   }
-  return folders;
+  return 0;
 }
 
 int PosixFs::FindNext(SearchRec& rec) {
@@ -844,80 +952,92 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
 }
 
 bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
-                       const CopyProgress& progress, CopyDurability durability) {
+                       const CopyProgress& progress, CopyDurability durability,
+                       FileStamp* copied_source) {
+  using enum ErrorSide;
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
-  if (!from) return false;
+  if (!from) {
+    // A path refused for its text (too long, say) is no fault of the file it names, and is
+    // told as for any copy; a source that is not there is the source's failure.
+    return ParseDosPath(source, impl_->current).ok ? impl_->OnSide(kSource) : false;
+  }
   auto to = impl_->Locate(destination, step, "destination ");
-  if (!to) return false;
+  if (!to) return impl_->OnSide(kDestination);
 
   struct stat src_st {};
   if (!from->exists || ::stat(from->host.c_str(), &src_st) != 0) {
-    return impl_->Fail(ENOENT, step, "source not found");
+    return impl_->FailOn(kSource, ENOENT, step, "source not found");
   }
-  if (S_ISDIR(src_st.st_mode)) return impl_->Fail(EISDIR, step, "the source is a folder");
-  if (!S_ISREG(src_st.st_mode)) return impl_->Fail(EINVAL, step, "the source is not a file");
-  if (to->dos.IsRoot()) return impl_->Fail(EISDIR, step, "the destination is a folder");
+  if (S_ISDIR(src_st.st_mode))
+    return impl_->FailOn(kSource, EISDIR, step, "the source is a folder");
+  if (!S_ISREG(src_st.st_mode)) {
+    return impl_->FailOn(kSource, EINVAL, step, "the source is not a file");
+  }
+  if (to->dos.IsRoot()) {
+    return impl_->FailOn(kDestination, EISDIR, step, "the destination is a folder");
+  }
 
-  // Where the bytes go: the destination itself, or the file a destination link points to,
-  // so that the link stays a link.
-  std::string target_folder = to->folder;
-  std::string target_name = to->name;
+  // The destination name itself is what gets replaced: a link there is refused rather than
+  // written through, since whoever placed it chose where the bytes would land.
   bool replacing = false;
   struct stat dst_st {};
   if (to->exists) {
-    struct stat link {};
-    if (::lstat(to->host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      char real[PATH_MAX];
-      if (::realpath(to->host.c_str(), real) == nullptr) {
-        return impl_->Fail(ENOENT, step, "the destination is a link to nothing");
+    if (::lstat(to->host.c_str(), &dst_st) != 0) return impl_->FailOnWithErrno(kDestination, step);
+    if (S_ISLNK(dst_st.st_mode)) {
+      struct stat through {};
+      if (::stat(to->host.c_str(), &through) == 0 && through.st_dev == src_st.st_dev &&
+          through.st_ino == src_st.st_ino) {
+        return impl_->FailOn(kNone, EINVAL, step, "source and destination are the same file",
+                             "同じファイルです");
       }
-      std::string target = real;
-      std::size_t slash = target.rfind('/');
-      target_folder = slash == 0 ? "/" : target.substr(0, slash);
-      target_name = target.substr(slash + 1);
+      return impl_->FailOn(kDestination, ELOOP, step, "the destination is a symbolic link",
+                           "書き込み先がシンボリックリンクです");
     }
-    if (::stat(Join(target_folder, target_name).c_str(), &dst_st) != 0) {
-      return impl_->FailWithErrno(step);
+    if (S_ISDIR(dst_st.st_mode)) {
+      return impl_->FailOn(kDestination, EISDIR, step, "the destination is a folder");
     }
-    if (S_ISDIR(dst_st.st_mode)) return impl_->Fail(EISDIR, step, "the destination is a folder");
     if (!S_ISREG(dst_st.st_mode)) {
-      return impl_->Fail(EINVAL, step, "the destination is not a file");
+      return impl_->FailOn(kDestination, EINVAL, step, "the destination is not a file");
     }
     replacing = true;
   } else if (!to->representable) {
-    return impl_->Fail(EILSEQ, step, "the destination name has no host form");
+    return impl_->FailOn(kDestination, EILSEQ, step, "the destination name has no host form");
   }
-  std::string target_host = Join(target_folder, target_name);
+  const std::string& target_folder = to->folder;
+  const std::string& target_host = to->host;
 
   FileDescriptor in(::open(from->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (in.get() < 0) {
-    int error = errno;
-    return impl_->Fail(error, step, "cannot open the source: " + ErrorWords(error));
-  }
+  if (in.get() < 0) return impl_->FailOnWithErrno(kSource, step, "cannot open the source: ");
   if (::fstat(in.get(), &src_st) != 0 || !S_ISREG(src_st.st_mode)) {
-    return impl_->Fail(EINVAL, step, "the source is not a file");
+    return impl_->FailOn(kSource, EINVAL, step, "the source is not a file");
   }
   if (replacing && dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) {
-    return impl_->Fail(EINVAL, step, "source and destination are the same file");
+    return impl_->FailOn(kNone, EINVAL, step, "source and destination are the same file",
+                         "同じファイルです");
   }
 
   int src_attr = impl_->AttributesOf(from->host, src_st, impl_->LeafIsDotName(*from));
   if (replacing) {
     int dst_attr = impl_->AttributesOf(target_host, dst_st, IsDotName(to->dos.Leaf()));
-    if (dst_attr & kAttrReadOnly) return impl_->Fail(EACCES, step, "read-only destination");
+    if (dst_attr & kAttrReadOnly) {
+      return impl_->FailOn(kDestination, EACCES, step, "read-only destination",
+                           "書き込みが禁止されています");
+    }
     if ((dst_attr & kAttrHidden) && !(src_attr & kAttrHidden)) {
-      return impl_->Fail(EACCES, step, "hidden destination");
+      return impl_->FailOn(kDestination, EACCES, step, "hidden destination",
+                           "隠しファイルには上書きできません");
     }
     if ((dst_attr & kAttrSystem) && !(src_attr & kAttrSystem)) {
-      return impl_->Fail(EACCES, step, "system destination");
+      return impl_->FailOn(kDestination, EACCES, step, "system destination",
+                           "システムファイルには上書きできません");
     }
   }
 
+  impl_->SweepOnce(target_folder);
   TempFile temp;
   if (!temp.Create(target_folder, !impl_->named_temporary_files)) {
-    int error = errno;
-    return impl_->Fail(error, step, "cannot create a temporary file: " + ErrorWords(error));
+    return impl_->FailOnWithErrno(kDestination, step, "cannot create a temporary file: ");
   }
 
   const auto total = static_cast<std::uint64_t>(src_st.st_size);
@@ -930,11 +1050,12 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
       auto limit = static_cast<std::uint64_t>(impl_->fail_writes_after);
       if (copied >= limit) {
         if (copied >= total) break;
-        return impl_->Fail(ENOSPC, step, ErrorWords(ENOSPC));
+        return impl_->FailOn(kDestination, ENOSPC, step, ErrorWords(ENOSPC));
       }
       chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, limit - copied));
     }
     ssize_t moved = -1;
+    ErrorSide failing = kNone;  // which file a failed call stands for
     if (kernel_copy) {
       moved = ::copy_file_range(in.get(), nullptr, temp.fd(), nullptr, chunk, 0);
       if (moved < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
@@ -943,25 +1064,26 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
         buffer.resize(kFallbackBuffer);
         continue;
       }
+      if (moved < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EROFS)) {
+        failing = kDestination;
+      }
     } else {
       std::size_t want = std::min(chunk, buffer.size());
       moved = ::read(in.get(), buffer.data(), want);
+      failing = kSource;
       if (moved > 0) {
         for (ssize_t written = 0; written < moved;) {
           ssize_t n = ::write(temp.fd(), buffer.data() + written,
                               static_cast<std::size_t>(moved - written));
           if (n < 0 && errno == EINTR) continue;
-          if (n < 0) {
-            return impl_->FailWithErrno(step);
-          }
+          if (n < 0) return impl_->FailOnWithErrno(kDestination, step);
           written += n;
         }
       }
     }
     if (moved < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
-      return impl_->Fail(error, step, ErrorWords(error));
+      return impl_->FailOnWithErrno(failing, step);
     }
     if (moved == 0 && kernel_copy && copied < total) {
       // Some file systems answer the kernel copy with "nothing" instead of an error: read
@@ -972,7 +1094,18 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     }
     if (moved == 0) break;
     copied += static_cast<std::uint64_t>(moved);
-    if (progress) progress(copied, std::max(total, copied));
+    if (progress && !progress(copied, std::max(total, copied))) {
+      return impl_->FailOn(kNone, ECANCELED, step, "abandoned while it was copied");
+    }
+  }
+
+  // A source written, grown or cut while it was read gives a copy that is neither the old
+  // nor the new content: it must not stand in for the source, least of all in a move.
+  struct stat after {};
+  if (::fstat(in.get(), &after) != 0) return impl_->FailOnWithErrno(kSource, step);
+  if (StampOf(after) != StampOf(src_st) || copied != total) {
+    return impl_->FailOn(kSource, ESTALE, step, "the source changed while it was copied",
+                         "コピー中に変更されました");
   }
 
   // The copy's attributes are the source's read-only, hidden and system bits, and archive,
@@ -980,9 +1113,9 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   int dst_attr = (src_attr & (kAttrReadOnly | kAttrHidden | kAttrSystem)) | kAttrArchive;
   struct stat temp_st {};
   ::fstat(temp.fd(), &temp_st);
-  if (!impl_->StoreAttributes(temp.fd(), target_host, temp_st, IsDotName(target_name), dst_attr,
+  if (!impl_->StoreAttributes(temp.fd(), target_host, temp_st, IsDotName(to->name), dst_attr,
                               step)) {
-    return false;
+    return impl_->OnSide(kDestination);
   }
   mode_t mode = (replacing ? dst_st.st_mode : src_st.st_mode) & 0777;
   if (dst_attr & kAttrReadOnly) {
@@ -997,40 +1130,50 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
   struct timespec times[2] = {{0, UTIME_OMIT}, src_st.st_mtim};
   if (::fchmod(temp.fd(), mode) != 0 || ::futimens(temp.fd(), times) != 0) {
-    return impl_->FailWithErrno(step);
+    return impl_->FailOnWithErrno(kDestination, step);
   }
   const bool durable = durability == CopyDurability::kDurable;
   // The content first, while the old destination still stands: a flush that fails leaves
   // it as it was.
   if (durable && !impl_->Flush(temp.fd())) {
-    int error = errno;
-    return impl_->Fail(error, step, "cannot flush the copy: " + ErrorWords(error));
+    return impl_->FailOnWithErrno(kDestination, step, "cannot flush the copy: ");
   }
-  if (!temp.Publish(target_host, replacing)) {
-    return impl_->FailWithErrno(step);
-  }
+  // A rename replaces whatever has the name by then, a link planted meanwhile included, and
+  // never writes through it.
+  if (!temp.Publish(target_host, replacing)) return impl_->FailOnWithErrno(kDestination, step);
   if (durable) {
     // Then the name: until the folder is on disk, a power cut may still take the new entry.
     FileDescriptor folder(::open(target_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0 || !impl_->Flush(folder.get())) {
-      int error = errno;
-      return impl_->Fail(error, step, "cannot flush the destination folder: " + ErrorWords(error));
+      return impl_->FailOnWithErrno(kDestination, step, "cannot flush the destination folder: ");
     }
   }
+  if (copied_source) *copied_source = StampOf(after);
   return true;
 }
 
-bool PosixFs::DeleteFile(std::string_view path) {
+bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected) {
+  if (impl_->before_delete) impl_->before_delete();
   std::string step = "delete " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) return false;
   if (!located->exists) return impl_->Fail(ENOENT, step, "not found");
   if (located->dos.IsRoot()) return impl_->Fail(EISDIR, step, "it is a folder");
+  if (expected) {
+    // The file as it is now, not what a link there points to: a link put in its place is
+    // not the file that was copied either.
+    struct stat now {};
+    if (::lstat(located->host.c_str(), &now) != 0 || StampOf(now) != *expected) {
+      return impl_->FailOn(ErrorSide::kSource, ESTALE, step, "it changed after it was copied",
+                           "コピーの後で変更されました");
+    }
+  }
   struct stat st {};
   if (::stat(located->host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return impl_->Fail(EISDIR, step, "it is a folder");
     if (impl_->AttributesOf(located->host, st, impl_->LeafIsDotName(*located)) & kAttrReadOnly) {
-      return impl_->Fail(EACCES, step, "read-only file");
+      return impl_->FailOn(ErrorSide::kNone, EACCES, step, "read-only file",
+                           "書き込みが禁止されています");
     }
   }  // a link to nothing has no attributes: the link itself goes
   if (::unlink(located->host.c_str()) != 0) {
@@ -1215,5 +1358,12 @@ std::vector<char> PosixFs::Drives() const {
 int PosixFs::LastError() const { return impl_->last_error; }
 
 std::string PosixFs::LastErrorText() const { return impl_->last_error_text; }
+
+std::string PosixFs::LastErrorReason() const {
+  return impl_->last_error_reason.empty() ? ErrorReason(impl_->last_error)
+                                          : impl_->last_error_reason;
+}
+
+ErrorSide PosixFs::LastErrorSide() const { return impl_->last_error_side; }
 
 }  // namespace sumbra::platform

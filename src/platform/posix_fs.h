@@ -12,9 +12,10 @@
 
 namespace sumbra::platform {
 
-// Searches return 0 or an errno value: ENOENT when no (further) entry matches, else the reason
-// the folder could not be read. Every failing call leaves its errno value in LastError and a
-// text naming the step and the DOS path in LastErrorText.
+// Searches return 0 or the errno values DosFs names: ENOENT only when the folder was read and
+// no (further) entry matches, ENOTDIR for a missing folder, else the reason the folder could
+// not be read. Every failing call leaves its errno value in LastError and a text naming the
+// step and the DOS path in LastErrorText.
 class PosixFs : public DosFs {
  public:
   explicit PosixFs(DriveMap drives);
@@ -22,14 +23,15 @@ class PosixFs : public DosFs {
 
   int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) override;
   int FindNext(SearchRec& rec) override;
-  std::vector<FolderEntry> FindFolders(std::string_view folder) override;
+  int FindFolders(std::string_view folder, std::vector<FolderEntry>& out) override;
   void FindClose(SearchRec& rec) override;
   int FileGetAttr(std::string_view path) override;
   bool FileSetAttr(std::string_view path, int attr) override;
   bool CopyFile(std::string_view source, std::string_view destination,
                 const CopyProgress& progress = {},
-                CopyDurability durability = CopyDurability::kCached) override;
-  bool DeleteFile(std::string_view path) override;
+                CopyDurability durability = CopyDurability::kCached,
+                FileStamp* copied_source = nullptr) override;
+  bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;
   bool SetCurrentDir(std::string_view path) override;
@@ -42,6 +44,8 @@ class PosixFs : public DosFs {
   std::vector<char> Drives() const override;
   int LastError() const override;
   std::string LastErrorText() const override;
+  std::string LastErrorReason() const override;
+  ErrorSide LastErrorSide() const override;
 
   // Makes every copy fail with ENOSPC once it has written this many bytes of a file, as a
   // full disk would, so tests can show what a copy that breaks off halfway leaves behind.
@@ -52,6 +56,9 @@ class PosixFs : public DosFs {
   void UseNamedTemporaryFilesForTesting(bool named);
   // Makes the flush of a durable copy fail with EIO, as a disk that cannot write back would.
   void FailFlushesForTesting(bool fail);
+  // Runs the hook at the start of every delete, so tests can change a moved file between
+  // its copy and the delete of its source, as another program might.
+  void BeforeEachDeleteForTesting(std::function<void()> hook);
 
   struct Impl;  // declared here so the backend's own helpers can name it
 

@@ -7,6 +7,12 @@
 
 namespace sumbra::sjis {
 
+bool EndsInsideCharacter(std::string_view text) {
+  bool inside = false;
+  for (char c : text) inside = !inside && IsLeadByte(static_cast<unsigned char>(c));
+  return inside;
+}
+
 bool IsLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }

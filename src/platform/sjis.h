@@ -14,6 +14,10 @@ bool IsLeadByte(unsigned char byte);
 // character (ヂ is 0x83 0x61) is never changed. Half-width kana stay as they are.
 std::string UpperCase(std::string_view text);
 
+// True when the text ends in the first byte of a double-byte character whose second byte is
+// missing: the text was cut inside a character.
+bool EndsInsideCharacter(std::string_view text);
+
 // Position just after the last '\' or ':' that is not the trail byte of a double-byte
 // character (表 is 0x95 0x5C); 0 when there is none.
 std::size_t SplitPosition(std::string_view path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -24,23 +25,38 @@ std::size_t SortKeyIndex(int sort_order) {
 
 }  // namespace
 
-void DirectoryDisp(Session& s, const std::string& folder) {
+ListingOutcome DirectoryDisp(Session& s, const std::string& folder) {
   RunState& st = s.state;
   ClearResults(s);
   st.TotalBytes = 0;
+  // A stop left from an earlier pass is not one of this listing.
+  st.StopFlag = 0;
 
   const std::string base = WithTrailingBackslash(sjis::UpperCase(folder));
-  // Both listings search with the source mask, the destination one too.
+  // Both listings search with the source mask, the destination one too. The folder is
+  // searched as it is spelled, so that of two folders equal but for case the one picked is
+  // listed; the rows name it upper-cased.
   st.WorkText = base + s.host.MaskText();
+  const std::string pattern = WithTrailingBackslash(folder) + s.host.MaskText();
 
   std::vector<ListingRecord> ListingRows;
+  ListingOutcome outcome = ListingOutcome::kListed;
+  int found = 0;
+  {
+    LeftOutCounting counting(st);
+    found = s.fs.FindFirst(pattern, st.AttrMask, st.SearchRec);
+  }
+  if (found != 0 && found != ENOENT) outcome = ListingOutcome::kNotSearched;
   // The search's own attribute rule is the only filter: what it returns is listed.
-  if (s.fs.FindFirst(st.WorkText, st.AttrMask, st.SearchRec) == 0) {
-    do {
-      FileDisp(s);
-      ListingRows.push_back({base + sjis::UpperCase(st.SearchRec.Name), st.FileInfo.Date,
-                             st.FileInfo.Size, st.FileInfo.Attr});
-    } while (s.fs.FindNext(st.SearchRec) == 0);
+  for (; found == 0; found = s.fs.FindNext(st.SearchRec)) {
+    s.host.ProcessMessages();
+    if (st.StopFlag != 0) {
+      outcome = ListingOutcome::kStopped;
+      break;
+    }
+    FileDisp(s);
+    ListingRows.push_back({base + sjis::UpperCase(st.SearchRec.Name), st.FileInfo.Date,
+                           st.FileInfo.Size, st.FileInfo.Attr});
   }
   s.fs.FindClose(st.SearchRec);
 
@@ -63,6 +79,7 @@ void DirectoryDisp(Session& s, const std::string& folder) {
   s.results.SetCell(0, st.ResultRow,
                     st.WorkText + bytes + sjis::Cp932(" ﾊﾞｲﾄのファイルがあります"));
   ShowResults(s);
+  return outcome;
 }
 
 }  // namespace sumbra

@@ -149,7 +149,13 @@ bool ScriptLineCheck(Session& s, int i, std::string_view line, ScriptLineTokens&
   // drive. A transfer line with one is refused like a line that lacks the parameter.
   bool empty_folder = command->code <= CommandCode::Del && out.Param1.empty();
   if (IsTransferWithDestination(command->code) && out.Param2.empty()) empty_folder = true;
-  if (out.TokenCount - 1 != command->parameters || empty_folder) {
+  // A bracket closed by the second byte of a character (ゾ is 0x83 0x5D) leaves a parameter
+  // that ends in half a character. The backslash added to a destination would make a new
+  // character with it (0x83 0x5C is ソ), and the files would land one folder up under names
+  // glued to it; such a line is refused like one with the wrong parameters.
+  bool cut_character =
+      sjis::EndsInsideCharacter(out.Param1) || sjis::EndsInsideCharacter(out.Param2);
+  if (out.TokenCount - 1 != command->parameters || empty_folder || cut_character) {
     return Fail(s, number + sjis::Cp932("行目: (") + text + sjis::Cp932(")　ﾊﾟﾗﾒｰﾀ-数が違います"));
   }
 

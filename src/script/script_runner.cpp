@@ -143,10 +143,14 @@ void ScriptRun(Session& s, const std::vector<std::string>& lines) {
     ClearStatus(s);
     s.status.SetColor(9, StatusColor::Running);
     state.DoneTotal = 0;
+    state.LeftOut = 0;
     ClearRecent(s);
     ClearResults(s);
   }
   state.ScriptOk = true;
+  // A stop left over from an earlier pass or a Cancel while nothing ran is not a stop of
+  // this run; a Cancel from now on is.
+  state.StopFlag = 0;
 
   int current = i;
   ScriptLineTokens tokens;
@@ -156,6 +160,12 @@ void ScriptRun(Session& s, const std::vector<std::string>& lines) {
     const std::string& line =
         i >= 0 && i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : kNoLine;
     ScriptLineCheck(s, i, line, tokens);
+    if (run_pass && state.ScriptOk) {
+      // Every line gets a turn, not only the transfer lines, so a stop asked for during an
+      // MD, RD or FILEDATE line, or between lines, ends the script before the next one runs.
+      s.host.ProcessMessages();
+      if (state.StopFlag != 0) state.ScriptOk = false;
+    }
 
     if (tokens.Code == CommandCode::NoCommand) {
       if (tokens.CommandWord == "END") {

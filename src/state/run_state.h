@@ -95,14 +95,43 @@ struct RunState {
   std::vector<DesStamp> DesStampBuf;
   std::unordered_map<std::string, std::size_t> DesNameIndex;
   std::vector<std::string> SubDirList;
+  // The spelling on disk of each SubDirList entry, at the same index: the pass searches a
+  // subfolder by it, so that of two folders equal but for case it reaches the one the scan
+  // found, while rows and new folders keep the upper-cased names.
+  std::vector<std::string> SubDirExact;
   int ScaleX = 100;
   std::string IniReadDir;
   std::string IniWriteDir;
+
+  // Entries a run could not reach and left out (each named in a notice): backend notices
+  // told while CountLeftOut is on (the engine's searches of the source) and the second of
+  // two names equal but for case. The CLI ends with its own exit code when it is not 0.
+  int LeftOut = 0;
+  bool CountLeftOut = false;
 
   // Guards of our own: a transfer pass or a script pass is running, so a second one asked
   // for from an event handled inside it is refused.
   bool PassRunning = false;
   bool ScriptRunning = false;
+  // Set by a front end when the user insists on stopping at once: the copy in hand is
+  // abandoned between two chunks (its old destination stays as it was) and the pass stops.
+  bool AbandonFile = false;
+};
+
+// Counts the backend's left-out notices for as long as it lives: it spans a search of the
+// source, and only that search.
+class LeftOutCounting {
+ public:
+  explicit LeftOutCounting(RunState& st) : st_(st), was_(st.CountLeftOut) {
+    st_.CountLeftOut = true;
+  }
+  ~LeftOutCounting() { st_.CountLeftOut = was_; }
+  LeftOutCounting(const LeftOutCounting&) = delete;
+  LeftOutCounting& operator=(const LeftOutCounting&) = delete;
+
+ private:
+  RunState& st_;
+  bool was_;
 };
 
 }  // namespace sumbra

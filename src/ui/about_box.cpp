@@ -1,6 +1,7 @@
 // The about box: the program's name and version, and O.K.
 #include "ui/about_box.h"
 
+#include "sumbra_version.h"
 #include "ui/fixed_dialog.h"
 
 namespace sumbra::ui {
@@ -21,6 +22,9 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent) {
   Label2 = new QLabel(QStringLiteral("Ver 2.00"), this);
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setGeometry(186, 33, 66, 18);
+  // The box has no room beside "Ver 2.00", which stays as users know it; the build's own
+  // version, the one --version and the package show, is in the tooltip.
+  Label2->setToolTip(QStringLiteral("Sumbra %1").arg(QLatin1String(kVersion)));
 
   Button1 = new QPushButton(QStringLiteral("O.K"), this);
   Button1->setObjectName(QStringLiteral("Button1"));

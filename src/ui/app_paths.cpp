@@ -30,16 +30,38 @@ std::string UserSettingsFolder() {
   return std::string(home && *home ? home : "/tmp") + "/.config/sumbra";
 }
 
+bool HoldsManual(const std::filesystem::path& folder) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(folder / kHelpFileName, ec);
+}
+
+// share/sumbra as seen from bin/, whatever prefix the program was installed under.
+std::filesystem::path InstalledDataFolder(const std::string& program_folder) {
+  return (std::filesystem::path(program_folder) / SUMBRA_BIN_TO_DATA_DIR).lexically_normal();
+}
+
 }  // namespace
 
 std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
 
+std::string HelpSourceFolder(const std::string& program_folder) {
+  const auto installed = InstalledDataFolder(program_folder);
+  return HoldsManual(installed) ? installed.string() : program_folder;
+}
+
 DataFolder ChooseDataFolder(const std::string& program_folder) {
-  if (Writable(program_folder)) return {program_folder, true};
+  // An installed program never writes beside itself, not even when root could: bin/ belongs
+  // to the package manager.
+  const bool installed = HoldsManual(InstalledDataFolder(program_folder));
+  if (!installed && Writable(program_folder)) return {program_folder, true};
+  return UserDataFolder(program_folder);
+}
+
+DataFolder UserDataFolder(const std::string& program_folder) {
   DataFolder folder{UserSettingsFolder(), false};
   std::error_code ec;
   std::filesystem::create_directories(folder.host_path, ec);
-  const auto help = std::filesystem::path(program_folder) / kHelpFileName;
+  const auto help = std::filesystem::path(HelpSourceFolder(program_folder)) / kHelpFileName;
   if (std::filesystem::exists(help, ec)) {
     std::filesystem::copy_file(help, std::filesystem::path(folder.host_path) / kHelpFileName,
                                std::filesystem::copy_options::update_existing, ec);

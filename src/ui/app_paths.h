@@ -1,6 +1,6 @@
 // Where the program keeps its settings file and its keyboard-input file: beside the program
-// file, as it always has, unless that folder cannot be written (an installed program), in
-// which case the user's own settings folder takes both.
+// file, as it always has, unless that folder cannot be written or the program is installed,
+// in which case the user's own settings folder takes both.
 #pragma once
 
 #include <string>
@@ -14,9 +14,14 @@ struct DataFolder {
 
 // The folder that holds the running program file.
 std::string ProgramFolder();
-// program_folder itself when it can be written, else $XDG_CONFIG_HOME/sumbra (or
-// ~/.config/sumbra), created when missing. The help file travels along to the settings
-// folder, because help is looked up where the settings live.
+// The folder that holds the manual: the installed data folder (share/sumbra beside the
+// program's bin folder) when the manual is there, else the program's own folder (a build).
+std::string HelpSourceFolder(const std::string& program_folder);
+// program_folder itself when it can be written and the program is no installed one, else
+// UserDataFolder.
 DataFolder ChooseDataFolder(const std::string& program_folder);
+// $XDG_CONFIG_HOME/sumbra (or ~/.config/sumbra), created when missing. The manual travels
+// along to it, because help is looked up where the settings live.
+DataFolder UserDataFolder(const std::string& program_folder);
 
 }  // namespace sumbra::ui

@@ -830,12 +830,20 @@ void TForm1::MenuOFClick() {
 void TForm1::MenuODClick() { Form5->ShowAndFocus(); }
 
 void TForm1::MenuOLSrcClick() {
-  DirectoryDisp(s_, DirectoryListBox1->Directory());
+  {
+    // The listing lets events be handled (Cancel stops it); nothing else may start meanwhile.
+    RunLock lock(*this);
+    DirectoryDisp(s_, DirectoryListBox1->Directory());
+  }
   MenuOD->setEnabled(false);
 }
 
 void TForm1::MenuOLDesClick() {
-  DirectoryDisp(s_, DirectoryListBox2->Directory());
+  {
+    // The listing lets events be handled (Cancel stops it); nothing else may start meanwhile.
+    RunLock lock(*this);
+    DirectoryDisp(s_, DirectoryListBox2->Directory());
+  }
   MenuOD->setEnabled(false);
 }
 
@@ -889,6 +897,20 @@ BoxAnswer TForm1::MessageBox(const std::string& text, BoxStyle style, BoxButtons
   return Dialogs::Message(this, FromCp932(text), style, buttons);
 }
 
+void TForm1::Failure(const std::string& text, const std::string& reason) {
+  if (!reason.empty()) {
+    // The failed path, without the described "の<operation>は失敗しました" after it.
+    const std::string tail = sjis::Cp932("の") + s_.state.OpName + sjis::Cp932("は失敗しました");
+    std::string_view path(text);
+    if (path.size() > tail.size() && path.substr(path.size() - tail.size()) == tail) {
+      path.remove_suffix(tail.size());
+    }
+    // Shown before the box, so it is there to read while the box waits.
+    ShowNote(FromCp932(std::string(path)) + QStringLiteral(": ") + FromCp932(reason));
+  }
+  MessageBox(text, BoxStyle::Confirmation, BoxButtons::Ok);
+}
+
 void TForm1::ProcessMessages() {
   UpdateProgress(false);
   QCoreApplication::processEvents();
@@ -903,8 +925,9 @@ void TForm1::ShowResultsWindow() { Form5->ShowAndFocus(); }
 
 void TForm1::HideScriptWindow() { Form4->hide(); }
 
-void TForm1::Notice(const std::string& text) {
-  const QString shown = FromCp932(text);
+void TForm1::Notice(const std::string& text) { ShowNote(FromCp932(text)); }
+
+void TForm1::ShowNote(const QString& shown) {
   notices_.append(shown);
   NoticeLabel->setText(shown);
   // The latest notes stay readable after the line moves on.

@@ -110,7 +110,8 @@ class TForm1 : public QMainWindow, public Host {
   QAction* MenuHH;
   QAction* MenuHV;
 
-  // The status bar: what a running pass has done so far, and notes from the file system.
+  // The status bar: what a running pass has done so far, notes from the file system, and
+  // why the last failure failed.
   QLabel* ProgressLabel;
   QLabel* NoticeLabel;
   const QStringList& Notices() const { return notices_; }
@@ -152,6 +153,7 @@ class TForm1 : public QMainWindow, public Host {
 
   // Host.
   BoxAnswer MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) override;
+  void Failure(const std::string& text, const std::string& reason) override;
   void ProcessMessages() override;
   std::string MaskText() const override;
   void ShowResultsWindow() override;
@@ -183,6 +185,7 @@ class TForm1 : public QMainWindow, public Host {
 
   void SetFileList1Colour(bool exclude);
   void ShowStatusLine(int label);
+  void ShowNote(const QString& shown);  // in the status bar, and kept in Notices()
   void ShowRecentList();
   void ResetProgress();
   void UpdateProgress(bool force);

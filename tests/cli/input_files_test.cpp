@@ -118,6 +118,11 @@ CliRun RunWithMemoryLimit(std::vector<std::string> args, rlim_t bytes) {
 }
 
 TEST_F(CliTest, MemoryRunningOutEndsWithAMessageNotAnAbort) {
+#ifdef __SANITIZE_ADDRESS__
+  // The address sanitizer reserves terabytes of address space at start, so no program built
+  // with it can run under a limit of the address space.
+  GTEST_SKIP() << "an address space limit cannot hold a program built with AddressSanitizer";
+#endif
   // A script of 60 MiB in one line is read whole and split; under a 100 MiB address space
   // one of those allocations fails.
   MakeSparse(drives.Root() / "big.txt", off_t{60} << 20);

@@ -126,6 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
         // ゾ is 0x83 0x5D: its trail byte closes the bracket, and "X]" is a token of its own.
         TokenCase{"MD [S:\\\x83\x5DX]", 3, "MD", "S:\\\x83", "X]", CommandCode::Md,
                   "5行目: (MD [S:\\ゾX])　ﾊﾟﾗﾒｰﾀ-数が違います"},
+        // A bracket closed by ゾ's trail byte at the end of the line leaves half a character:
+        // with its backslash the destination would be D:\ソ, one folder up; refused instead.
+        TokenCase{"COPY S:\\*.TXT [D:\\\x83\x5D", 3, "COPY", "S:\\*.TXT", "D:\\\x83",
+                  CommandCode::Copy, "5行目: (COPY S:\\*.TXT [D:\\ゾ)　ﾊﾟﾗﾒｰﾀ-数が違います"},
+        TokenCase{"DEL [S:\\\x83\x5D", 2, "DEL", "S:\\\x83", "", CommandCode::Del,
+                  "5行目: (DEL [S:\\ゾ)　ﾊﾟﾗﾒｰﾀ-数が違います"},
         // 表 is 0x95 0x5C: a destination named 表 is that folder, so it gets its backslash.
         TokenCase{"COPY A D:\\\x95\x5C", 3, "COPY", "A", "D:\\\x95\x5C\\", CommandCode::Copy,
                   nullptr},

@@ -28,8 +28,12 @@ class ScriptRunTest : public ScriptFixture {
     TempDrives::Write(drives.Src() / "DATA" / "B.BAK", "beta");
     fs_::create_directories(drives.Dst() / "OUT");
   }
+  // Cancel pressed while a transfer pass runs; the turns the runner gives between lines
+  // find nothing pressed.
   void CancelInsideThePass() {
-    host.on_process = [this] { s.state.StopFlag = 1; };
+    host.on_process = [this] {
+      if (s.state.PassRunning) s.state.StopFlag = 1;
+    };
   }
 };
 

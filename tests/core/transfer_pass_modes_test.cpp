@@ -125,8 +125,8 @@ TEST_F(TransferTest, CopiedFileKeepsTheSourceTimeAndGetsRowTexts) {
 }
 
 TEST_F(TransferTest, UpdateWithNothingToDoSaysSo) {
-  // An empty destination and a missing one alike select nothing in mode 0.
-  for (const char* des : {"D:\\", "D:\\MISSING\\"}) {
+  // An empty destination selects nothing in mode 0.
+  for (const char* des : {"D:\\"}) {
     SCOPED_TRACE(des);
     ClearResults(s_);
     Src("A.TXT", "new", 2);
@@ -141,6 +141,27 @@ TEST_F(TransferTest, UpdateWithNothingToDoSaysSo) {
     EXPECT_EQ(Label(7).Color, StatusColor::Neutral);
     EXPECT_FALSE(DstHas("A.TXT"));
     EXPECT_EQ(host_.boxes.size(), 0u);
+  }
+}
+
+// A destination that is not there (an unmounted backup drive) is no empty one: compared
+// with nothing, modes 0 and 1 would end as if there were nothing to do.
+TEST_F(TransferTest, CompareModesStopWhenTheDestinationCannotBeSearched) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ClearResults(s_);
+    host_.boxes.clear();
+    st().ScriptOk = true;
+    Src("A.TXT", "new", 2);
+    st().DesDir = "D:\\MISSING\\";
+    Mode(mode);
+    SumbraMain(s_);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"D:\\MISSING\\*.*" + J("の") + st().OpName +
+                                                   J("は失敗しました")});
+    EXPECT_EQ(st().StopFlag, 1);
+    EXPECT_FALSE(st().ScriptOk);
+    EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + J("したファイルはありません")});
+    EXPECT_FALSE(DstHas("MISSING"));
   }
 }
 

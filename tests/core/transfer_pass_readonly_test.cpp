@@ -257,7 +257,8 @@ TEST_F(TransferTest, PathsOverTheLimitFailWholeAndAreNeverCut) {
 
 TEST_F(TransferTest, SubfolderTooDeepToSearchStopsWithTheFailureMessage) {
   // S:\A..\B.. is still searchable; below it the pattern passes the limit. Its files must
-  // not be skipped in silence while the summary claims the copy.
+  // not be skipped in silence while the summary claims the copy: the scan of the tree finds
+  // it first and stops the pass before any file is copied.
   const std::string a(120, 'A');
   const std::string b(120, 'B');
   const std::string c(20, 'C');
@@ -268,8 +269,8 @@ TEST_F(TransferTest, SubfolderTooDeepToSearchStopsWithTheFailureMessage) {
   SumbraMain(s_);
   const std::string pattern = "S:\\" + a + "\\" + b + "\\" + c + "\\*.*";
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{pattern + J("のコピーは失敗しました")});
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\" + a + "\\" + b + "\\F.TXT",
-                                              J("1 個 1 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
+  EXPECT_FALSE(DstHas(a));
   EXPECT_EQ(st().StopFlag, 1);
   EXPECT_FALSE(st().ScriptOk);
 }

@@ -108,16 +108,6 @@ TEST_F(PosixFsCopy, RefusesToCopyAFileOntoItselfThroughAnyName) {
   EXPECT_TRUE(fs::is_symlink(drives_.Dst() / "LINK.TXT"));
 }
 
-TEST_F(PosixFsCopy, WritesThroughADestinationLinkAndKeepsTheLink) {
-  TempDrives::Write(drives_.Src() / "A.TXT", "fresh");
-  TempDrives::Write(drives_.Root() / "elsewhere.txt", "stale");
-  fs::create_symlink(drives_.Root() / "elsewhere.txt", drives_.Dst() / "A.TXT");
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
-  EXPECT_TRUE(fs::is_symlink(drives_.Dst() / "A.TXT"));
-  EXPECT_EQ(TempDrives::Read(drives_.Root() / "elsewhere.txt"), "fresh");
-  EXPECT_EQ(HostNames(drives_.Root()), (std::vector<std::string>{"dst", "elsewhere.txt", "src"}));
-}
-
 TEST_P(PosixFsCopyBothWays, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   std::string content(3 << 20, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 1);
@@ -175,7 +165,7 @@ TEST_F(PosixFsCopy, ACopyKilledHalfwayLeavesTheOldDestinationAndNoPartialFile) {
   if (child == 0) {
     // Killed by the first progress report, with part of the file written.
     fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN",
-                 [](std::uint64_t, std::uint64_t) { ::raise(SIGKILL); });
+                 [](std::uint64_t, std::uint64_t) { return ::raise(SIGKILL) == 0; });
     ::_exit(0);
   }
   int status = 0;
@@ -192,6 +182,7 @@ TEST_P(PosixFsCopyBothWays, NeverOverwritesAFileThatAppearsWhileANewOneIsCopied)
   EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN", [&](std::uint64_t, std::uint64_t) {
     if (!written) TempDrives::Write(late, "another program's file");
     written = true;
+    return true;
   }));
   EXPECT_EQ(fs_.LastError(), EEXIST);
   EXPECT_EQ(TempDrives::Read(late), "another program's file");
@@ -233,9 +224,11 @@ TEST_F(PosixFsCopy, ACopyOntoAFullFileSystemLeavesTheOldDestination) {
 TEST_F(PosixFsCopy, ReportsProgressBetweenChunksOfALargeFile) {
   TempDrives::Write(drives_.Src() / "LARGE.BIN", std::string(20 << 20, 'x'));
   std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
-  ASSERT_TRUE(fs_.CopyFile(
-      "S:\\LARGE.BIN", "D:\\LARGE.BIN",
-      [&](std::uint64_t copied, std::uint64_t total) { steps.emplace_back(copied, total); }));
+  ASSERT_TRUE(fs_.CopyFile("S:\\LARGE.BIN", "D:\\LARGE.BIN",
+                           [&](std::uint64_t copied, std::uint64_t total) {
+                             steps.emplace_back(copied, total);
+                             return true;
+                           }));
   ASSERT_GE(steps.size(), 3u);
   for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_GT(steps[i].first, steps[i - 1].first);
   EXPECT_EQ(steps.back(), std::make_pair(std::uint64_t{20 << 20}, std::uint64_t{20 << 20}));

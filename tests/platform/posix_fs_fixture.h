@@ -19,7 +19,10 @@ namespace sumbra::testing {
 class PosixFsTest : public ::testing::Test {
  protected:
   PosixFsTest() : fs_(drives_.Drives()) {
-    fs_.SetNoticeSink([this](const std::string& text) { notices_.push_back(text); });
+    fs_.SetNoticeSink([this](platform::NoticeKind kind, const std::string& text) {
+      notices_.push_back(text);
+      notice_kinds_.push_back(kind);
+    });
   }
 
   // Every entry a search returns, as "NAME" or "NAME:ATTR".
@@ -67,6 +70,7 @@ class PosixFsTest : public ::testing::Test {
   TempDrives drives_;
   platform::PosixFs fs_;
   std::vector<std::string> notices_;
+  std::vector<platform::NoticeKind> notice_kinds_;  // at the same index as notices_
 };
 
 }  // namespace sumbra::testing

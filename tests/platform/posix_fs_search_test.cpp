@@ -160,11 +160,30 @@ TEST_F(PosixFsSearch, ListsNamesEqualButForCaseAndReportsThemOnce) {
   EXPECT_NE(notices_[0].find("readme.txt"), std::string::npos);
   EXPECT_NE(notices_[0].find("README.TXT"), std::string::npos);
   EXPECT_NE(notices_[0].find("ReadMe.Txt"), std::string::npos);
-  // A search for the one name finds every spelling of it too.
+  EXPECT_EQ(notice_kinds_, std::vector<platform::NoticeKind>{platform::NoticeKind::kInfo});
+  // A search for one name as one of them spells it finds that one alone: a name a search
+  // returned reaches its own file again, never a namesake.
+  for (const char* spelled : {"readme.txt", "README.TXT", "ReadMe.Txt"}) {
+    notices_.clear();
+    EXPECT_EQ(Search(std::string("S:\\") + spelled, kAttrAnyFile),
+              std::vector<std::string>{spelled});
+    EXPECT_TRUE(notices_.empty()) << spelled;
+  }
+  // Spelled as none of them, it cannot tell which is meant: it fails and names them all.
   notices_.clear();
-  EXPECT_EQ(Search("S:\\readme.TXT", kAttrAnyFile),
-            (std::vector<std::string>{"README.TXT", "ReadMe.Txt", "readme.txt"}));
-  EXPECT_EQ(notices_.size(), 1u);
+  platform::SearchRec rec;
+  EXPECT_EQ(fs_.FindFirst("S:\\readme.TXT", kAttrAnyFile, rec), ENOTUNIQ);
+  EXPECT_FALSE(rec.Handle);
+  fs_.FindClose(rec);
+  EXPECT_EQ(fs_.LastError(), ENOTUNIQ);
+  for (const char* twin : {"/readme.txt", "/README.TXT", "/ReadMe.Txt"}) {
+    EXPECT_NE(fs_.LastErrorText().find(drives_.Src().string() + twin), std::string::npos)
+        << fs_.LastErrorText();
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_NE(notices_[0].find(drives_.Src().string() + twin), std::string::npos) << notices_[0];
+  }
+  // One spelling of a name is found whatever the case it is asked in.
+  EXPECT_EQ(Search("S:\\OTHER", kAttrAnyFile), std::vector<std::string>{"other"});
 }
 
 TEST_F(PosixFsSearch, CarriesWholeSizesAndPackedTimesClampedToTheirRange) {
@@ -242,7 +261,8 @@ TEST_F(PosixFsSearch, FoldersOnlySearchAgreesWithTheFullSearch) {
   ASSERT_EQ(full_notices.size() + 1, notices_.size());
   notices_.clear();
 
-  std::vector<platform::FolderEntry> fast = fs_.FindFolders("S:\\TOP\\");
+  std::vector<platform::FolderEntry> fast;
+  ASSERT_EQ(fs_.FindFolders("S:\\TOP\\", fast), 0);
   std::vector<std::string> names;
   for (const auto& entry : fast) names.push_back(entry.name);
   EXPECT_EQ(names, full);
@@ -265,14 +285,21 @@ TEST_F(PosixFsSearch, FoldersOnlySearchAgreesWithTheFullSearch) {
   // The interface's own form, built on the full search, agrees as well.
   notices_.clear();
   std::vector<std::string> generic;
-  for (const auto& entry : fs_.platform::DosFs::FindFolders("S:\\TOP\\")) {
-    generic.push_back(entry.name);
-  }
+  std::vector<platform::FolderEntry> generic_entries;
+  ASSERT_EQ(fs_.platform::DosFs::FindFolders("S:\\TOP\\", generic_entries), 0);
+  for (const auto& entry : generic_entries) generic.push_back(entry.name);
   EXPECT_EQ(generic, full);
 
-  // A folder that cannot be searched has no folders; neither has a path past the limit.
-  EXPECT_TRUE(fs_.FindFolders("S:\\MISSING\\").empty());
-  EXPECT_TRUE(fs_.FindFolders("S:\\" + std::string(258, 'A') + "\\").empty());
+  // A folder that cannot be searched has no folders and says why, in both forms; so does a
+  // path past the limit.
+  std::vector<platform::FolderEntry> none = fast;
+  EXPECT_EQ(fs_.FindFolders("S:\\MISSING\\", none), ENOTDIR);
+  EXPECT_TRUE(none.empty());
+  none = fast;
+  EXPECT_EQ(fs_.platform::DosFs::FindFolders("S:\\MISSING\\", none), ENOTDIR);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(fs_.FindFolders("S:\\" + std::string(258, 'A') + "\\", none), ENAMETOOLONG);
+  EXPECT_TRUE(none.empty());
   EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
 }
 
@@ -348,6 +375,58 @@ TEST_F(PosixFsSearch, LargeFolderIsSearchedInAChildAfterFork) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace sumbra::testing
+
+namespace sumbra::testing {
+namespace {
+
+// Only ENOENT says "the folder was read and nothing matches"; a folder that is not there is
+// another answer, so no caller can take a missing folder for an empty one.
+struct SearchCodeCase {
+  const char* label;
+  std::string pattern;
+  int code;
+};
+
+class PosixFsSearchCode : public PosixFsTest,
+                          public ::testing::WithParamInterface<SearchCodeCase> {};
+
+TEST_P(PosixFsSearchCode, TellsNothingMatchingFromNoFolder) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "x");
+  TempDrives::Write(drives_.Src() / "SUB" / "B.TXT", "x");
+  platform::SearchRec rec;
+  EXPECT_EQ(fs_.FindFirst(GetParam().pattern, platform::kAttrAnyFile, rec), GetParam().code);
+  EXPECT_EQ(fs_.LastError(), GetParam().code);
+  fs_.FindClose(rec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, PosixFsSearchCode,
+    ::testing::Values(SearchCodeCase{"MaskMatchingNothing", "S:\\*.DOC", ENOENT},
+                      SearchCodeCase{"NameNotThere", "S:\\SUB\\NONE.TXT", ENOENT},
+                      SearchCodeCase{"MissingFolder", "S:\\NONE\\*.*", ENOTDIR},
+                      SearchCodeCase{"MissingFolderOnTheWay", "S:\\NONE\\DEEP\\*.*", ENOTDIR},
+                      SearchCodeCase{"FileTakenForAFolder", "S:\\A.TXT\\*.*", ENOTDIR},
+                      SearchCodeCase{"UnmappedDrive", "Q:\\*.*", ENOTDIR},
+                      SearchCodeCase{"PastTheLimit", "S:\\" + std::string(258, 'A'), ENAMETOOLONG}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PosixFsTest, NoticesSayWhichEntriesAreLeftOut) {
+  TempDrives::Write(drives_.Src() / "twin", "x");
+  TempDrives::Write(drives_.Src() / "TWIN", "x");
+  ASSERT_EQ(::mkfifo((drives_.Src() / "PIPE").c_str(), 0644), 0);
+  platform::SearchRec rec;
+  for (int rc = fs_.FindFirst("S:\\*.*", platform::kAttrAnyFile, rec); rc == 0;) {
+    rc = fs_.FindNext(rec);
+  }
+  fs_.FindClose(rec);
+  ASSERT_EQ(notices_.size(), 2u);
+  EXPECT_NE(notices_[0].find("/PIPE"), std::string::npos) << notices_[0];
+  EXPECT_EQ(notice_kinds_, (std::vector<platform::NoticeKind>{platform::NoticeKind::kLeftOut,
+                                                              platform::NoticeKind::kInfo}));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ class TestHost : public Host {
   int results_shown = 0;
   int script_window_hidden = 0;
   std::vector<std::string> notices;
+  std::vector<std::string> failure_reasons;  // CP932, one per failure told
 
   BoxAnswer MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) override {
     boxes.push_back({text, style, buttons});
@@ -41,6 +42,10 @@ class TestHost : public Host {
     }
     ++unexpected_boxes;
     return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+  }
+  void Failure(const std::string& text, const std::string& reason) override {
+    failure_reasons.push_back(reason);
+    Host::Failure(text, reason);  // the described box, recorded with the others
   }
   void ProcessMessages() override {
     ++process_calls;

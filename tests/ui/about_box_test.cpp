@@ -20,6 +20,8 @@ class AboutBoxTest : public QObject {
     QCOMPARE(form.windowTitle(), QString("バージョン情報"));
     QCOMPARE(form.Label1->text(), QString("Sumbra.exe "));
     QCOMPARE(form.Label2->text(), QString("Ver 2.00"));
+    // The build's version, as project(VERSION) gives it, rides in the tooltip.
+    QCOMPARE(form.Label2->toolTip(), QString("Sumbra " SUMBRA_PROJECT_VERSION));
     QCOMPARE(form.Button1->text(), QString("O.K"));
     const QFontInfo name(form.Label1->font());
     QVERIFY(name.bold());

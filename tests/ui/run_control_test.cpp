@@ -53,6 +53,7 @@ class RunControlTest : public QObject {
   void MoveRefreshesBothLists();
   void DeleteRefreshesOnlyTheSource();
   void ReadOnlyPromptThroughTheWindow();
+  void FailureReasonInTheStatusBar();
   void CancelAfterTheSecondOfFiveFiles();
   void ControlsLockedWhileAPassRuns();
   void CloseDuringAPassWaitsForIt();
@@ -257,6 +258,22 @@ void RunControlTest::ReadOnlyPromptThroughTheWindow() {
   QCOMPARE(TempDrives::Read(f.Drives().Dst() / "A.TXT"), std::string(100, 'x'));
   QVERIFY(f.Fs().FileGetAttr("D:\\A.TXT") & platform::kAttrReadOnly);
   QCOMPARE(f.S().state.DoneTotal, 1);
+}
+
+void RunControlTest::FailureReasonInTheStatusBar() {
+  WindowFixture f;
+  TempDrives::Write(f.Drives().Dst() / "A.TXT", "old", 1600000000);
+  StartWithFiles(f, {"A.TXT"}, /*virtual_mode=*/false);
+  QVERIFY(f.Fs().FileSetAttr("D:\\A.TXT", platform::kAttrReadOnly));
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);      // the destination re-confirmation
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Cancel);  // the read-only prompt
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);      // the failure message
+  f.W().BtnStart->click();
+
+  // The box stays the described one; the reason is in the status bar, with the path.
+  QCOMPARE(CountShown(QStringLiteral("D:\\A.TXTの置換(更新)は失敗しました")), 1);
+  QCOMPARE(f.W().NoticeLabel->text(), QStringLiteral("D:\\A.TXT: 書き込みが禁止されています"));
+  QCOMPARE(TempDrives::Read(f.Drives().Dst() / "A.TXT"), std::string("old"));
 }
 
 void RunControlTest::CancelAfterTheSecondOfFiveFiles() {

@@ -148,6 +148,22 @@ std::wstring RandomTempName() {
   return name;
 }
 
+// What identifies an open file's content: the volume and file index, size and last write.
+std::optional<FileStamp> StampOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
+  FileStamp stamp;
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp.size =
+      static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+  const auto ticks =
+      static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
+  stamp.mtime_ns = (ticks - kFileTimeToUnix * 10000000) * 100;
+  return stamp;
+}
+
 // What a progress routine of CopyFileExW needs: the caller's callback.
 struct CopyContext {
   const CopyProgress* progress = nullptr;
@@ -156,9 +172,11 @@ struct CopyContext {
 DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER total, LARGE_INTEGER copied, LARGE_INTEGER,
                                    LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
   auto* context = static_cast<CopyContext*>(data);
-  if (context->progress && *context->progress && copied.QuadPart > 0) {
-    (*context->progress)(static_cast<std::uint64_t>(copied.QuadPart),
-                         static_cast<std::uint64_t>(std::max(total.QuadPart, copied.QuadPart)));
+  if (context->progress && *context->progress && copied.QuadPart > 0 &&
+      !(*context->progress)(
+          static_cast<std::uint64_t>(copied.QuadPart),
+          static_cast<std::uint64_t>(std::max(total.QuadPart, copied.QuadPart)))) {
+    return PROGRESS_CANCEL;
   }
   return PROGRESS_CONTINUE;
 }
@@ -170,12 +188,19 @@ struct Win32Fs::Impl {
   DosPath current;
   int last_error = 0;
   std::string last_error_text;
+  ErrorSide last_error_side = ErrorSide::kNone;
   std::map<int, HANDLE> open_files;
   int next_handle = 1;
 
   bool Fail(int error, const std::string& step, const std::string& reason) {
+    last_error_side = ErrorSide::kNone;
     last_error = error;
     last_error_text = "cannot " + step + ": " + reason;
+    return false;
+  }
+  bool FailOn(ErrorSide side, int error, const std::string& step, const std::string& reason) {
+    Fail(error, step, reason);
+    last_error_side = side;
     return false;
   }
   // The failure of the Win32 call just made, in the system's words.
@@ -225,7 +250,7 @@ struct Win32Fs::Impl {
       if (i + 1 < names.size() && !missing_folders_ok) {
         DWORD attributes = ::GetFileAttributesW(LongPath(host).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
-          Fail(ENOENT, step, role + "folder " + upto.Text() + " not found");
+          Fail(ENOTDIR, step, role + "folder " + upto.Text() + " not found");
           return std::nullopt;
         }
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -299,8 +324,8 @@ int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   auto folder = impl_->Locate(folder_text.empty() ? impl_->current.Text() : folder_text, step, "");
   if (!folder) return impl_->last_error;
   if (!folder->exists()) {
-    impl_->Fail(ENOENT, step, "folder " + folder->dos.Text() + " not found");
-    return ENOENT;
+    impl_->Fail(ENOTDIR, step, "folder " + folder->dos.Text() + " not found");
+    return ENOTDIR;
   }
   if (!folder->is_folder()) {
     impl_->Fail(ENOTDIR, step, folder->dos.Text() + " is not a folder");
@@ -348,17 +373,17 @@ int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
       auto cp932 = WideNameToCp932(name);
       if (!cp932) {
         if (wildcard_mask) {
-          Notice(sjis::Cp932("一覧に出しません: ") +
-                 HostPathForText(Join(folder->host, std::wstring(name))) +
-                 sjis::Cp932(" の名前はShift-JISで表せません"));
+          Notice(NoticeKind::kLeftOut, sjis::Cp932("一覧に出しません: ") +
+                                           HostPathForText(Join(folder->host, std::wstring(name))) +
+                                           sjis::Cp932(" の名前はShift-JISで表せません"));
         }
         continue;
       }
       if (!IsExpressibleName(*cp932)) {
         if (matcher.Matches(*cp932)) {
-          Notice(sjis::Cp932("一覧に出しません: ") +
-                 HostPathForText(Join(folder->host, std::wstring(name))) +
-                 sjis::Cp932(" の名前はDOSのパスで表せません"));
+          Notice(NoticeKind::kLeftOut, sjis::Cp932("一覧に出しません: ") +
+                                           HostPathForText(Join(folder->host, std::wstring(name))) +
+                                           sjis::Cp932(" の名前はDOSのパスで表せません"));
         }
         continue;
       }
@@ -395,11 +420,11 @@ int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   return FindNext(rec);
 }
 
-std::vector<FolderEntry> Win32Fs::FindFolders(std::string_view folder_text) {
-  std::vector<FolderEntry> folders = DosFs::FindFolders(folder_text);
-  if (folders.empty()) return folders;
+int Win32Fs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders) {
+  if (int error = DosFs::FindFolders(folder_text, folders)) return error;
+  if (folders.empty()) return 0;
   auto folder = impl_->Locate(folder_text, "search " + std::string(folder_text) + "*.*", "");
-  if (!folder) return folders;
+  if (!folder) return 0;
   for (FolderEntry& entry : folders) {
     auto name = Cp932NameToWide(entry.name);
     if (!name) continue;
@@ -413,7 +438,7 @@ std::vector<FolderEntry> Win32Fs::FindFolders(std::string_view folder_text) {
     entry.device = info.dwVolumeSerialNumber;
     entry.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   }
-  return folders;
+  return 0;
 }
 
 int Win32Fs::FindNext(SearchRec& rec) {
@@ -458,16 +483,22 @@ bool Win32Fs::FileSetAttr(std::string_view path, int attr) {
 }
 
 bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
-                       const CopyProgress& progress, CopyDurability durability) {
+                       const CopyProgress& progress, CopyDurability durability,
+                       FileStamp* copied_source) {
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
   if (!from) return false;
   auto to = impl_->Locate(destination, step, "destination ");
   if (!to) return false;
-  if (!from->exists()) return impl_->Fail(ENOENT, step, "source not found");
-  if (from->is_folder()) return impl_->Fail(EISDIR, step, "the source is a folder");
+  if (!from->exists()) return impl_->FailOn(ErrorSide::kSource, ENOENT, step, "source not found");
+  if (from->is_folder()) {
+    return impl_->FailOn(ErrorSide::kSource, EISDIR, step, "the source is a folder");
+  }
   if (to->dos.IsRoot() || to->is_folder()) {
-    return impl_->Fail(EISDIR, step, "the destination is a folder");
+    return impl_->FailOn(ErrorSide::kDestination, EISDIR, step, "the destination is a folder");
+  }
+  if (to->exists() && (to->attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return impl_->FailOn(ErrorSide::kDestination, EINVAL, step, "the destination is a link");
   }
   const bool replacing = to->exists();
 
@@ -480,8 +511,9 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
                        "cannot open the source: " + win32::SystemErrorText(error));
   }
   if (::GetFileType(in.get()) != FILE_TYPE_DISK) {
-    return impl_->Fail(EINVAL, step, "the source is not a file");
+    return impl_->FailOn(ErrorSide::kSource, EINVAL, step, "the source is not a file");
   }
+  const std::optional<FileStamp> before = StampOf(in.get());
   std::wstring target = to->host;
   if (replacing) {
     // The same file through another name (a hard link, a mapped folder that overlaps
@@ -499,12 +531,14 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
     }
     const DWORD dst = to->attributes;
     const DWORD src = from->attributes;
-    if (dst & FILE_ATTRIBUTE_READONLY) return impl_->Fail(EACCES, step, "read-only destination");
+    if (dst & FILE_ATTRIBUTE_READONLY) {
+      return impl_->FailOn(ErrorSide::kDestination, EACCES, step, "read-only destination");
+    }
     if ((dst & FILE_ATTRIBUTE_HIDDEN) && !(src & FILE_ATTRIBUTE_HIDDEN)) {
-      return impl_->Fail(EACCES, step, "hidden destination");
+      return impl_->FailOn(ErrorSide::kDestination, EACCES, step, "hidden destination");
     }
     if ((dst & FILE_ATTRIBUTE_SYSTEM) && !(src & FILE_ATTRIBUTE_SYSTEM)) {
-      return impl_->Fail(EACCES, step, "system destination");
+      return impl_->FailOn(ErrorSide::kDestination, EACCES, step, "system destination");
     }
     target = impl_->StoredSpelling(*to);
   }
@@ -527,7 +561,17 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
   if (!copied) {
     const DWORD error = ::GetLastError();
     discard();
+    if (error == ERROR_REQUEST_ABORTED) {
+      return impl_->Fail(ECANCELED, step, "abandoned while it was copied");
+    }
     return impl_->Fail(win32::ErrnoOf(error), step, win32::SystemErrorText(error));
+  }
+  // A source written while it was copied gives a copy of neither its old nor its new content.
+  const std::optional<FileStamp> after = StampOf(in.get());
+  if (!before || !after || *before != *after) {
+    discard();
+    return impl_->FailOn(ErrorSide::kSource, ESTALE, step,
+                         "the source changed while it was copied");
   }
   const bool durable = durability == CopyDurability::kDurable;
   if (durable) {
@@ -560,12 +604,14 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
   if (!::MoveFileExW(LongPath(temp).c_str(), LongPath(target).c_str(), flags)) {
     const DWORD error = ::GetLastError();
     discard();
-    return impl_->Fail(win32::ErrnoOf(error), step, win32::SystemErrorText(error));
+    return impl_->FailOn(ErrorSide::kDestination, win32::ErrnoOf(error), step,
+                         win32::SystemErrorText(error));
   }
+  if (copied_source) *copied_source = *before;
   return true;
 }
 
-bool Win32Fs::DeleteFile(std::string_view path) {
+bool Win32Fs::DeleteFile(std::string_view path, const FileStamp* expected) {
   std::string step = "delete " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) return false;
@@ -576,6 +622,24 @@ bool Win32Fs::DeleteFile(std::string_view path) {
   if (located->attributes & FILE_ATTRIBUTE_READONLY) {
     return impl_->Fail(EACCES, step, "read-only file");
   }
+  if (expected) {
+    // The file is held open, without room for a writer, while its stamp is compared and it
+    // is marked for deletion, so nothing can change it in between.
+    Handle file(::CreateFileW(LongPath(located->host).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) return impl_->FailWithLastError(step);
+    const std::optional<FileStamp> now = StampOf(file.get());
+    if (!now || *now != *expected) {
+      return impl_->Fail(ESTALE, step, "it changed after it was copied");
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};  // its one member: delete on the last close
+    if (!::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                      sizeof disposition)) {
+      return impl_->FailWithLastError(step);
+    }
+    return true;
+  }
   if (!::DeleteFileW(LongPath(located->host).c_str())) return impl_->FailWithLastError(step);
   return true;
 }
@@ -584,7 +648,7 @@ bool Win32Fs::CreateDir(std::string_view path) {
   std::string step = "create the folder " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) {
-    if (impl_->last_error == ENOENT) impl_->Fail(ENOENT, step, "parent folder missing");
+    if (impl_->last_error == ENOTDIR) impl_->Fail(ENOENT, step, "parent folder missing");
     return false;
   }
   if (located->exists()) return impl_->Fail(EEXIST, step, "the name exists");
@@ -737,5 +801,7 @@ std::vector<char> Win32Fs::Drives() const {
 int Win32Fs::LastError() const { return impl_->last_error; }
 
 std::string Win32Fs::LastErrorText() const { return impl_->last_error_text; }
+
+ErrorSide Win32Fs::LastErrorSide() const { return impl_->last_error_side; }
 
 }  // namespace sumbra::platform

@@ -23,14 +23,15 @@ class Win32Fs : public DosFs {
   int FindNext(SearchRec& rec) override;
   // The full search's folders, each with its volume and file index as its identity, so the
   // subfolder scan can tell a link back into the tree from an ordinary folder.
-  std::vector<FolderEntry> FindFolders(std::string_view folder) override;
+  int FindFolders(std::string_view folder, std::vector<FolderEntry>& out) override;
   void FindClose(SearchRec& rec) override;
   int FileGetAttr(std::string_view path) override;
   bool FileSetAttr(std::string_view path, int attr) override;
   bool CopyFile(std::string_view source, std::string_view destination,
                 const CopyProgress& progress = {},
-                CopyDurability durability = CopyDurability::kCached) override;
-  bool DeleteFile(std::string_view path) override;
+                CopyDurability durability = CopyDurability::kCached,
+                FileStamp* copied_source = nullptr) override;
+  bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;
   bool SetCurrentDir(std::string_view path) override;
@@ -43,6 +44,7 @@ class Win32Fs : public DosFs {
   std::vector<char> Drives() const override;
   int LastError() const override;
   std::string LastErrorText() const override;
+  ErrorSide LastErrorSide() const override;
 
   struct Impl;
 

@@ -13,9 +13,16 @@
 #undef GetCurrentDirectory
 #undef SetCurrentDirectory
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The C run-time of Windows has no code for a file that changed under a stale stamp; the
+// backend reports it with this one, above every code the run-time defines.
+#ifndef ESTALE
+#define ESTALE 200
+#endif
 
 namespace sumbra::platform::win32 {
 

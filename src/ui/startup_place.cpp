@@ -1,0 +1,41 @@
+#include "ui/startup_place.h"
+
+#include <QString>
+
+#include "app/settings.h"
+#include "platform/profile.h"
+#include "ui/dialogs.h"
+
+namespace sumbra::ui {
+namespace {
+
+bool OnADrive(const platform::DriveMap& drives, const std::string& folder) {
+  return platform::MakeHostFs(drives)->DosPathOf(folder).has_value();
+}
+
+void TellUnmapped(const std::string& folder) {
+  Dialogs::Message(nullptr,
+                   QStringLiteral("%1 はどのドライブにも割り当てられていません")
+                       .arg(QString::fromStdString(folder)),
+                   BoxStyle::Error, BoxButtons::Ok);
+}
+
+}  // namespace
+
+std::optional<StartupPlace> FindStartupPlace(const std::string& program_folder) {
+  StartupPlace place{ChooseDataFolder(program_folder), {}};
+  // The drive map lives in the settings file too, so it is read before the file system.
+  const platform::ProfileFile drives_source(place.data.host_path + "/" + kSettingsFileName);
+  place.drives = platform::DriveMapFromProfile(drives_source);
+  if (OnADrive(place.drives, place.data.host_path)) return place;
+
+  TellUnmapped(place.data.host_path);
+  // The default drives hold every host folder; the settings file whose Drives section
+  // missed is left as it is for the user to mend.
+  place = {UserDataFolder(program_folder), platform::DefaultDriveMap()};
+  if (OnADrive(place.drives, place.data.host_path)) return place;
+  TellUnmapped(place.data.host_path);
+  return std::nullopt;
+}
+
+}  // namespace sumbra::ui

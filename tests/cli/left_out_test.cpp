@@ -1,0 +1,197 @@
+// The exit code tells a nightly job what it needs: 0 only when every selected entry reached
+// its place, 3 when the run reached its end but left entries out (each named on stderr), 1
+// when it stopped, for a folder it could not read or a Ctrl-C during a long scan.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli_fixture.h"
+#include "support/unprivileged.h"
+
+namespace sumbra::testing {
+namespace {
+
+enum class Setup { kFileTwins, kFolderTwins, kSourceFifo, kDestinationFifo };
+
+struct ExitCase {
+  const char* label;
+  Setup setup;
+  std::vector<std::string> args;  // before the drive mappings
+  int exit_code;
+  std::string named_on_stderr;  // "" when nothing must be
+};
+
+class ExitCodeTest : public CliTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitCodeTest, ZeroOnlyWhenEveryEntryReachedItsPlace) {
+  const ExitCase& c = GetParam();
+  const std::string lower(100000, 'l');
+  const std::string upper(200000, 'U');
+  switch (c.setup) {
+    case Setup::kFileTwins:
+      TempDrives::Write(drives.Src() / "a.txt", lower, kMarch4);
+      TempDrives::Write(drives.Src() / "A.TXT", upper, kMarch4);
+      break;
+    case Setup::kFolderTwins:
+      TempDrives::Write(drives.Src() / "DOCS" / "UPPER.TXT", upper, kMarch4);
+      TempDrives::Write(drives.Src() / "docs" / "LOWER.TXT", lower, kMarch4);
+      break;
+    case Setup::kSourceFifo:
+      TempDrives::Write(drives.Src() / "A.TXT", "a", kMarch4);
+      ASSERT_EQ(::mkfifo((drives.Src() / "PIPE").c_str(), 0644), 0);
+      break;
+    case Setup::kDestinationFifo:
+      TempDrives::Write(drives.Src() / "A.TXT", "a", kMarch4);
+      ASSERT_EQ(::mkfifo((drives.Dst() / "PIPE").c_str(), 0644), 0);
+      break;
+  }
+  CliRun run = RunCli(Args(c.args));
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+  if (!c.named_on_stderr.empty()) {
+    EXPECT_NE(run.err.find(c.named_on_stderr), std::string::npos) << run.err;
+  }
+
+  // Whatever happened, each content is still somewhere: in the source or the destination.
+  // (A tree with a FIFO is not read: opening one would wait for a writer.)
+  if (c.setup == Setup::kFileTwins || c.setup == Setup::kFolderTwins) {
+    std::size_t lower_copies = 0;
+    std::size_t upper_copies = 0;
+    for (const auto& [path, content] : Tree()) {
+      lower_copies += content == lower;
+      upper_copies += content == upper;
+    }
+    EXPECT_GE(lower_copies, 1u);
+    EXPECT_GE(upper_copies, 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ExitCodeTest,
+    ::testing::Values(
+        ExitCase{"CopyOfTwins",
+                 Setup::kFileTwins,
+                 {"exec", "--real", "COPY S:\\*.* D:\\"},
+                 3,
+                 "残します: S:\\a.txt"},
+        ExitCase{
+            "ReplaceOfTwins", Setup::kFileTwins, {"exec", "--real", "REPLACE S:\\*.* D:\\"}, 0, ""},
+        ExitCase{"AddOfTwins",
+                 Setup::kFileTwins,
+                 {"exec", "--real", "ADD S:\\*.* D:\\"},
+                 3,
+                 "残します: S:\\a.txt"},
+        ExitCase{"MoveOfTwins",
+                 Setup::kFileTwins,
+                 {"exec", "--real", "MOVE S:\\*.* D:\\"},
+                 3,
+                 "残します: S:\\a.txt"},
+        ExitCase{"XcopyOfTwins",
+                 Setup::kFileTwins,
+                 {"exec", "--real", "XCOPY S:\\ D:\\"},
+                 3,
+                 "残します: S:\\a.txt"},
+        ExitCase{"MoveOfOneTwinByName",
+                 Setup::kFileTwins,
+                 {"exec", "--real", "MOVE S:\\A.TXT D:\\"},
+                 0,
+                 ""},
+        ExitCase{"DeleteOfTwins", Setup::kFileTwins, {"exec", "--virtual", "DEL S:\\*.*"}, 0, ""},
+        ExitCase{"XcopyOfFolderTwins",
+                 Setup::kFolderTwins,
+                 {"exec", "--real", "XCOPY S:\\ D:\\"},
+                 3,
+                 "中身ごと残します: S:\\docs"},
+        ExitCase{"CopyPastAFifo",
+                 Setup::kSourceFifo,
+                 {"exec", "--real", "COPY S:\\*.* D:\\"},
+                 3,
+                 "/PIPE"},
+        ExitCase{"ListingPastAFifo", Setup::kSourceFifo, {"list", "S:\\"}, 3, "/PIPE"},
+        ExitCase{"AddBesideADestinationFifo",
+                 Setup::kDestinationFifo,
+                 {"exec", "--real", "ADD S:\\*.* D:\\"},
+                 0,
+                 ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CliTest, UnreadableSourceFolderStopsTheRun) {
+  TempDrives::Write(drives.Src() / "LOCKED" / "A.TXT", "a", kMarch4);
+  ASSERT_EQ(::chmod((drives.Src() / "LOCKED").c_str(), 0311), 0);
+  std::vector<std::string> args =
+      Args({"exec", "--real", "COPY S:\\LOCKED\\*.* D:\\", "MD D:\\AFTER"});
+  UnprivilegedRun outcome = RunUnprivileged(drives.Root(), [&]() -> std::string {
+    CliRun run = RunCli(args);
+    std::string failures;
+    if (run.exit_code != 1) failures += "exit " + std::to_string(run.exit_code) + "; ";
+    if (run.err.find("S:\\LOCKED\\*.*のコピーは失敗しました") == std::string::npos) {
+      failures += "no failure message: " + run.err;
+    }
+    if (std::filesystem::exists(drives.Dst() / "AFTER")) failures += "the script went on; ";
+    return failures;
+  });
+  if (outcome.skipped) GTEST_SKIP() << "no ordinary user to run as";
+  EXPECT_EQ(outcome.failures, "");
+}
+
+TEST_F(CliTest, MissingSourceFolderStopsTheRun) {
+  CliRun run = RunCli(Args({"exec", "--real", "COPY S:\\GONE\\*.* D:\\", "MD D:\\AFTER"}));
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("S:\\GONE\\*.*のコピーは失敗しました"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "AFTER"));
+}
+
+class ScanInterruptTest : public CliTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScanInterruptTest, StopsTheScanAndTheScript) {
+  // Far more folders than the scan gets through before the signal arrives.
+  constexpr int kFolders = 12000;
+  for (int i = 0; i < kFolders; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "T%02d/F%05d", i % 40, i);
+    std::filesystem::create_directories(drives.Src() / name);
+  }
+  std::vector<std::string> args =
+      Args({"exec", "--real", "--format", "tsv", "XCOPY S:\\ D:\\", "MD D:\\AFTER"});
+  std::vector<char*> argv = ArgvOf(args);
+  ChildEnvironment env;
+  int out_pipe[2];
+  ASSERT_EQ(::pipe(out_pipe), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(null_fd, STDERR_FILENO);
+    ::close(out_pipe[0]);
+    ::execve(argv[0], argv.data(), env.Get());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  // The XCOPY line's row comes out at the scan's first turn: the scan is under way.
+  std::string out;
+  char byte = 0;
+  while (::read(out_pipe[0], &byte, 1) == 1) {
+    out += byte;
+    if (byte == '\n') break;
+  }
+  ::kill(pid, GetParam());
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out_pipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  ::close(out_pipe[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+
+  EXPECT_EQ(ExitCodeOf(status), 1) << out;
+  EXPECT_EQ(out.rfind("<XCOPY S:\\ D:\\>", 0), 0u) << out;
+  EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "AFTER"));
+  EXPECT_NE(out.find("1行目:(XCOPY S:\\ D:\\で実行を中止しました"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ScanInterruptTest, ::testing::Values(SIGINT, SIGTERM));
+
+}  // namespace
+}  // namespace sumbra::testing

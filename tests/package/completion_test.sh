@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The bash completion of sumbra-cli, called as bash calls it: COMP_WORDS and COMP_CWORD set,
+# the function run, COMPREPLY compared. Usage: completion_test.sh COMPLETION_FILE
+set -uo pipefail
+completion=$1
+source "$completion"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/data/sub dir" "$work/data/other"
+: >"$work/data/nightly.txt"
+# A settings file as users keep them: Shift-JIS with CR LF, a Japanese folder name, the
+# section name and one letter in lower case, and a letter in another section that is no drive.
+printf '[Option]\r\nFileAttri=32\r\n[drives]\r\ns=/srv/作業\r\nD = /mnt/backup\r\n[Directory]\r\nR=C:\\\r\n' |
+  iconv -f UTF-8 -t CP932 >"$work/Sumbra.ini"
+cd "$work/data"
+
+failures=0
+# check "WORDS" CWORD "EXPECTED" (both sides sorted, one entry a line, joined with |)
+check() {
+  local words=$1 cword=$2 expected=$3
+  read -r -a COMP_WORDS <<<"$words"
+  [[ $words == *' ' ]] && COMP_WORDS+=("")
+  COMP_CWORD=$cword
+  COMPREPLY=()
+  _sumbra_cli
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | paste -sd'|')
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: [$words] cword $cword: expected '$expected', got '$got'"
+    failures=$((failures + 1))
+  fi
+}
+
+ini="$work/Sumbra.ini"
+check "sumbra-cli " 1 "--help|--version|exec|list|run"
+check "sumbra-cli l" 1 "list"
+check "sumbra-cli exec --" 2 "--answer|--drive|--format|--help|--ini|--real|--virtual"
+check "sumbra-cli list --s" 2 "--sort"
+check "sumbra-cli run --answer " 3 "all|cancel|no|yes"
+check "sumbra-cli list --format t" 3 "text|tsv"
+check "sumbra-cli list --sort " 3 "date|name|size"
+check "sumbra-cli list --mask " 3 ""
+# Drive roots from the settings file (S and D, not the R of [Directory]), host folders beside.
+check "sumbra-cli list --ini $ini " 4 'D:\\|S:\\|other|sub dir'
+check "sumbra-cli list --ini $ini s" 4 'S:\\|sub dir'
+check "sumbra-cli run --ini=$ini n" 3 'nightly.txt'
+check "sumbra-cli run --ini=$ini " 3 'D:\\|S:\\|nightly.txt|other|sub dir'
+# Letters mapped with --drive count too, each letter once.
+check "sumbra-cli run --drive Q=/tmp --drive s=/tmp --ini $ini " 8 'D:\\|Q:\\|S:\\|nightly.txt|other|sub dir'
+# Without a settings file, or with one that cannot be read, only host paths.
+check "sumbra-cli list " 2 "other|sub dir"
+check "sumbra-cli list --ini $work/missing.ini " 4 "other|sub dir"
+# The command word is found after options, and option values are never taken for it.
+check "sumbra-cli --drive list " 3 "--help|--version|exec|list|run"
+check "sumbra-cli run --ini " 3 "nightly.txt|other|sub dir"
+
+((failures == 0)) && echo "all completion cases passed"
+exit $((failures > 0))

@@ -1,0 +1,385 @@
+// What a copy guards against on a Linux folder that other programs share: a source that
+// changes while it is copied or before a move deletes it, a destination name that is a link,
+// leftovers of copies that were killed, and a copy abandoned halfway. Each failure says why.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+#include "platform/copy_temporaries.h"
+#include "posix_fs_fixture.h"
+
+namespace sumbra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ErrorSide;
+using platform::FileStamp;
+
+using PosixFsCopyGuard = PosixFsTest;
+
+std::string J(const char* utf8) { return sjis::Cp932(utf8); }
+
+// Three chunks' worth, so a change made at the first chunk comes before the end.
+const std::string& BigContent() {
+  static const std::string content = [] {
+    std::string bytes(20 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + 5);
+    return bytes;
+  }();
+  return content;
+}
+
+// Host names beginning as a copy's temporary does.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(".sumbra-copy-", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+struct SourceChange {
+  const char* name;
+  std::function<void(const fs::path& source)> change;
+};
+
+class PosixFsSourceChangesWhileCopied
+    : public PosixFsTest,
+      public ::testing::WithParamInterface<std::tuple<SourceChange, bool>> {};
+
+TEST_P(PosixFsSourceChangesWhileCopied, FailsAndKeepsTheOldDestination) {
+  const auto& [change, named] = GetParam();
+  fs_.UseNamedTemporaryFilesForTesting(named);
+  TempDrives::Write(drives_.Src() / "BIG.BIN", BigContent(), 1600000000);
+  TempDrives::Write(drives_.Dst() / "BIG.BIN", "old destination", 1000000000);
+
+  bool changed = false;
+  FileStamp stamp{1, 2, 3, 4};
+  EXPECT_FALSE(fs_.CopyFile(
+      "S:\\BIG.BIN", "D:\\BIG.BIN",
+      [&](std::uint64_t, std::uint64_t) {
+        if (!changed) change.change(drives_.Src() / "BIG.BIN");
+        changed = true;
+        return true;
+      },
+      platform::CopyDurability::kDurable, &stamp));
+  EXPECT_EQ(fs_.LastError(), ESTALE) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kSource);
+  EXPECT_EQ(fs_.LastErrorReason(), J("コピー中に変更されました"));
+  EXPECT_EQ(stamp, (FileStamp{1, 2, 3, 4}));  // no stamp for a copy that failed
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old destination");
+  EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), 1000000000);
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PosixFsSourceChangesWhileCopied,
+    ::testing::Combine(
+        ::testing::Values(
+            SourceChange{"Truncated", [](const fs::path& p) { fs::resize_file(p, 8 << 20); }},
+            SourceChange{"Appended",
+                         [](const fs::path& p) {
+                           std::ofstream(p, std::ios::binary | std::ios::app) << "more";
+                         }},
+            SourceChange{"RewrittenInPlace",
+                         [](const fs::path& p) {
+                           // Same size, other bytes, another last-write time.
+                           std::fstream(p, std::ios::binary | std::ios::in | std::ios::out)
+                               << "overwritten";
+                           struct timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
+                           ::utimes(p.c_str(), times);
+                         }}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "Named" : "Nameless");
+    });
+
+TEST_F(PosixFsCopyGuard, GivesTheStampOfTheSourceAsCopied) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "content", 1600000000);
+  FileStamp stamp;
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT", {}, platform::CopyDurability::kCached, &stamp))
+      << fs_.LastErrorText();
+  struct stat st {};
+  ASSERT_EQ(::stat((drives_.Src() / "A.TXT").c_str(), &st), 0);
+  EXPECT_EQ(stamp, (FileStamp{st.st_dev, st.st_ino, 7,
+                              st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec}));
+}
+
+struct ChangeBeforeDelete {
+  const char* name;
+  std::function<void(const fs::path& source, const fs::path& root)> change;
+  bool deleted;
+};
+
+class PosixFsDeleteOfACopiedSource : public PosixFsTest,
+                                     public ::testing::WithParamInterface<ChangeBeforeDelete> {};
+
+TEST_P(PosixFsDeleteOfACopiedSource, GoesOnlyWhileTheSourceIsAsCopied) {
+  const ChangeBeforeDelete& c = GetParam();
+  const fs::path source = drives_.Src() / "A.TXT";
+  TempDrives::Write(source, "as copied", 1600000000);
+  FileStamp stamp;
+  ASSERT_TRUE(
+      fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT", {}, platform::CopyDurability::kDurable, &stamp));
+  c.change(source, drives_.Root());
+  const std::string before = fs::is_symlink(source) ? "" : TempDrives::Read(source);
+
+  EXPECT_EQ(fs_.DeleteFile("S:\\A.TXT", &stamp), c.deleted) << fs_.LastErrorText();
+  if (c.deleted) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
+  } else {
+    EXPECT_EQ(fs_.LastError(), ESTALE);
+    EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kSource);
+    EXPECT_EQ(fs_.LastErrorReason(), J("コピーの後で変更されました"));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(source)));
+    if (!fs::is_symlink(source)) {
+      EXPECT_EQ(TempDrives::Read(source), before);
+    }
+  }
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), "as copied");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PosixFsDeleteOfACopiedSource,
+    ::testing::Values(
+        ChangeBeforeDelete{"Unchanged", [](const fs::path&, const fs::path&) {}, true},
+        ChangeBeforeDelete{"AttributesChanged",
+                           [](const fs::path& p, const fs::path&) {
+                             ::setxattr(p.c_str(), "user.DOSATTRIB", "0x22", 4, 0);
+                           },
+                           true},
+        ChangeBeforeDelete{"Appended",
+                           [](const fs::path& p, const fs::path&) {
+                             std::ofstream(p, std::ios::binary | std::ios::app) << " and more";
+                           },
+                           false},
+        ChangeBeforeDelete{"RenamedOver",
+                           [](const fs::path& p, const fs::path& root) {
+                             // Same size and time, another file: only its identity tells.
+                             TempDrives::Write(root / "other.txt", "not copy!", 1600000000);
+                             fs::rename(root / "other.txt", p);
+                           },
+                           false},
+        ChangeBeforeDelete{"ReplacedByALink",
+                           [](const fs::path& p, const fs::path& root) {
+                             fs::rename(p, root / "moved.txt");
+                             fs::create_symlink(root / "moved.txt", p);
+                           },
+                           false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PosixFsCopyGuard, RefusesADestinationLinkAndLeavesLinkAndTargetAlone) {
+  TempDrives::Write(drives_.Src() / "A.TXT", "fresh");
+  TempDrives::Write(drives_.Root() / "elsewhere.txt", "stale", 1000000000);
+  fs::create_symlink(drives_.Root() / "elsewhere.txt", drives_.Dst() / "A.TXT");
+  fs::create_symlink(drives_.Root() / "nothing.txt", drives_.Dst() / "B.TXT");
+
+  for (const char* destination : {"D:\\A.TXT", "D:\\B.TXT"}) {
+    EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", destination)) << destination;
+    EXPECT_EQ(fs_.LastError(), ELOOP) << fs_.LastErrorText();
+    EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kDestination);
+    EXPECT_EQ(fs_.LastErrorReason(), J("書き込み先がシンボリックリンクです"));
+  }
+  EXPECT_EQ(TempDrives::Read(drives_.Root() / "elsewhere.txt"), "stale");
+  EXPECT_EQ(TempDrives::MTime(drives_.Root() / "elsewhere.txt"), 1000000000);
+  EXPECT_EQ(fs::read_symlink(drives_.Dst() / "A.TXT"), drives_.Root() / "elsewhere.txt");
+  EXPECT_EQ(fs::read_symlink(drives_.Dst() / "B.TXT"), drives_.Root() / "nothing.txt");
+  EXPECT_FALSE(fs::exists(drives_.Root() / "nothing.txt"));
+  EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+}
+
+class PosixFsLinkPlantedDuringCopy : public PosixFsTest,
+                                     public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PosixFsLinkPlantedDuringCopy, IsNeverWrittenThrough) {
+  const bool replacing = GetParam();
+  TempDrives::Write(drives_.Src() / "BIG.BIN", BigContent());
+  TempDrives::Write(drives_.Root() / "victim.txt", "root only", 1000000000);
+  if (replacing) TempDrives::Write(drives_.Dst() / "BIG.BIN", "old");
+  bool planted = false;
+  bool copied = fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN", [&](std::uint64_t, std::uint64_t) {
+    if (!planted) {
+      fs::remove(drives_.Dst() / "BIG.BIN");
+      fs::create_symlink(drives_.Root() / "victim.txt", drives_.Dst() / "BIG.BIN");
+    }
+    planted = true;
+    return true;
+  });
+  EXPECT_EQ(TempDrives::Read(drives_.Root() / "victim.txt"), "root only");
+  EXPECT_EQ(TempDrives::MTime(drives_.Root() / "victim.txt"), 1000000000);
+  if (replacing) {
+    // The rename takes the name over: the link goes, the file it pointed to stays.
+    ASSERT_TRUE(copied) << fs_.LastErrorText();
+    EXPECT_FALSE(fs::is_symlink(drives_.Dst() / "BIG.BIN"));
+    EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), BigContent());
+  } else {
+    // A new file never takes a name someone else took meanwhile.
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(fs_.LastError(), EEXIST);
+    EXPECT_TRUE(fs::is_symlink(drives_.Dst() / "BIG.BIN"));
+  }
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, PosixFsLinkPlantedDuringCopy, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Replacing" : "New"; });
+
+// A child that starts a copy with a named temporary and stops at its first chunk: killed
+// there, or, given a pipe, holding its temporary until a byte comes, then finishing the copy.
+pid_t StartCopyThatStops(platform::PosixFs& fs, const char* source, const char* destination,
+                         const int* go = nullptr) {
+  pid_t child = ::fork();
+  if (child != 0) return child;
+  if (go) ::close(go[1]);
+  fs.UseNamedTemporaryFilesForTesting(true);
+  bool waited = false;
+  bool ok = fs.CopyFile(source, destination, [&](std::uint64_t, std::uint64_t) {
+    if (!go) ::raise(SIGKILL);
+    char byte;
+    if (!waited && ::read(go[0], &byte, 1) != 1) return false;
+    waited = true;
+    return true;
+  });
+  ::_exit(ok ? 0 : 1);
+}
+
+TEST_F(PosixFsCopyGuard, RemovesTheTemporaryAKilledCopyLeftAndKeepsOneInUse) {
+  TempDrives::Write(drives_.Src() / "KILLED.BIN", BigContent());
+  TempDrives::Write(drives_.Src() / "HELD.BIN", BigContent());
+  TempDrives::Write(drives_.Src() / "LATER.TXT", "later");
+  platform::PosixFs other(drives_.Drives());
+
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t holder = StartCopyThatStops(other, "S:\\HELD.BIN", "D:\\HELD.BIN", go);
+  ASSERT_GT(holder, 0);
+  pid_t killed = StartCopyThatStops(other, "S:\\KILLED.BIN", "D:\\KILLED.BIN");
+  ASSERT_GT(killed, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  // The holder is at its first chunk once its temporary has grown.
+  for (int tries = 0; tries < 5000 && Temporaries(drives_.Dst()).size() < 2; ++tries) {
+    ::usleep(1000);
+  }
+  ASSERT_EQ(Temporaries(drives_.Dst()).size(), 2u);
+  const std::vector<std::string> before = Temporaries(drives_.Dst());
+
+  ASSERT_TRUE(fs_.CopyFile("S:\\LATER.TXT", "D:\\LATER.TXT")) << fs_.LastErrorText();
+  const std::vector<std::string> after = Temporaries(drives_.Dst());
+  ASSERT_EQ(after.size(), 1u);
+
+  // The one left is the holder's: it finishes its copy under the right name.
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  ::close(go[1]);
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(go[0]);
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "HELD.BIN"), BigContent());
+  EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"HELD.BIN", "LATER.TXT"}));
+}
+
+TEST(CopyTemporaryName, IsRecognisedExactly) {
+  EXPECT_TRUE(platform::IsCopyTemporaryName(platform::CopyTemporaryName(0x0123456789abcdefULL)));
+  for (const char* other : {".sumbra-copy-0123456789abcdef.tm", ".sumbra-copy-0123456789ABCDEF.tmp",
+                            "sumbra-copy-0123456789abcdef.tmp", ".sumbra-copy-0123456789abcde.tmp",
+                            ".sumbra-copy-0123456789abcdeg.tmp"}) {
+    EXPECT_FALSE(platform::IsCopyTemporaryName(other)) << other;
+  }
+}
+
+class PosixFsAbandonedCopy : public PosixFsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PosixFsAbandonedCopy, LeavesTheOldDestinationAndNoTemporary) {
+  fs_.UseNamedTemporaryFilesForTesting(GetParam());
+  TempDrives::Write(drives_.Src() / "BIG.BIN", BigContent());
+  TempDrives::Write(drives_.Dst() / "BIG.BIN", "old destination", 1000000000);
+  int calls = 0;
+  EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN", [&](std::uint64_t, std::uint64_t) {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(fs_.LastError(), ECANCELED);
+  EXPECT_EQ(fs_.LastErrorReason(), J("中止しました"));
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old destination");
+  EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), 1000000000);
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
+}
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, PosixFsAbandonedCopy, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Named" : "Nameless"; });
+
+struct ReasonCase {
+  const char* name;
+  std::function<void(TempDrives&)> prepare;
+  bool copy;           // else a delete of the source
+  const char* source;  // S:\A.TXT exists
+  const char* destination;
+  ErrorSide side;
+  const char* reason;  // UTF-8
+};
+
+class PosixFsFailureReason : public PosixFsTest,
+                             public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(PosixFsFailureReason, SaysWhyInTheUsersWords) {
+  const ReasonCase& c = GetParam();
+  TempDrives::Write(drives_.Src() / "A.TXT", "source");
+  c.prepare(drives_);
+  EXPECT_FALSE(c.copy ? fs_.CopyFile(c.source, c.destination) : fs_.DeleteFile(c.source));
+  EXPECT_EQ(fs_.LastErrorReason(), J(c.reason)) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.LastErrorSide(), c.side) << fs_.LastErrorText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PosixFsFailureReason,
+    ::testing::Values(
+        ReasonCase{"ReadOnlyDestination",
+                   [](TempDrives& d) {
+                     TempDrives::Write(d.Dst() / "A.TXT", "old");
+                     ::chmod((d.Dst() / "A.TXT").c_str(), 0444);
+                   },
+                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
+                   "書き込みが禁止されています"},
+        ReasonCase{"HiddenDestination",
+                   [](TempDrives& d) {
+                     TempDrives::Write(d.Dst() / "A.TXT", "old");
+                     ::setxattr((d.Dst() / "A.TXT").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
+                   },
+                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
+                   "隠しファイルには上書きできません"},
+        ReasonCase{"SystemDestination",
+                   [](TempDrives& d) {
+                     TempDrives::Write(d.Dst() / "A.TXT", "old");
+                     ::setxattr((d.Dst() / "A.TXT").c_str(), "user.DOSATTRIB", "0x24", 4, 0);
+                   },
+                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
+                   "システムファイルには上書きできません"},
+        ReasonCase{"SameFile", [](TempDrives&) {}, true, "S:\\A.TXT", "S:\\a.txt", ErrorSide::kNone,
+                   "同じファイルです"},
+        ReasonCase{"CaseTwins",
+                   [](TempDrives& d) {
+                     TempDrives::Write(d.Dst() / "a.txt", "one");
+                     TempDrives::Write(d.Dst() / "A.Txt", "two");
+                   },
+                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
+                   "名前が大文字・小文字だけ違うファイルがあります"},
+        ReasonCase{"SourceGone", [](TempDrives& d) { fs::remove(d.Src() / "A.TXT"); }, true,
+                   "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kSource, "ファイルが見つかりません"},
+        ReasonCase{"SourceFolderGone", [](TempDrives&) {}, true, "S:\\GONE\\A.TXT", "D:\\A.TXT",
+                   ErrorSide::kSource, "ファイルが見つかりません"},
+        ReasonCase{"ReadOnlyFileDeleted",
+                   [](TempDrives& d) { ::chmod((d.Src() / "A.TXT").c_str(), 0444); }, false,
+                   "S:\\A.TXT", "", ErrorSide::kNone, "書き込みが禁止されています"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sumbra::testing
