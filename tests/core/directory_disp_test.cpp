@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
 #include "support/cp932_text.h"
@@ -50,9 +51,13 @@ class DirectoryDispTest : public ::testing::Test {
   }
 
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s{fs, host};
+  // Times the table was handed over to be shown (the results window came up).
+  int results_shown = 0;
+  ResultTable::ShowSubscription shown_watch = s.results.SubscribeShow([this] { ++results_shown; });
 };
 
 TEST_F(DirectoryDispTest, OneFileGivesOneRowAndTheSummaryBelowIt) {
@@ -67,7 +72,7 @@ TEST_F(DirectoryDispTest, OneFileGivesOneRowAndTheSummaryBelowIt) {
   EXPECT_EQ(s.state.ResultRow, 2) << "the summary row is not counted";
   EXPECT_EQ(Summary(), SummaryOf(1, "5"));
   EXPECT_EQ(s.results.RowCount(), 4);
-  EXPECT_EQ(host.results_shown, 1);
+  EXPECT_EQ(results_shown, 1);
   EXPECT_EQ(s.state.TotalBytes, 5);
 }
 
@@ -256,13 +261,15 @@ TEST_P(ListingMask, ListsExactlyWhatTheSearchReturns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, ListingMask,
-    ::testing::Values(MaskCase{0, {"N.TXT", "R.TXT"}}, MaskCase{1, {"N.TXT", "R.TXT"}},
-                      MaskCase{32, {"N.TXT", "R.TXT"}},
-                      MaskCase{2 | 32, {"H.TXT", "N.TXT", "R.TXT"}},
-                      MaskCase{4 | 32, {"N.TXT", "R.TXT", "S.TXT"}},
-                      MaskCase{2 | 4 | 32, {"H.TXT", "HS.TXT", "N.TXT", "R.TXT", "S.TXT"}},
-                      MaskCase{16 | 32, {"N.TXT", "R.TXT", "SUB"}},
-                      MaskCase{63, {"H.TXT", "HS.TXT", "N.TXT", "R.TXT", "S.TXT", "SUB"}}));
+    ::testing::Values(
+        MaskCase{0, {"N.TXT", "R.TXT"}}, MaskCase{1, {"N.TXT", "R.TXT"}},
+        MaskCase{32, {"N.TXT", "R.TXT"}},
+        MaskCase{platform::kAttrHidden | platform::kAttrArchive, {"H.TXT", "N.TXT", "R.TXT"}},
+        MaskCase{platform::kAttrSystem | platform::kAttrArchive, {"N.TXT", "R.TXT", "S.TXT"}},
+        MaskCase{platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive,
+                 {"H.TXT", "HS.TXT", "N.TXT", "R.TXT", "S.TXT"}},
+        MaskCase{platform::kAttrDirectory | platform::kAttrArchive, {"N.TXT", "R.TXT", "SUB"}},
+        MaskCase{63, {"H.TXT", "HS.TXT", "N.TXT", "R.TXT", "S.TXT", "SUB"}}));
 
 }  // namespace
 }  // namespace sumbra

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "support/cp932_text.h"
 #include "support/temp_drives.h"
@@ -16,7 +16,8 @@ using testing::ToCp932;
 class ModeChoiceTest : public ::testing::Test {
  protected:
   testing::TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s{fs, host};
 };

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "support/cp932_text.h"
 #include "support/temp_drives.h"
@@ -18,9 +18,13 @@ using testing::ToCp932;
 class ResultLogTest : public ::testing::Test {
  protected:
   testing::TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s{fs, host};
+  // Times the table was handed over to be shown (the results window came up).
+  int results_shown = 0;
+  ResultTable::ShowSubscription shown_watch = s.results.SubscribeShow([this] { ++results_shown; });
 };
 
 // The packed form written out bit by bit, so a fixture reads as the date it stands for.
@@ -59,98 +63,100 @@ TEST_P(FileDispTable, FormatsDateSizeAndAttributes) {
 
 const std::int32_t kSomeTime = Packed(1997, 11, 3, 9, 5, 40);
 
-INSTANTIATE_TEST_SUITE_P(Records, FileDispTable,
-                         ::testing::Values(FileDispCase{.what = "seconds dropped",
-                                                        .time = kSomeTime,
-                                                        .size = 1234,
-                                                        .attr = 0,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "--------1234",
-                                                        .attr_text = "   "},
-                                           FileDispCase{.what = "year 2000",
-                                                        .time = Packed(2000, 1, 1, 0, 0, 0),
-                                                        .size = 1,
-                                                        .attr = 0,
-                                                        .date = "00-01-01 00:00",
-                                                        .size_text = "-----------1",
-                                                        .attr_text = "   "},
-                                           FileDispCase{.what = "last packed year",
-                                                        .time = Packed(2107, 12, 31, 23, 59, 58),
-                                                        .size = 1,
-                                                        .attr = 0,
-                                                        .date = "07-12-31 23:59",
-                                                        .size_text = "-----------1",
-                                                        .attr_text = "   "},
-                                           FileDispCase{.what = "empty file",
-                                                        .time = kSomeTime,
-                                                        .size = 0,
-                                                        .attr = 0,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "-----------0",
-                                                        .attr_text = "   "},
-                                           FileDispCase{.what = "largest 32-bit size",
-                                                        .time = kSomeTime,
-                                                        .size = 2147483647,
-                                                        .attr = 0,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "--2147483647",
-                                                        .attr_text = "   "},
-                                           FileDispCase{.what = "4 GiB, carried whole",
-                                                        .time = kSomeTime,
-                                                        .size = 4294967296LL,
-                                                        .attr = 0,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "--4294967296",
-                                                        .attr_text = "   "},
-                                           FileDispCase{.what = "twelve digits, no dash",
-                                                        .time = kSomeTime,
-                                                        .size = 123456789012LL,
-                                                        .attr = 0,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "123456789012",
-                                                        .attr_text = "   "},
-                                           FileDispCase{.what = "thirteen digits, not cut",
-                                                        .time = kSomeTime,
-                                                        .size = 1234567890123LL,
-                                                        .attr = 0,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "1234567890123",
-                                                        .attr_text = "   "},
-                                           FileDispCase{.what = "archive only",
-                                                        .time = kSomeTime,
-                                                        .size = 1,
-                                                        .attr = 32,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "-----------1",
-                                                        .attr_text = "   "},
-                                           FileDispCase{.what = "system hidden read-only",
-                                                        .time = kSomeTime,
-                                                        .size = 1,
-                                                        .attr = 1 | 2 | 4 | 32,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "-----------1",
-                                                        .attr_text = "SHR"},
-                                           FileDispCase{.what = "system read-only",
-                                                        .time = kSomeTime,
-                                                        .size = 1,
-                                                        .attr = 4 | 1,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "-----------1",
-                                                        .attr_text = "S R"},
-                                           FileDispCase{.what = "hidden read-only",
-                                                        .time = kSomeTime,
-                                                        .size = 1,
-                                                        .attr = 2 | 1,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "-----------1",
-                                                        .attr_text = " HR"},
-                                           FileDispCase{.what = "folder and label bits not shown",
-                                                        .time = kSomeTime,
-                                                        .size = 1,
-                                                        .attr = 8 | 16,
-                                                        .date = "97-11-03 09:05",
-                                                        .size_text = "-----------1",
-                                                        .attr_text = "   "}));
+INSTANTIATE_TEST_SUITE_P(
+    Records, FileDispTable,
+    ::testing::Values(FileDispCase{.what = "seconds dropped",
+                                   .time = kSomeTime,
+                                   .size = 1234,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "--------1234",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "year 2000",
+                                   .time = Packed(2000, 1, 1, 0, 0, 0),
+                                   .size = 1,
+                                   .attr = 0,
+                                   .date = "00-01-01 00:00",
+                                   .size_text = "-----------1",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "last packed year",
+                                   .time = Packed(2107, 12, 31, 23, 59, 58),
+                                   .size = 1,
+                                   .attr = 0,
+                                   .date = "07-12-31 23:59",
+                                   .size_text = "-----------1",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "empty file",
+                                   .time = kSomeTime,
+                                   .size = 0,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------0",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "largest 32-bit size",
+                                   .time = kSomeTime,
+                                   .size = 2147483647,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "--2147483647",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "4 GiB, carried whole",
+                                   .time = kSomeTime,
+                                   .size = 4294967296LL,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "--4294967296",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "twelve digits, no dash",
+                                   .time = kSomeTime,
+                                   .size = 123456789012LL,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "123456789012",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "thirteen digits, not cut",
+                                   .time = kSomeTime,
+                                   .size = 1234567890123LL,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "1234567890123",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "archive only",
+                                   .time = kSomeTime,
+                                   .size = 1,
+                                   .attr = 32,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------1",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "system hidden read-only",
+                                   .time = kSomeTime,
+                                   .size = 1,
+                                   .attr = platform::kAttrReadOnly | platform::kAttrHidden |
+                                           platform::kAttrSystem | platform::kAttrArchive,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------1",
+                                   .attr_text = "SHR"},
+                      FileDispCase{.what = "system read-only",
+                                   .time = kSomeTime,
+                                   .size = 1,
+                                   .attr = platform::kAttrSystem | platform::kAttrReadOnly,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------1",
+                                   .attr_text = "S R"},
+                      FileDispCase{.what = "hidden read-only",
+                                   .time = kSomeTime,
+                                   .size = 1,
+                                   .attr = platform::kAttrHidden | platform::kAttrReadOnly,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------1",
+                                   .attr_text = " HR"},
+                      FileDispCase{.what = "folder and label bits not shown",
+                                   .time = kSomeTime,
+                                   .size = 1,
+                                   .attr = platform::kAttrVolumeId | platform::kAttrDirectory,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------1",
+                                   .attr_text = "   "}));
 
 TEST_F(ResultLogTest, FileDispAddsEachSizeToTheTotalAndKeepsTheDateTime) {
   s.state.TotalBytes = 0;
@@ -228,13 +234,13 @@ TEST_F(ResultLogTest, RowsPastTheRowCountAreWrittenAndShown) {
 
   ShowResults(s);
   EXPECT_EQ(s.results.RowCount(), ResultTable::kInitialRowCount + 8);
-  EXPECT_EQ(host.results_shown, 1);
+  EXPECT_EQ(results_shown, 1);
 }
 
 TEST_F(ResultLogTest, ShowResultsLeavesOneEmptyRowBelowTheCursor) {
   ShowResults(s);
   EXPECT_EQ(s.results.RowCount(), 3);
-  EXPECT_EQ(host.results_shown, 1);
+  EXPECT_EQ(results_shown, 1);
 }
 
 TEST_F(ResultLogTest, ClearResultsWithTheCursorOnRowOneClearsNothing) {

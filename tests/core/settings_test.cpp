@@ -47,7 +47,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaults) {
 
   ReadSettings(platform::ProfileFile(IniPath().string()), state);
 
-  EXPECT_EQ(state.AttrMask, 32);
+  EXPECT_EQ(state.AttrMask, platform::kAttrArchive);
   EXPECT_EQ(state.SortOrder, kSortByName);
   EXPECT_TRUE(state.VirtualMode);
   EXPECT_EQ(state.IniReadDir, "T:\\APP");

@@ -31,6 +31,10 @@ using sumbra::ui::TForm4;
 
 namespace {
 
+using sumbra::platform::kAttrArchive;
+using sumbra::platform::kAttrHidden;
+using sumbra::platform::kAttrReadOnly;
+
 using sumbra::testing::ToCp932;
 
 QString Host(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
@@ -342,7 +346,7 @@ class ScriptWindowTest : public QObject {
   void ReadOnlyScriptIsNotReplaced() {
     const auto script = drives_->Src() / "RO.TXT";
     TempDrives::Write(script, "REM OLD\r\n");
-    QVERIFY(fs_->FileSetAttr("S:\\RO.TXT", 1 | 32));
+    QVERIFY(fs_->FileSetAttr("S:\\RO.TXT", kAttrReadOnly | kAttrArchive));
     form_->Memo1->setPlainText("REM NEW");
     QVERIFY(!form_->SaveLines(Host(script)));
     QCOMPARE(BoxTexts(), QStringList({"ﾌｧｲﾙ S:\\RO.TXT を作成できません"}));
@@ -354,14 +358,14 @@ class ScriptWindowTest : public QObject {
     // a replaced script keeps its hidden bit.
     const auto tmp = ProgramFolder() / "Sumbra.tmp";
     TempDrives::Write(tmp, "");
-    QVERIFY(fs_->FileSetAttr("T:\\PROG\\Sumbra.tmp", 2 | 32));
+    QVERIFY(fs_->FileSetAttr("T:\\PROG\\Sumbra.tmp", kAttrHidden | kAttrArchive));
     form_->Memo1->setPlainText("REM KEPT");
     QVERIFY(form_->SaveLinesDos("t:\\prog\\SUMBRA.TMP"));
     QCOMPARE(TempDrives::Read(tmp), std::string("REM KEPT\r\n"));
     QCOMPARE(std::distance(std::filesystem::directory_iterator(ProgramFolder()),
                            std::filesystem::directory_iterator()),
              1);
-    QCOMPARE(fs_->FileGetAttr("T:\\PROG\\Sumbra.tmp"), 2 | 32);
+    QCOMPARE(fs_->FileGetAttr("T:\\PROG\\Sumbra.tmp"), kAttrHidden | kAttrArchive);
 
     // A new file is created.
     QVERIFY(form_->SaveLinesDos("T:\\PROG\\NEW.TXT"));
@@ -397,21 +401,23 @@ class ScriptWindowTest : public QObject {
     // So does a run: nothing is done and the pass counts as failed.
     session_->state.ScriptChecked = true;
     session_->state.ScriptOk = true;
-    form_->ScriptRun();
+    QVERIFY(!form_->ScriptRun());  // the window is not hidden
     QCOMPARE(session_->state.ScriptOk, false);
     QCOMPARE(session_->state.ScriptChecked, false);
-    QCOMPARE(host_->script_window_hidden, 0);
   }
 
   void ScriptRunRunsTheMemo() {
     session_->state.VirtualMode = false;
     form_->Memo1->setPlainText("MD T:\\PROG\\NEW\nEND");
-    form_->ScriptRun();  // the check pass
+    form_->show();
+    QVERIFY(form_->ScriptRun());  // the check pass, which hides the window
+    QVERIFY(!form_->isVisible());
     QCOMPARE(session_->state.ScriptChecked, true);
     QVERIFY(!std::filesystem::exists(ProgramFolder() / "NEW"));
-    form_->ScriptRun();  // the run pass
+    form_->show();
+    QVERIFY(form_->ScriptRun());  // the run pass
+    QVERIFY(!form_->isVisible());
     QVERIFY(std::filesystem::is_directory(ProgramFolder() / "NEW"));
-    QCOMPARE(host_->script_window_hidden, 2);
   }
 
   void UserEditSetsTheMark() {

@@ -22,6 +22,11 @@ using namespace sumbra::ui::vcl;
 
 namespace {
 
+using sumbra::platform::kAttrArchive;
+using sumbra::platform::kAttrHidden;
+using sumbra::platform::kAttrReadOnly;
+using sumbra::platform::kAttrSystem;
+
 using sumbra::testing::ToCp932;
 
 // The names a list shows, joined with spaces, for readable comparisons.
@@ -281,10 +286,10 @@ class VclTest : public QObject {
     }
     std::filesystem::create_directories(drives_->Src() / "SUB");
     SetAttr("S:\\PLAIN.TXT", 0);
-    SetAttr("S:\\RO.TXT", 1 | 32);
-    SetAttr("S:\\HID.TXT", 2 | 32);
-    SetAttr("S:\\SYS.TXT", 4 | 32);
-    SetAttr("S:\\HS.TXT", 2 | 4 | 32);
+    SetAttr("S:\\RO.TXT", kAttrReadOnly | kAttrArchive);
+    SetAttr("S:\\HID.TXT", kAttrHidden | kAttrArchive);
+    SetAttr("S:\\SYS.TXT", kAttrSystem | kAttrArchive);
+    SetAttr("S:\\HS.TXT", kAttrHidden | kAttrSystem | kAttrArchive);
     FileListBox files(*fs_);
     files.SetFileType(types);
     files.SetDirectory("S:\\");
