@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/mode_choice.h"
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "session/captions.h"
 #include "support/cp932_text.h"
@@ -113,7 +114,8 @@ class RunControlTest : public ::testing::Test {
   std::string Label(int label) const { return U(s.status.Label(label).Text); }
 
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   TestHost host;
   Session s{fs, host};
   RecordingFront front;
@@ -137,9 +139,9 @@ class StartCaptionTest : public ::testing::TestWithParam<CaptionCase> {};
 TEST_P(StartCaptionTest, IsBuiltFromTheStateItShows) {
   const CaptionCase& c = GetParam();
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
   TestHost host;
-  Session s{fs, host};
+  Session s{*fs_backend, host};
   s.state.VirtualMode = true;  // no delete warning while the mode is chosen
   ModeChoice(s, c.mode);
   s.state.VirtualMode = c.virtual_mode;
