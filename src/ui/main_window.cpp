@@ -541,6 +541,10 @@ void TForm1::FormDestroy() {
 }
 
 int TForm1::RecentListLeft() {
+  // Asked before the window is first shown: the window's own layout has not yet given the
+  // central widget the size FormCreate set, so both layouts are laid out now.
+  layout()->invalidate();
+  layout()->activate();
   centralWidget()->layout()->activate();
   return ListBox1->mapTo(this, QPoint(0, 0)).x();
 }

@@ -14,6 +14,7 @@
 #include "script/script_runner.h"
 #include "script/script_text.h"
 #include "ui/dialogs.h"
+#include "ui/empty_title.h"
 #include "ui/fonts.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_text.h"
@@ -248,6 +249,22 @@ void TForm4::FormHide() {
   }
   save_file_name_ = name;
   if (SaveLines(name)) ClearModified();
+}
+
+bool TForm4::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // Qt writes the title bar when the native window is made and whenever the caption
+  // changes, with the program's name for an empty caption; an empty caption stays empty.
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WinIdChange:
+    case QEvent::WindowTitleChange:
+      ShowEmptyTitle(this);
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
 
 void TForm4::hideEvent(QHideEvent* event) {

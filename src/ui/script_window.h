@@ -63,6 +63,7 @@ class TForm4 : public QWidget {
   void FormHide();
 
  protected:
+  bool event(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
