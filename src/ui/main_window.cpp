@@ -795,7 +795,7 @@ void TForm1::SetFileList1Colour(bool exclude) {
 void TForm1::MenuFRClick() {
   RunState& st = s_.state;
   const QString name = Dialogs::OpenFile(this, QStringLiteral("ファイルの読込"), kScriptFileFilter,
-                                         QStringLiteral("txt"));
+                                         QStringLiteral("txt"), Form4->DialogFolder());
   Form4->LoadScriptFile(name);
   st.ScriptMode = true;
   MenuFK->setEnabled(false);

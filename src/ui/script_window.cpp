@@ -3,6 +3,7 @@
 #include "ui/script_window.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QSaveFile>
 #include <QShortcut>
@@ -86,6 +87,12 @@ void TForm4::FormCreate(int left) {
 QString TForm4::NameForMessage(const QString& host_path) const {
   if (auto dos = s_.fs.DosPathOf(host_path.toStdString())) return FromCp932(*dos);
   return host_path;
+}
+
+QString TForm4::DialogFolder() const {
+  if (!save_file_name_.isEmpty()) return QFileInfo(save_file_name_).absolutePath();
+  if (auto host = s_.fs.HostPath(s_.state.SrcDir)) return QString::fromStdString(*host);
+  return {};
 }
 
 bool TForm4::LoadScriptFile(const QString& host_path) {
@@ -241,8 +248,8 @@ void TForm4::ScriptRun() {
 
 void TForm4::FormHide() {
   if (s_.state.KeyInput || !Modified()) return;
-  const QString name =
-      Dialogs::SaveFile(this, kScriptFileFilter, QStringLiteral("txt"), save_file_name_);
+  const QString name = Dialogs::SaveFile(this, kScriptFileFilter, QStringLiteral("txt"),
+                                         save_file_name_, DialogFolder());
   if (name.isEmpty()) {
     ClearModified();
     return;

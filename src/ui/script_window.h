@@ -54,6 +54,9 @@ class TForm4 : public QWidget {
   // The host path the save dialog offers (and last confirmed).
   QString SaveFileName() const { return save_file_name_; }
   void SetSaveFileName(const QString& host_path) { save_file_name_ = host_path; }
+  // Where the open and save dialogs start: the folder of the script in use, else the
+  // source folder (host paths; empty when neither is reachable).
+  QString DialogFolder() const;
 
   // The runner on the memo's lines. A memo that cannot be taken as CP932 runs nothing: the
   // pass counts as failed (ScriptOk and ScriptChecked false) and the window stays shown.
