@@ -58,9 +58,10 @@ class TForm4 : public QWidget {
   // source folder (host paths; empty when neither is reachable).
   QString DialogFolder() const;
 
-  // The runner on the memo's lines. A memo that cannot be taken as CP932 runs nothing: the
-  // pass counts as failed (ScriptOk and ScriptChecked false) and the window stays shown.
-  void ScriptRun();
+  // The runner on the memo's lines; a pass that was not stopped hides the window and is
+  // true. A memo that cannot be taken as CP932 runs nothing: the pass counts as failed
+  // (ScriptOk and ScriptChecked false) and the window stays shown.
+  bool ScriptRun();
 
   // The save prompt, run whenever the window is hidden by the program or the user.
   void FormHide();

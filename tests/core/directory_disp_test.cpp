@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
 #include "support/temp_drives.h"
@@ -46,9 +47,13 @@ class DirectoryDispTest : public ::testing::Test {
   }
 
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s{fs, host};
+  // Times the table was handed over to be shown (the results window came up).
+  int results_shown = 0;
+  ResultTable::ShowSubscription shown_watch = s.results.SubscribeShow([this] { ++results_shown; });
 };
 
 TEST_F(DirectoryDispTest, OneFileGivesOneRowAndTheSummaryBelowIt) {
@@ -63,7 +68,7 @@ TEST_F(DirectoryDispTest, OneFileGivesOneRowAndTheSummaryBelowIt) {
   EXPECT_EQ(s.state.ResultRow, 2) << "the summary row is not counted";
   EXPECT_EQ(Summary(), SummaryOf(1, "5"));
   EXPECT_EQ(s.results.RowCount(), 4);
-  EXPECT_EQ(host.results_shown, 1);
+  EXPECT_EQ(results_shown, 1);
   EXPECT_EQ(s.state.TotalBytes, 5);
 }
 

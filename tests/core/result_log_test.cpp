@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
@@ -15,9 +15,13 @@ namespace {
 class ResultLogTest : public ::testing::Test {
  protected:
   testing::TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s{fs, host};
+  // Times the table was handed over to be shown (the results window came up).
+  int results_shown = 0;
+  ResultTable::ShowSubscription shown_watch = s.results.SubscribeShow([this] { ++results_shown; });
 };
 
 // The packed form written out bit by bit, so a fixture reads as the date it stands for.
@@ -160,13 +164,13 @@ TEST_F(ResultLogTest, RowsPastTheRowCountAreWrittenAndShown) {
 
   ShowResults(s);
   EXPECT_EQ(s.results.RowCount(), ResultTable::kInitialRowCount + 8);
-  EXPECT_EQ(host.results_shown, 1);
+  EXPECT_EQ(results_shown, 1);
 }
 
 TEST_F(ResultLogTest, ShowResultsLeavesOneEmptyRowBelowTheCursor) {
   ShowResults(s);
   EXPECT_EQ(s.results.RowCount(), 3);
-  EXPECT_EQ(host.results_shown, 1);
+  EXPECT_EQ(results_shown, 1);
 }
 
 TEST_F(ResultLogTest, ClearResultsWithTheCursorOnRowOneClearsNothing) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "script/script_runner.h"
 #include "support/temp_drives.h"
@@ -37,17 +37,21 @@ class ScriptFixture : public ::testing::Test {
 
   void CheckPass(const std::vector<std::string>& lines) {
     s.state.ScriptChecked = false;
-    ScriptRun(s, lines);
+    Pass(lines);
   }
   void RunPass(const std::vector<std::string>& lines) {
     s.state.ScriptChecked = true;
-    ScriptRun(s, lines);
+    Pass(lines);
   }
   // What Start does with a loaded script that was edited: a check pass, then the run pass
   // when the check passed.
   void Start(const std::vector<std::string>& lines) {
     CheckPass(lines);
-    if (s.state.ScriptChecked) ScriptRun(s, lines);
+    if (s.state.ScriptChecked) Pass(lines);
+  }
+  // One pass; the script window hides when the runner says the pass was not stopped.
+  void Pass(const std::vector<std::string>& lines) {
+    if (ScriptRun(s, lines)) ++script_window_hidden;
   }
 
   // Column 0 of the rows written since the table was last cleared.
@@ -76,9 +80,11 @@ class ScriptFixture : public ::testing::Test {
   std::filesystem::path SrcPath(const std::string& utf8) const { return drives.Src() / utf8; }
 
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *host_fs;
   TestHost host;
   Session s{fs, host};
+  int script_window_hidden = 0;  // passes after which the script window hid
 };
 
 }  // namespace sumbra::testing
