@@ -360,6 +360,10 @@ void TForm1::ConnectHandlers() {
 }
 
 int TForm1::RecentListLeft() {
+  // Asked before the window is first shown: the window's own layout has not yet given the
+  // central widget the size FormCreate set, so both layouts are laid out now.
+  layout()->invalidate();
+  layout()->activate();
   centralWidget()->layout()->activate();
   return ListBox1->mapTo(this, QPoint(0, 0)).x();
 }
@@ -453,7 +457,7 @@ void TForm1::SetFileList1Colour(bool exclude) {
 
 void TForm1::MenuFRClick() {
   const QString name = Dialogs::OpenFile(this, QStringLiteral("ファイルの読込"), kScriptFileFilter,
-                                         QStringLiteral("txt"));
+                                         QStringLiteral("txt"), Form4->DialogFolder());
   Form4->LoadScriptFile(name);
   control_.ScriptFileLoaded();
 }
