@@ -1,8 +1,5 @@
 #include "ui/main_window.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -438,11 +435,8 @@ void TForm1::FormCreate(const StartupEnv& env) {
   ini_ = std::make_unique<platform::ProfileFile>(ini_host);
 
   // The keyboard-input file starts empty with every run of the program.
-  std::string tmp_host = env.data_folder + "/" + kKeyInputFileName;
-  if (auto resolved = s_.fs.HostPath(st.ExeDir + kKeyInputFileName)) tmp_host = *resolved;
-  int tmp = ::open(tmp_host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (tmp >= 0) {
-    ::close(tmp);
+  if (int tmp = s_.fs.FileCreate(st.ExeDir + kKeyInputFileName); tmp >= 0) {
+    s_.fs.FileClose(tmp);
   } else {
     MessageBox(
         sjis::Cp932("ﾌｧｲﾙ ") + st.ExeDir + kKeyInputFileName + sjis::Cp932(" を作成できません"),
@@ -534,7 +528,7 @@ void TForm1::FormDestroy() {
     return;
   }
   ini_.reset();
-  if (auto tmp = s_.fs.HostPath(st.ExeDir + kKeyInputFileName)) ::unlink(tmp->c_str());
+  s_.fs.DeleteFile(st.ExeDir + kKeyInputFileName);
   st.SubDirList.clear();
   st.DesNameList.clear();
   st.DesStampBuf.clear();

@@ -1,0 +1,79 @@
+#include "platform/atomic_replace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/replacement_file.h"
+
+namespace sumbra::platform {
+namespace {
+
+bool WriteAll(int fd, std::string_view data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t wrote = ::write(fd, data.data() + done, data.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return false;
+    if (wrote == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// Where a write lands: a link's target, so the link itself stays. A link to nothing is
+// replaced by the file, as a name with nothing behind it would be.
+std::string WriteTargetOf(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::error_code ec;
+    auto resolved = std::filesystem::canonical(path, ec);
+    if (!ec) return resolved.string();
+  }
+  return path;
+}
+
+// The folder the replacement is written into: the target's own, so the rename stays on one
+// file system.
+std::string FolderOf(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return std::string(".");
+  return target.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+bool ReplaceFileContent(const std::string& target_path, std::string_view data,
+                        ReadOnlyTarget read_only) {
+  const std::string target = WriteTargetOf(target_path);
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  if (!replacing && errno != ENOENT) return false;
+  if (replacing && S_ISDIR(old.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (replacing && read_only == ReadOnlyTarget::kRefuse && (old.st_mode & 0222) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  const std::string folder = FolderOf(target);
+
+  ReplacementFile file;
+  if (!file.Create(folder, true, 0666)) return false;
+  if (replacing && ::fchmod(file.fd(), old.st_mode & 07777) != 0) return false;
+  if (!WriteAll(file.fd(), data) || !FlushToDisk(file.fd())) return false;
+  if (!file.Publish(target, true)) return false;
+  // The new content has the name; a folder that cannot be flushed does not undo that.
+  int error = errno;
+  FlushFolder(folder);
+  errno = error;
+  return true;
+}
+
+}  // namespace sumbra::platform
