@@ -18,13 +18,14 @@ namespace {
 
 class QuietHost : public sumbra::Host {
  public:
-  sumbra::BoxAnswer MessageBox(const std::string&, sumbra::BoxStyle, sumbra::BoxButtons) override {
-    return sumbra::BoxAnswer::Cancel;
+  sumbra::ReadOnlyAnswer AskReadOnly(const std::string&) override {
+    return sumbra::ReadOnlyAnswer::Cancel;
   }
+  bool Confirm(const std::string&) override { return false; }
+  void Inform(const std::string&) override {}
+  void Error(const std::string&) override {}
   void ProcessMessages() override {}
   std::string MaskText() const override { return "*.*"; }
-  void ShowResultsWindow() override {}
-  void HideScriptWindow() override {}
   void Notice(const std::string&) override {}
 };
 

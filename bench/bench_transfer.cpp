@@ -25,21 +25,22 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sumbra::BoxAnswer;
-using sumbra::BoxButtons;
-using sumbra::BoxStyle;
 
-// Answers nothing (every box is refused), and counts what it was asked.
+// Answers nothing (every question is refused), and counts what it was asked.
 class CountingHost : public sumbra::Host {
  public:
-  BoxAnswer MessageBox(const std::string&, BoxStyle, BoxButtons buttons) override {
+  sumbra::ReadOnlyAnswer AskReadOnly(const std::string&) override {
     ++boxes;
-    return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    return sumbra::ReadOnlyAnswer::Cancel;
   }
+  bool Confirm(const std::string&) override {
+    ++boxes;
+    return false;
+  }
+  void Inform(const std::string&) override { ++boxes; }
+  void Error(const std::string&) override { ++boxes; }
   void ProcessMessages() override { ++turns; }
   std::string MaskText() const override { return "*.*"; }
-  void ShowResultsWindow() override {}
-  void HideScriptWindow() override {}
   void Notice(const std::string&) override { ++notices; }
   long boxes = 0;
   long turns = 0;

@@ -14,25 +14,23 @@ namespace sumbra::cli {
 namespace {
 
 // The answer as --answer spells it, for the log.
-const char* AnswerWord(BoxAnswer answer) {
+const char* AnswerWord(ReadOnlyAnswer answer) {
   switch (answer) {
-    case BoxAnswer::Yes:
+    case ReadOnlyAnswer::Yes:
       return "yes";
-    case BoxAnswer::No:
+    case ReadOnlyAnswer::No:
       return "no";
-    case BoxAnswer::All:
+    case ReadOnlyAnswer::All:
       return "all";
-    case BoxAnswer::Cancel:
-      return "cancel";
-    case BoxAnswer::Ok:
+    case ReadOnlyAnswer::Cancel:
       break;
   }
-  return "ok";
+  return "cancel";
 }
 
 }  // namespace
 
-CliHost::CliHost(BoxAnswer answer, std::string mask)
+CliHost::CliHost(ReadOnlyAnswer answer, std::string mask)
     : answer_(answer), mask_(std::move(mask)), terminal_(StdinIsTerminal()) {}
 
 void CliHost::Attach(RunState* state, ResultStream* results) {
@@ -40,18 +38,28 @@ void CliHost::Attach(RunState* state, ResultStream* results) {
   results_ = results;
 }
 
-BoxAnswer CliHost::MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) {
-  // Rows written before the box belong before it in a log that merges both streams.
+void CliHost::Tell(const std::string& line) {
+  // Rows written before the message belong before it in a log that merges both streams.
+  if (results_) results_->Flush();
+  ErrorLine(line);
+}
+
+bool CliHost::Confirm(const std::string& text) {
+  Tell(DisplayText(text));
+  return true;
+}
+
+void CliHost::Inform(const std::string& text) { Tell(DisplayText(text)); }
+
+void CliHost::Error(const std::string& text) { Tell("error: " + DisplayText(text)); }
+
+ReadOnlyAnswer CliHost::AskReadOnly(const std::string& text) {
   if (results_) results_->Flush();
   const std::string shown = DisplayText(text);
-  if (buttons != BoxButtons::YesNoCancelAll) {
-    ErrorLine(style == BoxStyle::Error ? "error: " + shown : shown);
-    return BoxAnswer::Ok;
-  }
-  // A cancel already asked for answers the prompt too: the pass is to stop, not to wait.
+  // A cancel already asked for answers the question too: the pass is to stop, not wait.
   if (CancelRequested()) {
     ErrorLine(shown + " -> cancel");
-    return BoxAnswer::Cancel;
+    return ReadOnlyAnswer::Cancel;
   }
   if (terminal_) return AskOnTerminal(shown);
   ErrorLine(shown + " -> " + AnswerWord(answer_));
@@ -59,7 +67,7 @@ BoxAnswer CliHost::MessageBox(const std::string& text, BoxStyle style, BoxButton
 }
 
 void CliHost::Failure(const std::string& text, const std::string& reason) {
-  MessageBox(text, BoxStyle::Confirmation, BoxButtons::Ok);
+  Inform(text);
   if (reason.empty()) return;
   // The step that failed: a move fails in its copy or in the delete of its source.
   std::string step = "処理";
@@ -71,14 +79,14 @@ void CliHost::Failure(const std::string& text, const std::string& reason) {
   ErrorLine("  " + step + "できませんでした: " + DisplayText(reason));
 }
 
-BoxAnswer CliHost::AskOnTerminal(const std::string& text) {
+ReadOnlyAnswer CliHost::AskOnTerminal(const std::string& text) {
   for (;;) {
     WriteAll(STDERR_FILENO, text + " [y]es/[n]o/[a]ll/[c]ancel? ");
     std::string reply;
     ReadResult read = ReadStdinLine(reply);
     if (read != ReadResult::Line) {
       ErrorLine("");
-      return BoxAnswer::Cancel;
+      return ReadOnlyAnswer::Cancel;
     }
     std::string word;
     for (char c : reply) {
@@ -86,10 +94,10 @@ BoxAnswer CliHost::AskOnTerminal(const std::string& text) {
         word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       }
     }
-    if (word == "y" || word == "yes") return BoxAnswer::Yes;
-    if (word == "n" || word == "no") return BoxAnswer::No;
-    if (word == "a" || word == "all") return BoxAnswer::All;
-    if (word == "c" || word == "cancel") return BoxAnswer::Cancel;
+    if (word == "y" || word == "yes") return ReadOnlyAnswer::Yes;
+    if (word == "n" || word == "no") return ReadOnlyAnswer::No;
+    if (word == "a" || word == "all") return ReadOnlyAnswer::All;
+    if (word == "c" || word == "cancel") return ReadOnlyAnswer::Cancel;
   }
 }
 
@@ -101,10 +109,6 @@ void CliHost::ProcessMessages() {
     state_->PauseRemaining = 0;
     if (AbandonRequested()) state_->AbandonFile = true;
   }
-}
-
-void CliHost::ShowResultsWindow() {
-  if (results_) results_->FlushAll();
 }
 
 void CliHost::Notice(const std::string& text) {

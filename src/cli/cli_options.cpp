@@ -95,10 +95,10 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   for (std::string* word : {&words.answer, &words.format, &words.sort}) {
     for (char& c : *word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  const std::map<std::string, BoxAnswer> answers = {{"yes", BoxAnswer::Yes},
-                                                    {"no", BoxAnswer::No},
-                                                    {"all", BoxAnswer::All},
-                                                    {"cancel", BoxAnswer::Cancel}};
+  const std::map<std::string, ReadOnlyAnswer> answers = {{"yes", ReadOnlyAnswer::Yes},
+                                                         {"no", ReadOnlyAnswer::No},
+                                                         {"all", ReadOnlyAnswer::All},
+                                                         {"cancel", ReadOnlyAnswer::Cancel}};
   out.answer = answers.at(words.answer);
   out.format = words.format == "tsv" ? OutputFormat::Tsv : OutputFormat::Text;
   const std::map<std::string, int> orders = {{"name", 0}, {"date", 1}, {"size", 2}};

@@ -24,7 +24,7 @@ struct CliOptions {
   std::optional<bool> virtual_mode;  // --real / --virtual; else the settings file
   std::string ini_file;              // empty: the defaults
   std::vector<std::string> drives;   // L=DIR, in order
-  BoxAnswer answer = BoxAnswer::Cancel;
+  ReadOnlyAnswer answer = ReadOnlyAnswer::Cancel;
   OutputFormat format = OutputFormat::Text;
   std::optional<int> sort_order;   // list: 0 name, 1 date, 2 size; else the settings file
   std::string mask = "*.*";        // list

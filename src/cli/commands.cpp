@@ -17,6 +17,7 @@
 #include "cli/drive_use.h"
 #include "cli/result_stream.h"
 #include "cli/script_file.h"
+#include "cli/script_front.h"
 #include "cli/status_echo.h"
 #include "cli/terminal.h"
 #include "platform/posix_fs.h"
@@ -24,8 +25,7 @@
 #include "platform/regular_file.h"
 #include "platform/sjis.h"
 #include "results/directory_disp.h"
-#include "results/result_log.h"
-#include "script/script_runner.h"
+#include "session/run_control.h"
 #include "state/session.h"
 
 namespace sumbra::cli {
@@ -71,41 +71,30 @@ bool GoOnAfterPause() {
   return ReadStdinLine(reply) != ReadResult::Cancelled;
 }
 
-// What Start does on a loaded script: a check pass, and when it passes, the run pass, which
-// each PAUSE suspends until it is resumed.
+// Start on a loaded script, through run control as the Start button does it: a check pass
+// and, when it passes, the run pass; each PAUSE suspends it until the next Start.
 int RunScript(Session& s, ResultStream& results, const std::vector<std::string>& lines,
               bool from_file) {
   RunState& state = s.state;
-  state.ScriptMode = true;
-  state.KeyInput = false;
-  state.ScriptChecked = false;
-  state.PauseRemaining = 0;
+  ScriptFront front(lines);
+  RunControl control(s, front);
   if (from_file) {
-    ClearStatus(s);
-    s.status.Set(8, StatusColor::Notice, sjis::Cp932("ファイルを実行します"));
+    control.ScriptFileLoaded();
+  } else {
+    control.ScriptLinesLoaded();
   }
-
-  ScriptRun(s, lines);
-  if (!state.ScriptChecked) {
-    results.FlushAll();
-    return kExitStopped;
-  }
-  if (CancelRequested()) {
-    ErrorLine("sumbra-cli: cancelled before the run");
-    return kExitStopped;
-  }
-  ScriptRun(s, lines);
-  while (state.PauseRemaining > 0) {
+  control.Start();
+  while (state.ScriptMode && state.PauseRemaining > 0) {
     results.Flush();
     if (!GoOnAfterPause()) {
-      state.PauseRemaining = 0;
+      control.Cancel();
       ErrorLine("sumbra-cli: cancelled at PAUSE");
       return kExitStopped;
     }
-    ScriptRun(s, lines);
+    control.Start();
   }
   results.FlushAll();
-  if (!state.ScriptChecked) return kExitStopped;
+  if (front.CancelledBeforeRun() || !state.ScriptChecked) return kExitStopped;
   return LeftOutOrDone(state);
 }
 

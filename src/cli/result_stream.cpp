@@ -44,18 +44,15 @@ std::string AlignedLine(const std::string& name, const std::string& date, const 
 
 ResultStream::ResultStream(Session& session, OutputFormat format)
     : session_(session), format_(format) {
-  session_.results.OnChange = [this](int row) {
+  cell_changes_ = session_.results.Subscribe([this](int row) {
     // A row printed in place that is written again is a new row: it is printed again once
     // complete.
     if (row == in_place_printed_) in_place_printed_ = 0;
     Flush();
-  };
-  session_.recent.OnChange = [this] { Flush(); };
-}
-
-ResultStream::~ResultStream() {
-  session_.results.OnChange = nullptr;
-  session_.recent.OnChange = nullptr;
+  });
+  recent_changes_ = session_.recent.Subscribe([this] { Flush(); });
+  // Where the results window would come up, the row written in place is printed too.
+  shown_ = session_.results.SubscribeShow([this] { FlushAll(); });
 }
 
 void ResultStream::Flush() {

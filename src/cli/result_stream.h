@@ -17,7 +17,6 @@ enum class OutputFormat { Text, Tsv };
 class ResultStream {
  public:
   ResultStream(Session& session, OutputFormat format);
-  ~ResultStream();
   ResultStream(const ResultStream&) = delete;
   ResultStream& operator=(const ResultStream&) = delete;
 
@@ -36,6 +35,9 @@ class ResultStream {
   int in_place_printed_ = 0;  // the row at ResultRow already printed in place, 0 for none
   bool header_written_ = false;
   bool output_failed_ = false;
+  ResultTable::ChangeSubscription cell_changes_;
+  RecentList::Subscription recent_changes_;
+  ResultTable::ShowSubscription shown_;
 };
 
 }  // namespace sumbra::cli

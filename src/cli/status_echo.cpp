@@ -6,11 +6,9 @@
 namespace sumbra::cli {
 
 StatusEcho::StatusEcho(Session& session, ResultStream& results)
-    : session_(session), results_(results) {
-  session_.status.OnChange = [this](int label) { Changed(label); };
-}
-
-StatusEcho::~StatusEcho() { session_.status.OnChange = nullptr; }
+    : session_(session),
+      results_(results),
+      changes_(session_.status.Subscribe([this](int label) { Changed(label); })) {}
 
 void StatusEcho::Changed(int label) {
   // While a script runs, Label8 only repeats the line Label9 showed just before it.

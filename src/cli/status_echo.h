@@ -16,7 +16,6 @@ class StatusEcho {
   // Rows written before a status change are printed before it, so a terminal or a log that
   // takes both streams keeps their order.
   StatusEcho(Session& session, ResultStream& results);
-  ~StatusEcho();
   StatusEcho(const StatusEcho&) = delete;
   StatusEcho& operator=(const StatusEcho&) = delete;
 
@@ -26,6 +25,7 @@ class StatusEcho {
   Session& session_;
   ResultStream& results_;
   std::string shown_[4];  // CP932, the text last echoed per label
+  StatusLines::Subscription changes_;
 };
 
 }  // namespace sumbra::cli

@@ -52,7 +52,7 @@ void ModeChoice(Session& s, int index) {
     st.DesUnconfirmed = true;
     // A warning only: the mode is set whatever the answer.
     if (!st.VirtualMode && !st.ScriptMode) {
-      s.host.MessageBox(sjis::Cp932("削除実行します"), BoxStyle::Confirmation, BoxButtons::Ok);
+      s.host.Inform(sjis::Cp932("削除実行します"));
     }
   }
 }

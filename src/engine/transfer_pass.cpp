@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/progress_throttle.h"
 #include "engine/search_failure.h"
 #include "platform/packed_time.h"
 #include "platform/sjis.h"
@@ -36,9 +37,7 @@ class PassRunningGuard {
 bool Confirm(Session& s) {
   RunState& st = s.state;
   if (st.DesUnconfirmed && !st.ScriptMode && !st.VirtualMode) {
-    BoxAnswer answer = s.host.MessageBox(sjis::Cp932("書込ﾄﾞﾗｲﾌﾞ･ﾃﾞｨﾚｸﾄﾘｰの再確認"),
-                                         BoxStyle::Confirmation, BoxButtons::OkCancel);
-    if (answer == BoxAnswer::Cancel) {
+    if (!s.host.Confirm(sjis::Cp932("書込ﾄﾞﾗｲﾌﾞ･ﾃﾞｨﾚｸﾄﾘｰの再確認"))) {
       st.StopFlag = 1;
     } else {
       st.DesUnconfirmed = false;
@@ -46,9 +45,7 @@ bool Confirm(Session& s) {
   }
   if (st.DeleteStep && !st.FileSelected && !st.ScriptMode && s.host.MaskText() == "*.*" &&
       st.StopFlag == 0) {
-    BoxAnswer answer = s.host.MessageBox(sjis::Cp932("ﾃﾞｨﾚｸﾄﾘｰ内の指定ﾌｧｲﾙを全部削除します"),
-                                         BoxStyle::Confirmation, BoxButtons::OkCancel);
-    if (answer == BoxAnswer::Cancel) st.StopFlag = 1;
+    if (!s.host.Confirm(sjis::Cp932("ﾃﾞｨﾚｸﾄﾘｰ内の指定ﾌｧｲﾙを全部削除します"))) st.StopFlag = 1;
   }
   return st.StopFlag == 0;
 }
@@ -100,7 +97,9 @@ class TransferPass {
   explicit TransferPass(Session& s) : s_(s), st_(s.state) {
     st_.AbandonFile = false;
     progress_ = [this](std::uint64_t copied, std::uint64_t total) {
-      s_.host.FileProgress(copied, total);
+      s_.progress.file_bytes_done = copied;
+      s_.progress.file_size = total;
+      Report(false);
       // Between chunks only: the message turn after the whole file is the entry's own.
       if (copied < total) s_.host.ProcessMessages();
       return !st_.AbandonFile;
@@ -132,6 +131,9 @@ class TransferPass {
     // A stop before the folder loop (the snapshot, the scan) ends a script as one inside it.
     if (st_.StopFlag == 1) st_.ScriptOk = false;
     Summary();
+    s_.progress.file_bytes_done = 0;
+    s_.progress.file_size = 0;
+    Report(true);
   }
 
  private:
@@ -335,20 +337,18 @@ class TransferPass {
   }
 
   void AskReadOnly() {
-    BoxAnswer answer = s_.host.MessageBox(
-        target_ + sjis::Cp932("は読込専用です") + st_.OpName + sjis::Cp932("しますか"),
-        BoxStyle::Confirmation, BoxButtons::YesNoCancelAll);
-    switch (answer) {
-      case BoxAnswer::Yes:
+    switch (s_.host.AskReadOnly(target_ + sjis::Cp932("は読込専用です") + st_.OpName +
+                                sjis::Cp932("しますか"))) {
+      case ReadOnlyAnswer::Yes:
         st_.ReadOnlyPolicy |= kPolicyYes;
         break;
-      case BoxAnswer::No:
+      case ReadOnlyAnswer::No:
         st_.ReadOnlyPolicy &= static_cast<std::uint8_t>(~kPolicyYes);
         break;
-      case BoxAnswer::All:
+      case ReadOnlyAnswer::All:
         st_.ReadOnlyPolicy = kPolicyAll;
         break;
-      default:
+      case ReadOnlyAnswer::Cancel:
         st_.StopFlag = 1;
         break;
     }
@@ -359,6 +359,17 @@ class TransferPass {
     ++files_done_;
     FileDisp(s_);
     AddResultRow(s_, source, st_.FileInfo.Date, st_.FileInfo.Size, st_.FileInfo.Attr);
+    RunProgress& progress = s_.progress;
+    ++progress.files_done;
+    progress.bytes_done += st_.SearchRec.Size;
+    progress.file_bytes_done = 0;
+    progress.file_size = 0;
+    Report(false);
+  }
+
+  // One clock read per file or chunk; the host hears of it only when a report is due.
+  void Report(bool force) {
+    if (throttle_.Due(ProgressThrottle::Clock::now(), force)) s_.host.Progress(s_.progress);
   }
 
   void Summary() {
@@ -384,6 +395,7 @@ class TransferPass {
   Session& s_;
   RunState& st_;
   platform::CopyProgress progress_;
+  ProgressThrottle throttle_;
   platform::FileStamp copied_source_;  // the source as the copy pass of a move copied it
   std::string target_;                 // as messages name it
   std::string target_path_;            // as the attribute calls reach it

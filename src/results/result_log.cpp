@@ -35,8 +35,7 @@ void AddResultRow(Session& s, std::string path, std::string date, std::string si
 
 void ShowResults(Session& s) {
   // One empty row stays visible below the last one written.
-  s.results.SetRowCount(s.state.ResultRow + 2);
-  s.host.ShowResultsWindow();
+  s.results.ShowRows(s.state.ResultRow + 2);
 }
 
 void AddRecent(Session& s, std::string text) {

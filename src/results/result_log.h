@@ -15,7 +15,8 @@ void AddResultLine(Session& s, std::string text);
 // Columns 0 to 3 of row ResultRow; ResultRow += 1.
 void AddResultRow(Session& s, std::string path, std::string date, std::string size,
                   std::string attr);
-// Row count := ResultRow + 2; the results window comes up.
+// Row count := ResultRow + 2; the table is handed over to be shown (the results window
+// comes up).
 void ShowResults(Session& s);
 // Keeps the last 7 lines.
 void AddRecent(Session& s, std::string text);

@@ -56,7 +56,7 @@ FileDateOutcome SetFileDate(Session& s, std::string_view path, std::string_view 
   std::optional<packed_time::DateTimeParts> parts =
       date_text::StrToDateTime(date_text, settings, CurrentYear());
   if (!parts) {
-    s.host.MessageBox(BadDateMessage(date_text), BoxStyle::Error, BoxButtons::Ok);
+    s.host.Error(BadDateMessage(date_text));
     return FileDateOutcome::BadDate;
   }
   std::optional<std::int32_t> packed = date_text::FileDateOf(*parts);

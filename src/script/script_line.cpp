@@ -101,7 +101,7 @@ bool IsNoCommand(const ScriptLineTokens& tokens) {
 }
 
 bool Fail(Session& s, const std::string& message) {
-  s.host.MessageBox(message, BoxStyle::Confirmation, BoxButtons::Ok);
+  s.host.Inform(message);
   s.state.ScriptOk = false;
   return false;
 }

@@ -122,12 +122,12 @@ void FolderOrDateCommand(Session& s, const ScriptLineTokens& tokens) {
 
 }  // namespace
 
-void ScriptRun(Session& s, const std::vector<std::string>& lines) {
+bool ScriptRun(Session& s, const std::vector<std::string>& lines) {
   RunState& state = s.state;
   // A second start from an event handled inside a running pass would overwrite the line
   // position, the source and the destination of the pass in hand: it is refused and changes
   // nothing.
-  if (state.ScriptRunning || state.PassRunning) return;
+  if (state.ScriptRunning || state.PassRunning) return false;
   RunningGuard guard(state);
 
   const bool run_pass = state.ScriptChecked;
@@ -200,14 +200,21 @@ void ScriptRun(Session& s, const std::vector<std::string>& lines) {
 
   if (state.ScriptOk) {
     state.ScriptChecked = true;
-    s.host.HideScriptWindow();
-    return;
+    return true;
   }
   if (run_pass) {
     AddResultLine(s, std::to_string(current + 1) + sjis::Cp932("行目:(") + state.ScriptLine +
                          sjis::Cp932("で実行を中止しました"));
   }
   state.ScriptChecked = false;
+  return false;
+}
+
+bool RunScriptPass(Session& s, const std::optional<std::vector<std::string>>& lines) {
+  if (lines) return ScriptRun(s, *lines);
+  s.state.ScriptOk = false;
+  s.state.ScriptChecked = false;
+  return false;
 }
 
 }  // namespace sumbra

@@ -1,47 +1,48 @@
 // What the core needs from whoever drives it (the main window, the command-line front end,
-// a test): modal questions, a turn for pending events, the mask box text, and a few windows.
-// The core never shows a dialog itself.
+// a test): typed questions, notices, progress, a turn for pending events and the mask box
+// text. The core never shows a dialog itself, and asks for no window: the windows listen to
+// the models and the run-control front end for that.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "state/run_progress.h"
 
 namespace sumbra {
 
-enum class BoxStyle { Confirmation, Error };
-enum class BoxButtons { Ok, OkCancel, YesNoCancelAll };
-enum class BoxAnswer { Ok, Cancel, Yes, No, All };
+// The answers to "is read-only, go on?"; closing the question answers Cancel.
+enum class ReadOnlyAnswer { Yes, No, All, Cancel };
 
 class Host {
  public:
   virtual ~Host() = default;
 
-  // A modal message box with a CP932 text. Closing the box answers Cancel where Cancel is
-  // offered, else Ok.
-  virtual BoxAnswer MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) = 0;
+  // The read-only question of a copy or delete whose target is read-only (CP932 text).
+  virtual ReadOnlyAnswer AskReadOnly(const std::string& text) = 0;
+  // An OK / Cancel confirmation (the destination, deleting every file of a folder): true
+  // for OK. Closing the question is Cancel.
+  virtual bool Confirm(const std::string& text) = 0;
+  // A message the user acknowledges with OK; the run goes on as it decided already.
+  virtual void Inform(const std::string& text) = 0;
+  // The same in the error style: input the run cannot take (a date that is no date).
+  virtual void Error(const std::string& text) = 0;
   // A failure of the run: the described failure message, and why it failed in the user's
   // words (CP932, empty when not known). A front end shows the reason where people look
   // (the CLI on the next line of stderr, the windows in the status bar); the message box
   // itself stays the described one.
   virtual void Failure(const std::string& text, const std::string& reason) {
     (void)reason;
-    MessageBox(text, BoxStyle::Confirmation, BoxButtons::Ok);
+    Inform(text);
   }
   // Lets every pending event be handled, then returns (a Cancel click sets StopFlag here).
   virtual void ProcessMessages() = 0;
   // The text of the source mask box Edit1, CP932.
   virtual std::string MaskText() const = 0;
-  // Brings the results window up (the core has set the row count already).
-  virtual void ShowResultsWindow() = 0;
-  // Hides the script window at the end of a script pass that was not stopped.
-  virtual void HideScriptWindow() = 0;
   // A CP932 note from the file system about an entry it could not hand out as it stands.
   virtual void Notice(const std::string& text) = 0;
-  // Progress inside one large file copy; called between chunks, before ProcessMessages.
-  virtual void FileProgress(std::uint64_t copied, std::uint64_t total) {
-    (void)copied;
-    (void)total;
-  }
+  // How far the Start has got. The pass calls it at most about ten times a second, and once
+  // at its end; always before the event turn that follows.
+  virtual void Progress(const RunProgress& progress) { (void)progress; }
 };
 
 }  // namespace sumbra

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "state/subscribers.h"
+
 namespace sumbra {
 
 class RecentList {
@@ -23,13 +25,16 @@ class RecentList {
     Changed();
   }
 
-  std::function<void()> OnChange;
+  using Subscription = Subscribers<>::Subscription;
+  // Told after every change.
+  [[nodiscard]] Subscription Subscribe(std::function<void()> callback) {
+    return changed_.Subscribe(std::move(callback));
+  }
 
  private:
-  void Changed() {
-    if (OnChange) OnChange();
-  }
+  void Changed() { changed_.Notify(); }
   std::vector<std::string> lines_;  // CP932
+  Subscribers<> changed_;
 };
 
 }  // namespace sumbra

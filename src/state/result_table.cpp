@@ -14,7 +14,12 @@ ResultTable::ResultTable() {
 
 void ResultTable::SetRowCount(int rows) {
   row_count_ = rows;
-  if (OnChange) OnChange(-1);
+  changed_.Notify(-1);
+}
+
+void ResultTable::ShowRows(int rows) {
+  SetRowCount(rows);
+  shown_.Notify();
 }
 
 const std::string& ResultTable::Cell(int column, int row) const {
@@ -30,7 +35,7 @@ void ResultTable::SetCell(int column, int row, std::string text) {
     rows_.resize(row + 1);
   }
   rows_[row][column] = std::move(text);
-  if (OnChange) OnChange(row);
+  changed_.Notify(row);
 }
 
 void ResultTable::ClearRows(int first, int end) {
@@ -43,7 +48,7 @@ void ResultTable::ClearRows(int first, int end) {
     return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
   };
   while (rows_.size() > 1 && is_empty(rows_.back())) rows_.pop_back();
-  if (OnChange) OnChange(-1);
+  changed_.Notify(-1);
 }
 
 }  // namespace sumbra

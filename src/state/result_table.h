@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "state/subscribers.h"
+
 namespace sumbra {
 
 class ResultTable {
@@ -19,6 +21,9 @@ class ResultTable {
 
   int RowCount() const { return row_count_; }
   void SetRowCount(int rows);
+  // Sets the row count and hands the table over to be looked at: the results window comes
+  // up, the command line prints what it still holds back.
+  void ShowRows(int rows);
 
   // The empty text for a cell never written.
   const std::string& Cell(int column, int row) const;
@@ -29,13 +34,23 @@ class ResultTable {
   // clearing a range of 10,000 rows costs what was written, not the range.
   void ClearRows(int first, int end);
 
+  using ChangeSubscription = Subscribers<int>::Subscription;
+  using ShowSubscription = Subscribers<>::Subscription;
   // Told after a cell changes (its row), or with -1 after the row count changes or a range
   // of rows was cleared (redraw every row).
-  std::function<void(int row)> OnChange;
+  [[nodiscard]] ChangeSubscription Subscribe(std::function<void(int row)> callback) {
+    return changed_.Subscribe(std::move(callback));
+  }
+  // Told after ShowRows, once the row count is set.
+  [[nodiscard]] ShowSubscription SubscribeShow(std::function<void()> callback) {
+    return shown_.Subscribe(std::move(callback));
+  }
 
  private:
   std::vector<std::array<std::string, kColumns>> rows_;  // CP932
   int row_count_ = kInitialRowCount;
+  Subscribers<int> changed_;
+  Subscribers<> shown_;
 };
 
 }  // namespace sumbra

@@ -6,6 +6,7 @@
 #include "state/host.h"
 #include "state/recent_list.h"
 #include "state/result_table.h"
+#include "state/run_progress.h"
 #include "state/run_state.h"
 #include "state/status_lines.h"
 
@@ -28,6 +29,8 @@ struct Session {
   ResultTable results;
   RecentList recent;
   StatusLines status;
+  // What the Start in hand has done; run control sets it back at every Start.
+  RunProgress progress;
   platform::DosFs& fs;
   Host& host;
 };

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "state/subscribers.h"
+
 namespace sumbra {
 
 enum class StatusColor { Neutral, Running, Done, Error, Notice };
@@ -34,14 +36,16 @@ class StatusLines {
     Changed(label);
   }
 
+  using Subscription = Subscribers<int>::Subscription;
   // Told the label number after every change.
-  std::function<void(int label)> OnChange;
+  [[nodiscard]] Subscription Subscribe(std::function<void(int label)> callback) {
+    return changed_.Subscribe(std::move(callback));
+  }
 
  private:
-  void Changed(int label) {
-    if (OnChange) OnChange(label);
-  }
+  void Changed(int label) { changed_.Notify(label); }
   std::array<StatusLine, 4> lines_;
+  Subscribers<int> changed_;
 };
 
 }  // namespace sumbra

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "state/host.h"
+#include "state/box_kind.h"
 
 class QFileDialog;
 class QMessageBox;

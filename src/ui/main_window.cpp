@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -16,6 +15,7 @@
 #include "engine/transfer_pass.h"
 #include "results/directory_disp.h"
 #include "results/result_log.h"
+#include "session/captions.h"
 #include "state/folder_path.h"
 #include "ui/about_box.h"
 #include "ui/attr_dialog.h"
@@ -30,8 +30,6 @@ namespace sumbra::ui {
 namespace {
 
 constexpr int kHelpContext = 1;
-// The status bar is redrawn at most this often while a pass runs.
-constexpr qint64 kProgressIntervalMs = 100;
 
 QColor StatusColour(StatusColor colour, const QColor& neutral, const QColor& notice) {
   switch (colour) {
@@ -67,57 +65,7 @@ QLabel* StatusLabel(const QString& name, QWidget* parent) {
   return label;
 }
 
-// The bytes of a size text such as "--------1234": the digits after the fill dashes.
-long double SizeOfText(const std::string& size) {
-  std::size_t i = 0;
-  while (i < size.size() && size[i] == '-') ++i;
-  long double value = 0;
-  for (; i < size.size() && size[i] >= '0' && size[i] <= '9'; ++i) {
-    value = value * 10 + (size[i] - '0');
-  }
-  return value;
-}
-
-// Grouped by three with ',' whatever the user's locale, as the summary line groups it.
-QString GroupedNumber(long double value) {
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
-}
-
 }  // namespace
-
-// Held for the length of one Start: every control that could start a second pass or change
-// what the pass reads is disabled, Cancel stays live. A close asked for meanwhile waits
-// until the Start is over.
-class TForm1::RunLock {
- public:
-  explicit RunLock(TForm1& w) : w_(w) {
-    w_.running_ = true;
-    w_.cancel_pending_ = false;
-    Enable(false);
-  }
-  ~RunLock() {
-    Enable(true);
-    w_.running_ = false;
-    w_.cancel_pending_ = false;
-  }
-  RunLock(const RunLock&) = delete;
-  RunLock& operator=(const RunLock&) = delete;
-
- private:
-  void Enable(bool on) {
-    for (QWidget* widget :
-         {static_cast<QWidget*>(w_.Panel1), w_.Panel2, static_cast<QWidget*>(w_.RadioGroup1),
-          static_cast<QWidget*>(w_.BtnStart), static_cast<QWidget*>(w_.BtnEnd),
-          static_cast<QWidget*>(w_.MainMenu1)}) {
-      // The mode group's own enabled state belongs to run control; lock it through its
-      // parent so that state survives the lock.
-      QWidget* target = widget == w_.RadioGroup1 ? widget->parentWidget() : widget;
-      target->setEnabled(on);
-    }
-    if (w_.Form2) w_.Form2->setEnabled(on);
-  }
-  TForm1& w_;
-};
 
 TForm1::TForm1(platform::DosFs& fs, const StartupEnv& env) : s_(fs, *this) {
   setObjectName(QStringLiteral("Form1"));
@@ -140,8 +88,6 @@ TForm1::~TForm1() {
         static_cast<QObject*>(Edit2), static_cast<QObject*>(RadioGroup1)}) {
     disconnect(sender, nullptr, this, nullptr);
   }
-  s_.status.OnChange = nullptr;
-  s_.recent.OnChange = nullptr;
 }
 
 void TForm1::BuildControls() {
@@ -316,8 +262,8 @@ void TForm1::BuildControls() {
   statusBar()->addPermanentWidget(ProgressLabel);
   statusBar()->setSizeGripEnabled(false);
 
-  s_.status.OnChange = [this](int label) { ShowStatusLine(label); };
-  s_.recent.OnChange = [this] { ShowRecentList(); };
+  status_changes_ = s_.status.Subscribe([this](int label) { ShowStatusLine(label); });
+  recent_changes_ = s_.recent.Subscribe([this] { ShowRecentList(); });
   for (int label = 6; label <= 9; ++label) ShowStatusLine(label);
 }
 
@@ -413,127 +359,6 @@ void TForm1::ConnectHandlers() {
   connect(MenuHV, &QAction::triggered, this, &TForm1::MenuHVClick);
 }
 
-// ---- Start-up and shutdown ----
-
-void TForm1::FormCreate(const StartupEnv& env) {
-  RunState& st = s_.state;
-
-  // Geometry from the screen; the layout may not shrink the window below it.
-  centralWidget()->setMinimumSize(0, 0);
-  resize(env.screen.width(), env.screen.height() - 24);
-  move((env.screen.width() - width()) / 2, 0);
-  st.ScaleX = ScaleXFor(env.screen.width());
-
-  for (int label = 6; label <= 9; ++label) s_.status.SetText(label, {});
-
-  const std::string dos_folder = s_.fs.DosPathOf(env.data_folder).value_or(std::string());
-  st.ExePath = ExePathOf(WithTrailingBackslash(dos_folder) + "SUMBRA");
-  st.ExeDir = ExeDirOf(st.ExePath);
-
-  std::string ini_host = env.data_folder + "/" + kSettingsFileName;
-  if (auto resolved = s_.fs.HostPath(st.ExeDir + kSettingsFileName)) ini_host = *resolved;
-  ini_ = std::make_unique<platform::ProfileFile>(ini_host);
-
-  // The keyboard-input file starts empty with every run of the program.
-  if (int tmp = s_.fs.FileCreate(st.ExeDir + kKeyInputFileName); tmp >= 0) {
-    s_.fs.FileClose(tmp);
-  } else {
-    MessageBox(
-        sjis::Cp932("ﾌｧｲﾙ ") + st.ExeDir + kKeyInputFileName + sjis::Cp932(" を作成できません"),
-        BoxStyle::Error, BoxButtons::Ok);
-  }
-
-  st.SubDirList.clear();
-  st.DesNameList.clear();
-
-  ReadSettings(*ini_, st);
-  // A refused line leaves its key at the default or its drive unmapped; the user is told
-  // where, on the notice line, without stopping the start.
-  for (const platform::RefusedProfileLine& line : ini_->RefusedLines()) {
-    Notice(RefusedSettingsLineText(st.ExeDir + kSettingsFileName, line.number));
-  }
-
-  if (st.SortOrder == 1) {
-    MenuOLSd->setChecked(true);
-  } else if (st.SortOrder == 2) {
-    MenuOLSs->setChecked(true);
-  } else {
-    MenuOLSn->setChecked(true);
-  }
-
-  // Both pickers start on the process's current folder, then go to the saved ones.
-  const std::string start_folder = s_.fs.GetCurrentDir();
-  DirectoryListBox1->SetDirectory(start_folder);
-  DirectoryListBox2->SetDirectory(start_folder);
-  ConnectHandlers();
-  BringPickersToSavedFolders();
-
-  MenuMV->setChecked(st.VirtualMode);
-  st.VirtualPrefix = VirtualPrefixFor(st.VirtualMode);
-
-  st.ScriptMode = false;
-  st.KeyInput = false;
-  st.ShowInputAgain = false;
-  st.CheckDes = true;
-  st.NewerOnly = true;
-  st.CopyStep = false;
-  st.WithSubDirs = false;
-  st.MoveMode = false;
-  st.DeleteStep = false;
-  st.OpName = sjis::Cp932("置換(更新)");
-  st.ExcludeRun = false;
-  st.ReadOnlyPolicy = kPolicyAsk;
-  st.DesUnconfirmed = true;
-
-  SrcSelect();
-  DesSelect();
-  LabelsShow();
-  SetFileList1Colour(false);
-  edit1_good_ = Edit1->text();
-  edit2_good_ = Edit2->text();
-}
-
-void TForm1::BringPickersToSavedFolders() {
-  RunState& st = s_.state;
-  // A folder is usable when it can be made the current folder; the test leaves it current.
-  // The pickers take the folder as the file system spells it in full, so a saved value
-  // without a drive still lands where the test found it.
-  auto usable = [this](const std::string& folder) -> std::optional<std::string> {
-    if (folder.empty() || !s_.fs.SetCurrentDir(folder)) return std::nullopt;
-    return s_.fs.GetCurrentDir();
-  };
-  auto bring = [](vcl::DriveComboBox* drive, vcl::DirectoryListBox* dirs,
-                  const std::string& folder) {
-    drive->SetDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(folder[0]))));
-    dirs->SetDirectory(folder);
-  };
-  auto read = usable(st.IniReadDir);
-  if (!read) return;
-  bring(DriveComboBox1, DirectoryListBox1, *read);
-  if (auto write = usable(st.IniWriteDir)) {
-    bring(DriveComboBox2, DirectoryListBox2, *write);
-  } else {
-    bring(DriveComboBox2, DirectoryListBox2, *read);
-  }
-}
-
-void TForm1::FormDestroy() {
-  if (!ini_) return;
-  RunState& st = s_.state;
-  if (!WriteSettings(*ini_, st)) {
-    const std::string shown = st.ExeDir + kSettingsFileName;
-    Dialogs::Message(nullptr, FromCp932(SettingsWriteFailureText(shown)), BoxStyle::Error,
-                     BoxButtons::Ok);
-    ini_.reset();
-    return;
-  }
-  ini_.reset();
-  s_.fs.DeleteFile(st.ExeDir + kKeyInputFileName);
-  st.SubDirList.clear();
-  st.DesNameList.clear();
-  st.DesStampBuf.clear();
-}
-
 int TForm1::RecentListLeft() {
   centralWidget()->layout()->activate();
   return ListBox1->mapTo(this, QPoint(0, 0)).x();
@@ -562,17 +387,11 @@ void TForm1::DesSelect() {
   s_.state.DesDir = WithTrailingBackslash(DirectoryListBox2->Directory());
 }
 
-void TForm1::LabelsShow() {
-  const RunState& st = s_.state;
-  Label3->setText(FromCp932(st.OpName + sjis::Cp932("元:") + st.SrcDir + st.SrcFile));
-  Label4->setText(FromCp932(st.OpName + sjis::Cp932("先:") + st.DesDir));
-  BtnStart->setText(FromCp932(st.VirtualPrefix + st.OpName + sjis::Cp932("開始")));
-}
+void TForm1::LabelsShow() { control_.LabelsShow(); }
 
 void TForm1::DirectoryListBox1Change() {
   SrcSelect();
-  Label3->setText(
-      FromCp932(s_.state.OpName + sjis::Cp932("元:") + s_.state.SrcDir + s_.state.SrcFile));
+  Label3->setText(FromCp932(SourceLineText(s_.state)));
   s_.state.DesUnconfirmed = true;
 }
 
@@ -591,7 +410,7 @@ void TForm1::Edit2Change() {
 
 void TForm1::DirectoryListBox2Change() {
   DesSelect();
-  Label4->setText(FromCp932(s_.state.OpName + sjis::Cp932("先:") + s_.state.DesDir));
+  Label4->setText(FromCp932(DestinationLineText(s_.state)));
   if (!s_.state.DeleteStep) s_.state.DesUnconfirmed = false;
 }
 
@@ -610,165 +429,15 @@ void TForm1::CheckMaskEdit(QLineEdit* edit, QString& last_good) {
 
 // ---- Run control ----
 
-void TForm1::BtnStartClick() {
-  // A Start from inside a running pass (a queued click) starts nothing.
-  if (running_) return;
-  {
-    RunLock lock(*this);
-    ResetProgress();
-    StartBody();
-    UpdateProgress(true);
-  }
-  if (close_pending_) close();
-}
+void TForm1::BtnStartClick() { control_.Start(); }
 
-void TForm1::StartBody() {
-  RunState& st = s_.state;
-  if (st.ShowInputAgain) {
-    Form4->show();
-    st.ShowInputAgain = false;
-    BtnStart->setText(FromCp932(st.VirtualPrefix + sjis::Cp932("実行開始")));
-    return;
-  }
-  if (st.ScriptMode) {
-    ScriptBranch();
-  } else {
-    InteractiveBranch();
-  }
-  if (st.DoneTotal > 0) {
-    ShowResults(s_);
-    MenuOD->setEnabled(true);
-  }
-}
+void TForm1::BtnCancelClick() { control_.Cancel(); }
 
-void TForm1::ScriptBranch() {
-  RunState& st = s_.state;
-  if (!st.ScriptChecked || Form4->Modified()) {
-    Form4->show();
-    st.ScriptChecked = false;
-    Form4->ScriptRun();
-    // Cancel pressed during the check ends the script there: no run pass follows.
-    if (cancel_pending_) {
-      FinishDeferredCancel();
-      if (!st.ScriptMode) return;
-    }
-  }
-  if (!st.ScriptChecked) return;
-  Form4->ScriptRun();
-  FinishDeferredCancel();
-  if (!st.KeyInput && st.PauseRemaining == 0) EndOfScript();
-  FileListBox1->Update();
-  FileListBox2->Update();
-  DirectoryListBox2->Update();
-  if (st.KeyInput) {
-    st.ShowInputAgain = true;
-    BtnStart->setText(QStringLiteral("入力画面再表示"));
-  }
-}
-
-void TForm1::InteractiveBranch() {
-  RunState& st = s_.state;
-  ClearStatus(s_);
-  st.DoneTotal = 0;
-  ClearRecent(s_);
-  ClearResults(s_);
-  if (MenuME->isChecked()) st.ExcludeRun = true;
-  SumbraMain(s_);
-  if (MenuME->isChecked()) {
-    st.ExcludeRun = false;
-    SetFileList1Colour(false);
-    MenuME->setChecked(false);
-  }
-  if (st.DoneTotal > 0) {
-    if (st.DeleteStep || st.MoveMode) FileListBox1->Update();
-    if (!st.DeleteStep) FileListBox2->Update();
-    if (st.WithSubDirs) DirectoryListBox2->Update();
-  }
-}
-
-void TForm1::EndOfScript() {
-  RunState& st = s_.state;
-  st.ScriptMode = false;
-  MenuFK->setEnabled(true);
-  MenuME->setEnabled(true);
-  ReturnToStart();
-  st.DesUnconfirmed = true;
-  Form4->close();
-}
-
-void TForm1::ReturnToStart() {
-  SrcSelect();
-  DesSelect();
-  RadioGroup1->SetItemIndex(0);
-  ModeChoice(s_, RadioGroup1->ItemIndex());
-  RadioGroup1->setEnabled(true);
-  LabelsShow();
-  ClearScriptStatus(s_);
-}
-
-void TForm1::BtnCancelClick() {
-  RunState& st = s_.state;
-  st.StopFlag = 1;
-  st.PauseRemaining = 0;
-  if (!st.ScriptMode) return;
-  // During a pass the teardown would change the folders and the mode under the file in
-  // hand; it runs as soon as the pass has stopped.
-  if (running_) {
-    cancel_pending_ = true;
-    return;
-  }
-  CancelTeardown();
-}
-
-void TForm1::FinishDeferredCancel() {
-  if (!cancel_pending_) return;
-  cancel_pending_ = false;
-  if (s_.state.ScriptMode) CancelTeardown();
-}
-
-bool TForm1::CancelTeardown() {
-  RunState& st = s_.state;
-  if (st.KeyInput && !Form4->SaveLinesDos(st.ExeDir + kKeyInputFileName)) return false;
-  Form4->close();
-  st.ScriptMode = false;
-  st.KeyInput = false;
-  st.ShowInputAgain = false;
-  MenuFR->setEnabled(true);
-  MenuFK->setEnabled(true);
-  MenuME->setEnabled(true);
-  ReturnToStart();
-  st.DesUnconfirmed = true;
-  return true;
-}
-
-void TForm1::RadioGroup1Click() {
-  if (s_.state.ScriptMode) return;
-  ModeChoice(s_, RadioGroup1->ItemIndex());
-  Panel2->setVisible(!s_.state.DeleteStep);
-  Panel4->setVisible(!s_.state.DeleteStep);
-  LabelsShow();
-}
+void TForm1::RadioGroup1Click() { control_.ChooseMode(); }
 
 void TForm1::MenuMVClick() {
-  RunState& st = s_.state;
   MenuMV->setChecked(!MenuMV->isChecked());
-  if (MenuMV->isChecked()) {
-    st.VirtualMode = true;
-    st.VirtualPrefix = VirtualPrefixFor(true);
-  } else {
-    st.VirtualMode = false;
-    st.VirtualPrefix.clear();
-    if (st.DeleteStep) {
-      MessageBox(sjis::Cp932("削除実行します"), BoxStyle::Confirmation, BoxButtons::Ok);
-    }
-  }
-  if (st.KeyInput && !st.ShowInputAgain) {
-    BtnStart->setText(FromCp932(st.VirtualPrefix + sjis::Cp932("実行開始")));
-  }
-  if (st.ScriptMode && !st.KeyInput) {
-    BtnStart->setText(FromCp932(st.VirtualPrefix + sjis::Cp932("ﾌｧｲﾙ実行開始")));
-  }
-  if (!st.ScriptMode) LabelsShow();
+  control_.SetVirtualMode(MenuMV->isChecked());
 }
 
 void TForm1::MenuMEClick() {
@@ -783,31 +452,14 @@ void TForm1::SetFileList1Colour(bool exclude) {
 // ---- Script loading ----
 
 void TForm1::MenuFRClick() {
-  RunState& st = s_.state;
   const QString name = Dialogs::OpenFile(this, QStringLiteral("ファイルの読込"), kScriptFileFilter,
                                          QStringLiteral("txt"));
   Form4->LoadScriptFile(name);
-  st.ScriptMode = true;
-  MenuFK->setEnabled(false);
-  MenuME->setEnabled(false);
-  RadioGroup1->setEnabled(false);
-  BtnStart->setText(FromCp932(st.VirtualPrefix + sjis::Cp932("ﾌｧｲﾙ実行開始")));
-  ClearStatus(s_);
-  s_.status.Set(8, StatusColor::Notice, sjis::Cp932("ファイルを実行します"));
+  control_.ScriptFileLoaded();
 }
 
 void TForm1::MenuFKClick() {
-  RunState& st = s_.state;
-  if (!Form4->LoadKeyInput()) return;
-  st.ScriptMode = true;
-  st.KeyInput = true;
-  st.ScriptChecked = true;
-  MenuFR->setEnabled(false);
-  MenuME->setEnabled(false);
-  RadioGroup1->setEnabled(false);
-  BtnStart->setText(FromCp932(st.VirtualPrefix + sjis::Cp932("実行開始")));
-  ClearStatus(s_);
-  s_.status.Set(8, StatusColor::Notice, sjis::Cp932("ｷｰﾎﾞｰﾄﾞ入力を実行します"));
+  if (Form4->LoadKeyInput()) control_.KeyInputLoaded();
 }
 
 // ---- Menu commands ----
@@ -823,23 +475,9 @@ void TForm1::MenuOFClick() {
 
 void TForm1::MenuODClick() { Form5->ShowAndFocus(); }
 
-void TForm1::MenuOLSrcClick() {
-  {
-    // The listing lets events be handled (Cancel stops it); nothing else may start meanwhile.
-    RunLock lock(*this);
-    DirectoryDisp(s_, DirectoryListBox1->Directory());
-  }
-  MenuOD->setEnabled(false);
-}
+void TForm1::MenuOLSrcClick() { control_.ListFolder(DirectoryListBox1->Directory()); }
 
-void TForm1::MenuOLDesClick() {
-  {
-    // The listing lets events be handled (Cancel stops it); nothing else may start meanwhile.
-    RunLock lock(*this);
-    DirectoryDisp(s_, DirectoryListBox2->Directory());
-  }
-  MenuOD->setEnabled(false);
-}
+void TForm1::MenuOLDesClick() { control_.ListFolder(DirectoryListBox2->Directory()); }
 
 void TForm1::MenuOLSnClick() {
   MenuOLSn->setChecked(true);
@@ -869,11 +507,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // Closing in the middle of a Start stops the pass after the file in hand and closes once
-  // the Start is over, so no pass is ever left half-done by the window going away.
-  if (running_) {
-    close_pending_ = true;
-    BtnCancelClick();
+  if (!control_.CloseRequested()) {
     event->ignore();
     return;
   }
@@ -883,56 +517,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (Form4 && Form4->isVisible()) Form4->hide();
   // The main window ends the program, whatever other windows are open.
   QCoreApplication::quit();
-}
-
-// ---- Host ----
-
-BoxAnswer TForm1::MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) {
-  return Dialogs::Message(this, FromCp932(text), style, buttons);
-}
-
-void TForm1::Failure(const std::string& text, const std::string& reason) {
-  if (!reason.empty()) {
-    // The failed path, without the described "の<operation>は失敗しました" after it.
-    const std::string tail = sjis::Cp932("の") + s_.state.OpName + sjis::Cp932("は失敗しました");
-    std::string_view path(text);
-    if (path.size() > tail.size() && path.substr(path.size() - tail.size()) == tail) {
-      path.remove_suffix(tail.size());
-    }
-    // Shown before the box, so it is there to read while the box waits.
-    ShowNote(FromCp932(std::string(path)) + QStringLiteral(": ") + FromCp932(reason));
-  }
-  MessageBox(text, BoxStyle::Confirmation, BoxButtons::Ok);
-}
-
-void TForm1::ProcessMessages() {
-  UpdateProgress(false);
-  QCoreApplication::processEvents();
-}
-
-std::string TForm1::MaskText() const {
-  // The edit only ever holds CP932 texts (see CheckMaskEdit).
-  return ToCp932(Edit1->text()).value_or(std::string());
-}
-
-void TForm1::ShowResultsWindow() { Form5->ShowAndFocus(); }
-
-void TForm1::HideScriptWindow() { Form4->hide(); }
-
-void TForm1::Notice(const std::string& text) { ShowNote(FromCp932(text)); }
-
-void TForm1::ShowNote(const QString& shown) {
-  notices_.append(shown);
-  NoticeLabel->setText(shown);
-  // The latest notes stay readable after the line moves on.
-  constexpr int kNoticesKept = 50;
-  const int first = std::max(0, static_cast<int>(notices_.size()) - kNoticesKept);
-  NoticeLabel->setToolTip(notices_.mid(first).join(QLatin1Char('\n')));
-}
-
-void TForm1::FileProgress(std::uint64_t copied, std::uint64_t total) {
-  file_share_ = total == 0 || copied >= total ? -1 : static_cast<int>(copied * 100 / total);
-  UpdateProgress(false);
 }
 
 // ---- Drawing the core's models ----
@@ -948,37 +532,6 @@ void TForm1::ShowStatusLine(int label) {
 void TForm1::ShowRecentList() {
   ListBox1->clear();
   for (const std::string& line : s_.recent.Lines()) ListBox1->addItem(FromCp932(line));
-}
-
-void TForm1::ResetProgress() {
-  progress_row_ = s_.state.ResultRow;
-  progress_files_ = 0;
-  progress_bytes_ = 0;
-  file_share_ = -1;
-  progress_clock_.invalidate();
-  ProgressLabel->clear();
-}
-
-// Files done and their bytes, counted from the file rows the Start has written (a file row
-// has a date; message lines have none).
-void TForm1::UpdateProgress(bool force) {
-  const int end = s_.state.ResultRow;
-  if (end < progress_row_) progress_row_ = 1;  // a fresh script start cleared the table
-  for (int row = progress_row_; row < end; ++row) {
-    if (s_.results.Cell(1, row).empty()) continue;
-    ++progress_files_;
-    progress_bytes_ += SizeOfText(s_.results.Cell(2, row));
-  }
-  progress_row_ = end;
-  if (!force && progress_clock_.isValid() && progress_clock_.elapsed() < kProgressIntervalMs) {
-    return;
-  }
-  progress_clock_.start();
-  QString text = QStringLiteral("%1 ファイル  %2 バイト")
-                     .arg(progress_files_)
-                     .arg(GroupedNumber(progress_bytes_));
-  if (file_share_ >= 0 && !force) text += QStringLiteral("  (コピー中 %1%)").arg(file_share_);
-  ProgressLabel->setText(text);
 }
 
 }  // namespace sumbra::ui

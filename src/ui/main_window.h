@@ -1,9 +1,9 @@
 // The main window (TForm1): the two pickers, the recent list, the status lines, the mode
-// group, Start, Cancel and Close, and the menu bar. It is the core's host: message boxes,
-// event turns during a pass, the mask box and the results window go through it.
+// group, Start, Cancel and Close, and the menu bar. It is the core's host (questions, event
+// turns during a pass, the mask box, progress) and run control's front end: its handlers
+// hand Start, Cancel, the mode and the script menus to the core's RunControl.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,9 +14,12 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/profile.h"
+#include "session/run_control.h"
 #include "state/session.h"
 #include "ui/vcl/directory_list_box.h"
 #include "ui/vcl/drive_combo_box.h"
@@ -39,7 +42,7 @@ struct StartupEnv {
   std::string data_folder;
 };
 
-class TForm1 : public QMainWindow, public Host {
+class TForm1 : public QMainWindow, public Host, public RunControlFront {
   Q_OBJECT
 
  public:
@@ -117,8 +120,8 @@ class TForm1 : public QMainWindow, public Host {
   const QStringList& Notices() const { return notices_; }
 
   // Selection (the pickers into the run state).
-  void SrcSelect();
-  void DesSelect();
+  void SrcSelect() override;
+  void DesSelect() override;
   void LabelsShow();
   void DirectoryListBox1Change();
   void FileListBox1Change();
@@ -149,25 +152,43 @@ class TForm1 : public QMainWindow, public Host {
   void MenuHVClick();
 
   // True while a Start is being handled (a pass or a script may be running).
-  bool Running() const { return running_; }
+  bool Running() const { return control_.Running(); }
 
   // Host.
-  BoxAnswer MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) override;
+  ReadOnlyAnswer AskReadOnly(const std::string& text) override;
+  bool Confirm(const std::string& text) override;
+  void Inform(const std::string& text) override;
+  void Error(const std::string& text) override;
   void Failure(const std::string& text, const std::string& reason) override;
   void ProcessMessages() override;
   std::string MaskText() const override;
-  void ShowResultsWindow() override;
-  void HideScriptWindow() override;
   void Notice(const std::string& text) override;
-  void FileProgress(std::uint64_t copied, std::uint64_t total) override;
+  void Progress(const RunProgress& progress) override;
+
+  // Run control's front end (main_window_front.cpp).
+  void ShowScriptWindow() override;
+  void HideScriptWindow() override;
+  void CloseScriptWindow() override;
+  bool ScriptModified() const override;
+  std::optional<std::vector<std::string>> ScriptLines() override;
+  bool SaveKeyInput(const std::string& dos_path) override;
+  void Refresh(PickerList list) override;
+  int SelectedMode() const override;
+  void SelectMode(int index) override;
+  void ShowDestination(bool shown) override;
+  bool ExcludeChecked() const override;
+  void EndExclude() override;
+  void ShowHeaderLines(const std::string& source, const std::string& destination) override;
+  void SetStartCaption(const std::string& caption) override;
+  void SetEnabled(RunControlItem item, bool enabled) override;
+  void LockForRun(bool locked) override;
+  void Close() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  class RunLock;
-
   void BuildControls();
   void BuildMenus();
   void ConnectHandlers();
@@ -175,40 +196,23 @@ class TForm1 : public QMainWindow, public Host {
   void FormDestroy();
   void BringPickersToSavedFolders();
 
-  void StartBody();
-  void ScriptBranch();
-  void InteractiveBranch();
-  void EndOfScript();     // R1 to R6
-  void ReturnToStart();   // R2 to R5
-  bool CancelTeardown();  // the script part of Cancel; false when the input could not be saved
-  void FinishDeferredCancel();
-
   void SetFileList1Colour(bool exclude);
   void ShowStatusLine(int label);
   void ShowNote(const QString& shown);  // in the status bar, and kept in Notices()
   void ShowRecentList();
-  void ResetProgress();
-  void UpdateProgress(bool force);
   void CheckMaskEdit(QLineEdit* edit, QString& last_good);
 
   Session s_;
+  RunControl control_{s_, *this};
   std::unique_ptr<platform::ProfileFile> ini_;
   QColor window_colour_;
   QColor menu_colour_;
 
-  bool running_ = false;
-  bool cancel_pending_ = false;
-  bool close_pending_ = false;
   QString edit1_good_;
   QString edit2_good_;
   QStringList notices_;
-
-  // Progress of the Start in hand, counted from the file rows it wrote.
-  QElapsedTimer progress_clock_;
-  int progress_row_ = 1;
-  long long progress_files_ = 0;
-  long double progress_bytes_ = 0;
-  int file_share_ = -1;  // percent of the large file being copied, -1 when none
+  StatusLines::Subscription status_changes_;
+  RecentList::Subscription recent_changes_;
 };
 
 }  // namespace sumbra::ui

@@ -26,6 +26,7 @@ TForm5::TForm5(Session& session, QSize screen, QWidget* parent)
   Button1->setObjectName(QStringLiteral("Button1"));
   connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
   FormCreate(screen);
+  shown_ = s_.results.SubscribeShow([this] { ShowAndFocus(); });
 }
 
 void TForm5::FormCreate(QSize screen) {

@@ -20,6 +20,7 @@ class TForm5 : public QWidget {
   QPushButton* Button1;
 
   // Brings the window up (to the front when open already) with the keyboard in the table.
+  // The window does so by itself whenever the table is handed over to be shown.
   void ShowAndFocus();
 
  public slots:
@@ -29,6 +30,7 @@ class TForm5 : public QWidget {
   void FormCreate(QSize screen);
 
   Session& s_;
+  ResultTable::ShowSubscription shown_;
 };
 
 }  // namespace sumbra::ui

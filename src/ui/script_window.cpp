@@ -224,15 +224,10 @@ bool TForm4::Modified() const { return Memo1->document()->isModified(); }
 
 void TForm4::ClearModified() { Memo1->document()->setModified(false); }
 
-void TForm4::ScriptRun() {
-  const auto lines = Lines();
-  if (!lines) {
-    // Nothing runs on a text that cannot be read as the script: the pass counts as failed.
-    s_.state.ScriptOk = false;
-    s_.state.ScriptChecked = false;
-    return;
-  }
-  sumbra::ScriptRun(s_, *lines);
+bool TForm4::ScriptRun() {
+  if (!RunScriptPass(s_, Lines())) return false;
+  hide();
+  return true;
 }
 
 void TForm4::FormHide() {

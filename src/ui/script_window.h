@@ -55,9 +55,10 @@ class TForm4 : public QWidget {
   QString SaveFileName() const { return save_file_name_; }
   void SetSaveFileName(const QString& host_path) { save_file_name_ = host_path; }
 
-  // The runner on the memo's lines. A memo that cannot be taken as CP932 runs nothing: the
-  // pass counts as failed (ScriptOk and ScriptChecked false) and the window stays shown.
-  void ScriptRun();
+  // The runner on the memo's lines; a pass that was not stopped hides the window and is
+  // true. A memo that cannot be taken as CP932 runs nothing: the pass counts as failed
+  // (ScriptOk and ScriptChecked false) and the window stays shown.
+  bool ScriptRun();
 
   // The save prompt, run whenever the window is hidden by the program or the user.
   void FormHide();

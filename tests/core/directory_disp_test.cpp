@@ -49,6 +49,9 @@ class DirectoryDispTest : public ::testing::Test {
   platform::PosixFs fs{drives.Drives()};
   testing::TestHost host;
   Session s{fs, host};
+  // Times the table was handed over to be shown (the results window came up).
+  int results_shown = 0;
+  ResultTable::ShowSubscription shown_watch = s.results.SubscribeShow([this] { ++results_shown; });
 };
 
 TEST_F(DirectoryDispTest, OneFileGivesOneRowAndTheSummaryBelowIt) {
@@ -63,7 +66,7 @@ TEST_F(DirectoryDispTest, OneFileGivesOneRowAndTheSummaryBelowIt) {
   EXPECT_EQ(s.state.ResultRow, 2) << "the summary row is not counted";
   EXPECT_EQ(Summary(), SummaryOf(1, "5"));
   EXPECT_EQ(s.results.RowCount(), 4);
-  EXPECT_EQ(host.results_shown, 1);
+  EXPECT_EQ(results_shown, 1);
   EXPECT_EQ(s.state.TotalBytes, 5);
 }
 

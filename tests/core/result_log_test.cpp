@@ -18,6 +18,9 @@ class ResultLogTest : public ::testing::Test {
   platform::PosixFs fs{drives.Drives()};
   testing::TestHost host;
   Session s{fs, host};
+  // Times the table was handed over to be shown (the results window came up).
+  int results_shown = 0;
+  ResultTable::ShowSubscription shown_watch = s.results.SubscribeShow([this] { ++results_shown; });
 };
 
 // The packed form written out bit by bit, so a fixture reads as the date it stands for.
@@ -160,13 +163,13 @@ TEST_F(ResultLogTest, RowsPastTheRowCountAreWrittenAndShown) {
 
   ShowResults(s);
   EXPECT_EQ(s.results.RowCount(), ResultTable::kInitialRowCount + 8);
-  EXPECT_EQ(host.results_shown, 1);
+  EXPECT_EQ(results_shown, 1);
 }
 
 TEST_F(ResultLogTest, ShowResultsLeavesOneEmptyRowBelowTheCursor) {
   ShowResults(s);
   EXPECT_EQ(s.results.RowCount(), 3);
-  EXPECT_EQ(host.results_shown, 1);
+  EXPECT_EQ(results_shown, 1);
 }
 
 TEST_F(ResultLogTest, ClearResultsWithTheCursorOnRowOneClearsNothing) {

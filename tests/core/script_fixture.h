@@ -37,17 +37,21 @@ class ScriptFixture : public ::testing::Test {
 
   void CheckPass(const std::vector<std::string>& lines) {
     s.state.ScriptChecked = false;
-    ScriptRun(s, lines);
+    Pass(lines);
   }
   void RunPass(const std::vector<std::string>& lines) {
     s.state.ScriptChecked = true;
-    ScriptRun(s, lines);
+    Pass(lines);
   }
   // What Start does with a loaded script that was edited: a check pass, then the run pass
   // when the check passed.
   void Start(const std::vector<std::string>& lines) {
     CheckPass(lines);
-    if (s.state.ScriptChecked) ScriptRun(s, lines);
+    if (s.state.ScriptChecked) Pass(lines);
+  }
+  // One pass; the script window hides when the runner says the pass was not stopped.
+  void Pass(const std::vector<std::string>& lines) {
+    if (ScriptRun(s, lines)) ++script_window_hidden;
   }
 
   // Column 0 of the rows written since the table was last cleared.
@@ -79,6 +83,7 @@ class ScriptFixture : public ::testing::Test {
   platform::PosixFs fs{drives.Drives()};
   TestHost host;
   Session s{fs, host};
+  int script_window_hidden = 0;  // passes after which the script window hid
 };
 
 }  // namespace sumbra::testing

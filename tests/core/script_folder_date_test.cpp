@@ -197,7 +197,7 @@ TEST_F(FolderDateTest, BadDateStopsTheRunAtThatLine) {
                              "2行目:(FILEDATE S:\\A.TXT 1998/5/20で実行を中止しました"}));
   EXPECT_EQ(s.status.Label(6).Color, StatusColor::Error);
   EXPECT_FALSE(s.state.ScriptChecked);
-  EXPECT_EQ(host.script_window_hidden, 0);
+  EXPECT_EQ(script_window_hidden, 0);
   EXPECT_FALSE(fs_::exists(SrcPath("AFTER")));
 
   // The file was closed again: an exclusive open succeeds.

@@ -62,7 +62,7 @@ TEST_P(ScriptPassStateTest, LeavesTheFlagsRunControlReads) {
   }
   EXPECT_EQ(s.state.ScriptChecked, c.checked_after);
   EXPECT_EQ(s.state.PauseRemaining, c.pause_after);
-  EXPECT_EQ(host.script_window_hidden, c.hidden ? 1 : 0);
+  EXPECT_EQ(script_window_hidden, c.hidden ? 1 : 0);
   EXPECT_FALSE(s.state.ScriptRunning);
   Strings rows = Rows();
   bool has_stop_row =
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScriptRunTest, EmptyScriptPassesAtOnceAndRunOnlyClears) {
   CheckPass({});
   EXPECT_TRUE(s.state.ScriptChecked);
-  EXPECT_EQ(host.script_window_hidden, 1);
+  EXPECT_EQ(script_window_hidden, 1);
 
   AddResultLine(s, "OLD");
   AddRecent(s, "OLD");
@@ -105,7 +105,7 @@ TEST_F(ScriptRunTest, EmptyScriptPassesAtOnceAndRunOnlyClears) {
   EXPECT_EQ(s.state.ResultRow, 1);
   EXPECT_TRUE(s.recent.Lines().empty());
   EXPECT_EQ(s.state.DoneTotal, 0);
-  EXPECT_EQ(host.script_window_hidden, 2);
+  EXPECT_EQ(script_window_hidden, 2);
 }
 
 TEST_F(ScriptRunTest, FreshStartClearsEvenWhenTheCheckFails) {
@@ -132,10 +132,10 @@ TEST_F(ScriptRunTest, FreshStartClearsEvenWhenTheCheckFails) {
 TEST_F(ScriptRunTest, EveryLineGetsTheLabelsAndCommandLinesAnEntry) {
   SetVirtual(true);
   Strings label8, label9;
-  s.status.OnChange = [&](int label) {
+  auto watch = s.status.Subscribe([&](int label) {
     if (label == 8) label8.push_back(LabelText(8));
     if (label == 9) label9.push_back(LabelText(9));
-  };
+  });
   RunPass(Lines({"rem note", "", "md s:\\x", "END", "MD S:\\Y"}));
 
   EXPECT_EQ(label8,
@@ -156,16 +156,16 @@ TEST_F(ScriptRunTest, PauseOnLine3Of10ResumesWithLine4) {
   EXPECT_EQ(s.state.PauseRemaining, 7);
   EXPECT_EQ(s.state.PauseLine, 3);
   EXPECT_TRUE(s.state.ScriptChecked);
-  EXPECT_EQ(host.script_window_hidden, 2);  // the check pass and the paused run pass
+  EXPECT_EQ(script_window_hidden, 2);  // the check pass and the paused run pass
   EXPECT_TRUE(fs_::is_directory(SrcPath("L1")));
   EXPECT_FALSE(fs_::exists(SrcPath("L4")));
 
   // The resume clears nothing: the rows, the recent list, DoneTotal and PrevLine go on.
   s.state.DoneTotal = 3;
   Strings label8;
-  s.status.OnChange = [&](int label) {
+  auto watch = s.status.Subscribe([&](int label) {
     if (label == 8) label8.push_back(LabelText(8));
-  };
+  });
   RunPass(lines);
 
   for (int n = 4; n <= 10; ++n) EXPECT_TRUE(fs_::is_directory(SrcPath("L" + std::to_string(n))));
@@ -228,7 +228,7 @@ TEST_F(ScriptRunTest, StopRowNamesTheLineTheRunStoppedAt) {
   EXPECT_TRUE(fs_::is_directory(SrcPath("A")));
   EXPECT_FALSE(fs_::exists(SrcPath("B")));
   EXPECT_FALSE(s.state.ScriptChecked);
-  EXPECT_EQ(host.script_window_hidden, 0);
+  EXPECT_EQ(script_window_hidden, 0);
 
   host.on_process = nullptr;
   RunPass(Lines({"REM 1", "MD S:\\C", "REM 3", "kopy x", "MD S:\\B"}));
@@ -241,7 +241,7 @@ TEST_F(ScriptRunTest, MdThenCdOfTheSameFolderFailsTheCheckPass) {
   CheckPass(Lines({"MD S:\\X", "CD S:\\X"}));
   EXPECT_EQ(BoxTexts(), (Strings{"2行目:　ﾊﾟﾗﾒｰﾀ-(S:\\X)が違います"}));
   EXPECT_FALSE(s.state.ScriptChecked);
-  EXPECT_EQ(host.script_window_hidden, 0);
+  EXPECT_EQ(script_window_hidden, 0);
   EXPECT_FALSE(fs_::exists(SrcPath("X")));
 }
 

@@ -151,9 +151,9 @@ TEST_F(TransferTest, RunningStatusNamesTheOperation) {
   Mode(4);
   Virtual();
   std::vector<std::string> label6;
-  s_.status.OnChange = [&](int label) {
+  auto watch = s_.status.Subscribe([&](int label) {
     if (label == 6) label6.push_back(Label(6).Text);
-  };
+  });
   SumbraMain(s_);
   ASSERT_FALSE(label6.empty());
   EXPECT_EQ(label6[0], J("- 仮想移動実行中 -"));
@@ -231,23 +231,10 @@ TEST_F(TransferTest, ASecondPassFromInsideTheFirstIsRefused) {
   EXPECT_TRUE(DstHas("B.TXT"));
 }
 
-// Counts the progress reports of one large copy and clicks Cancel during it.
-class ProgressHost : public TestHost {
- public:
-  void FileProgress(std::uint64_t copied, std::uint64_t total) override {
-    ++reports;
-    last_copied = copied;
-    last_total = total;
-  }
-  int reports = 0;
-  std::uint64_t last_copied = 0;
-  std::uint64_t last_total = 0;
-};
-
 TEST(TransferProgress, LargeFileReportsProgressAndCancelStopsAfterIt) {
   TempDrives drives;
   platform::PosixFs fs(drives.Drives());
-  ProgressHost host;
+  TestHost host;
   Session s(fs, host);
   const std::string big(64 << 20, 'z');
   TempDrives::Write(drives.Src() / "A.BIN", big);
@@ -264,8 +251,14 @@ TEST(TransferProgress, LargeFileReportsProgressAndCancelStopsAfterIt) {
     if (host.process_calls == 2) s.state.StopFlag = 1;
   };
   SumbraMain(s);
-  ASSERT_GT(host.reports, 1) << "a large copy reports progress between chunks";
-  EXPECT_EQ(host.last_total, big.size());
+  // The first chunk always reports: nothing was reported before it in this pass.
+  ASSERT_GT(host.progress.size(), 1u) << "a large copy reports progress between chunks";
+  EXPECT_TRUE(host.progress.front().InFile());
+  EXPECT_EQ(host.progress.front().file_size, big.size());
+  // The pass's last word: the file done, no file in hand.
+  EXPECT_EQ(host.progress.back().files_done, 1);
+  EXPECT_EQ(host.progress.back().bytes_done, big.size());
+  EXPECT_FALSE(host.progress.back().InFile());
   EXPECT_GE(host.process_calls, 2);
   // The file in hand is finished whole, nothing after it is started.
   EXPECT_EQ(TempDrives::Read(drives.Dst() / "A.BIN"), big);

@@ -1,5 +1,6 @@
-// The one test double of the core: a host that answers message boxes from a queue and
-// records everything the core asked of it.
+// The one test double of the core: a host that answers its questions from a queue and
+// records everything the core asked of it, each question in the form of the box a window
+// would show for it.
 #pragma once
 
 #include <deque>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "state/box_kind.h"
 #include "state/host.h"
 
 namespace sumbra::testing {
@@ -19,8 +21,8 @@ struct ShownBox {
 
 class TestHost : public Host {
  public:
-  // Answers given in order; a box shown with none left is counted in unexpected_boxes and
-  // answered Cancel where offered, else Ok.
+  // Answers given in order, one per question or message; a box shown with none left is
+  // counted in unexpected_boxes and answered Cancel where offered, else Ok.
   std::deque<BoxAnswer> answers;
   std::vector<ShownBox> boxes;
   int unexpected_boxes = 0;
@@ -28,21 +30,31 @@ class TestHost : public Host {
   std::string mask = "*.*";          // Edit1, CP932
   std::function<void()> on_process;  // runs inside each ProcessMessages
   int process_calls = 0;
-  int results_shown = 0;
-  int script_window_hidden = 0;
   std::vector<std::string> notices;
+  std::vector<RunProgress> progress;         // every report, in order
   std::vector<std::string> failure_reasons;  // CP932, one per failure told
 
-  BoxAnswer MessageBox(const std::string& text, BoxStyle style, BoxButtons buttons) override {
-    boxes.push_back({text, style, buttons});
-    if (!answers.empty()) {
-      BoxAnswer answer = answers.front();
-      answers.pop_front();
-      return answer;
+  ReadOnlyAnswer AskReadOnly(const std::string& text) override {
+    switch (Show(text, BoxStyle::Confirmation, BoxButtons::YesNoCancelAll)) {
+      case BoxAnswer::Yes:
+        return ReadOnlyAnswer::Yes;
+      case BoxAnswer::No:
+        return ReadOnlyAnswer::No;
+      case BoxAnswer::All:
+        return ReadOnlyAnswer::All;
+      case BoxAnswer::Ok:
+      case BoxAnswer::Cancel:
+        break;
     }
-    ++unexpected_boxes;
-    return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    return ReadOnlyAnswer::Cancel;
   }
+  bool Confirm(const std::string& text) override {
+    return Show(text, BoxStyle::Confirmation, BoxButtons::OkCancel) != BoxAnswer::Cancel;
+  }
+  void Inform(const std::string& text) override {
+    Show(text, BoxStyle::Confirmation, BoxButtons::Ok);
+  }
+  void Error(const std::string& text) override { Show(text, BoxStyle::Error, BoxButtons::Ok); }
   void Failure(const std::string& text, const std::string& reason) override {
     failure_reasons.push_back(reason);
     Host::Failure(text, reason);  // the described box, recorded with the others
@@ -52,9 +64,20 @@ class TestHost : public Host {
     if (on_process) on_process();
   }
   std::string MaskText() const override { return mask; }
-  void ShowResultsWindow() override { ++results_shown; }
-  void HideScriptWindow() override { ++script_window_hidden; }
   void Notice(const std::string& text) override { notices.push_back(text); }
+  void Progress(const RunProgress& report) override { progress.push_back(report); }
+
+ private:
+  BoxAnswer Show(const std::string& text, BoxStyle style, BoxButtons buttons) {
+    boxes.push_back({text, style, buttons});
+    if (!answers.empty()) {
+      BoxAnswer answer = answers.front();
+      answers.pop_front();
+      return answer;
+    }
+    ++unexpected_boxes;
+    return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+  }
 };
 
 }  // namespace sumbra::testing

@@ -180,15 +180,15 @@ void MenusTest::ProgressOfALargeFile() {
   WindowFixture f;
   f.Start();
   auto& w = f.W();
-  QTest::qWait(120);
-  w.FileProgress(3u << 20, 10u << 20);
+  w.Progress({2, 300, 3u << 20, 10u << 20});
   QVERIFY(w.ProgressLabel->text().contains(QStringLiteral("30%")));
-  // Within a tenth of a second the line is not drawn again.
-  w.FileProgress(4u << 20, 10u << 20);
-  QVERIFY(w.ProgressLabel->text().contains(QStringLiteral("30%")));
-  QTest::qWait(120);
-  w.FileProgress(10u << 20, 10u << 20);
+  QVERIFY(w.ProgressLabel->text().startsWith(QStringLiteral("2 ファイル  300 バイト")));
+  // The pass keeps its reports to about ten a second, so each one is drawn as it comes.
+  w.Progress({2, 300, 4u << 20, 10u << 20});
+  QVERIFY(w.ProgressLabel->text().contains(QStringLiteral("40%")));
+  w.Progress({3, 300 + (10u << 20), 0, 0});
   QVERIFY(!w.ProgressLabel->text().contains(QLatin1Char('%')));
+  QVERIFY(w.ProgressLabel->text().startsWith(QStringLiteral("3 ファイル  10,486,060 バイト")));
 }
 
 QTEST_MAIN(MenusTest)

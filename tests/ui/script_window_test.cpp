@@ -394,21 +394,23 @@ class ScriptWindowTest : public QObject {
     // So does a run: nothing is done and the pass counts as failed.
     session_->state.ScriptChecked = true;
     session_->state.ScriptOk = true;
-    form_->ScriptRun();
+    QVERIFY(!form_->ScriptRun());  // the window is not hidden
     QCOMPARE(session_->state.ScriptOk, false);
     QCOMPARE(session_->state.ScriptChecked, false);
-    QCOMPARE(host_->script_window_hidden, 0);
   }
 
   void ScriptRunRunsTheMemo() {
     session_->state.VirtualMode = false;
     form_->Memo1->setPlainText("MD T:\\PROG\\NEW\nEND");
-    form_->ScriptRun();  // the check pass
+    form_->show();
+    QVERIFY(form_->ScriptRun());  // the check pass, which hides the window
+    QVERIFY(!form_->isVisible());
     QCOMPARE(session_->state.ScriptChecked, true);
     QVERIFY(!std::filesystem::exists(ProgramFolder() / "NEW"));
-    form_->ScriptRun();  // the run pass
+    form_->show();
+    QVERIFY(form_->ScriptRun());  // the run pass
+    QVERIFY(!form_->isVisible());
     QVERIFY(std::filesystem::is_directory(ProgramFolder() / "NEW"));
-    QCOMPARE(host_->script_window_hidden, 2);
   }
 
   void UserEditSetsTheMark() {

@@ -9,10 +9,8 @@ namespace sumbra::ui {
 ResultTableModel::ResultTableModel(ResultTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {
   shown_rows_ = std::max(0, table_.RowCount() - 1);
-  table_.OnChange = [this](int row) { TableChanged(row); };
+  changes_ = table_.Subscribe([this](int row) { TableChanged(row); });
 }
-
-ResultTableModel::~ResultTableModel() { table_.OnChange = nullptr; }
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : shown_rows_;

@@ -13,9 +13,8 @@ namespace sumbra::ui {
 class ResultTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  // Takes the table's change callback for as long as the model lives.
+  // Listens to the table's changes for as long as the model lives.
   explicit ResultTableModel(ResultTable& table, QObject* parent = nullptr);
-  ~ResultTableModel() override;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -27,6 +26,7 @@ class ResultTableModel : public QAbstractTableModel {
 
   ResultTable& table_;
   int shown_rows_ = 0;  // the row count the view was last told about
+  ResultTable::ChangeSubscription changes_;
 };
 
 // StringGrid1: a grid that only shows (no editing, no sizing or moving, one cell selected).

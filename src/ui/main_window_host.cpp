@@ -1,0 +1,96 @@
+// The main window as the core's host: the questions as the program's boxes, the notes, the
+// failure reasons and the progress in the status bar, and the event turn of a pass.
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <string_view>
+
+#include "platform/sjis.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/qt_text.h"
+
+namespace sumbra::ui {
+namespace {
+
+// Grouped by three with ',' whatever the user's locale, as the summary line groups it.
+QString GroupedNumber(std::uint64_t value) {
+  return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qulonglong>(value));
+}
+
+}  // namespace
+
+ReadOnlyAnswer TForm1::AskReadOnly(const std::string& text) {
+  switch (
+      Dialogs::Message(this, FromCp932(text), BoxStyle::Confirmation, BoxButtons::YesNoCancelAll)) {
+    case BoxAnswer::Yes:
+      return ReadOnlyAnswer::Yes;
+    case BoxAnswer::No:
+      return ReadOnlyAnswer::No;
+    case BoxAnswer::All:
+      return ReadOnlyAnswer::All;
+    case BoxAnswer::Ok:
+    case BoxAnswer::Cancel:
+      break;
+  }
+  return ReadOnlyAnswer::Cancel;
+}
+
+bool TForm1::Confirm(const std::string& text) {
+  return Dialogs::Message(this, FromCp932(text), BoxStyle::Confirmation, BoxButtons::OkCancel) !=
+         BoxAnswer::Cancel;
+}
+
+void TForm1::Failure(const std::string& text, const std::string& reason) {
+  if (!reason.empty()) {
+    // The failed path, without the described "の<operation>は失敗しました" after it.
+    const std::string tail = sjis::Cp932("の") + s_.state.OpName + sjis::Cp932("は失敗しました");
+    std::string_view path(text);
+    if (path.size() > tail.size() && path.substr(path.size() - tail.size()) == tail) {
+      path.remove_suffix(tail.size());
+    }
+    // Shown before the box, so it is there to read while the box waits.
+    ShowNote(FromCp932(std::string(path)) + QStringLiteral(": ") + FromCp932(reason));
+  }
+  Inform(text);
+}
+
+void TForm1::Inform(const std::string& text) {
+  Dialogs::Message(this, FromCp932(text), BoxStyle::Confirmation, BoxButtons::Ok);
+}
+
+void TForm1::Error(const std::string& text) {
+  Dialogs::Message(this, FromCp932(text), BoxStyle::Error, BoxButtons::Ok);
+}
+
+void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
+
+std::string TForm1::MaskText() const {
+  // The edit only ever holds CP932 texts (see CheckMaskEdit).
+  return ToCp932(Edit1->text()).value_or(std::string());
+}
+
+void TForm1::Notice(const std::string& text) { ShowNote(FromCp932(text)); }
+
+void TForm1::ShowNote(const QString& shown) {
+  notices_.append(shown);
+  NoticeLabel->setText(shown);
+  // The latest notes stay readable after the line moves on.
+  constexpr int kNoticesKept = 50;
+  const int first = std::max(0, static_cast<int>(notices_.size()) - kNoticesKept);
+  NoticeLabel->setToolTip(notices_.mid(first).join(QLatin1Char('\n')));
+}
+
+// The pass reports at most about ten times a second, so every report is drawn.
+void TForm1::Progress(const RunProgress& progress) {
+  QString text = QStringLiteral("%1 ファイル  %2 バイト")
+                     .arg(progress.files_done)
+                     .arg(GroupedNumber(progress.bytes_done));
+  if (progress.InFile()) {
+    text +=
+        QStringLiteral("  (コピー中 %1%)").arg(progress.file_bytes_done * 100 / progress.file_size);
+  }
+  ProgressLabel->setText(text);
+}
+
+}  // namespace sumbra::ui
