@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <optional>
 
-#include "platform/atomic_replace.h"
+#include "platform/host_file.h"
 #include "platform/regular_file.h"
 #include "platform/sjis.h"
 
@@ -387,13 +388,16 @@ bool ProfileFile::WriteString(const std::string& section, const std::string& key
     return false;
   }
 
-  // A file reached through a link is read and written where the link points, so the link
-  // stays; one that exists but cannot be read is never written, which would lose its other
-  // lines. The replace refuses a read-only file, also for root.
+  std::string target = WriteTargetOf(path_);
   bool missing = false;
-  std::optional<std::string> data = ReadWholeFile(path_, missing);
-  if (!data && !missing) return false;
-  if (!data) data.emplace();
+  std::optional<std::string> data = ReadWholeFile(target, missing);
+  if (data) {
+    if (!HostFileWritable(target)) return false;
+  } else if (missing) {
+    data.emplace();
+  } else {
+    return false;  // exists but cannot be read: writing would lose its other lines
+  }
   // What a reader will see decides, not what was meant: a value the reader would take
   // differently (quotes around it, blanks at its ends, a control byte, more than a read
   // takes, or something elsewhere in the file that changes how its line is read) is a
@@ -402,7 +406,7 @@ bool ProfileFile::WriteString(const std::string& section, const std::string& key
   if (StringValue(ParsedProfile(std::optional<std::string>(written)), section, key) != value) {
     return false;
   }
-  return ReplaceFileContent(path_, written, ReadOnlyTarget::kRefuse);
+  return ReplaceHostFile(target, written);
 }
 
 bool ProfileFile::WriteInteger(const std::string& section, const std::string& key, int value) {

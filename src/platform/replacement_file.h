@@ -2,7 +2,7 @@
 // name, or a hidden, locked one beside the target, and only a complete file is renamed over
 // the target: a reader finds the old file or the new one, and a write that fails or is killed
 // halfway leaves the old file whole. The DOS file system's copy writes through it, and so does
-// ReplaceFileContent for the program's own files.
+// ReplaceHostFile for the program's own files.
 #pragma once
 
 #include <sys/types.h>

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings.h"
-#include "platform/atomic_replace.h"
+#include "platform/host_file.h"
 #include "platform/regular_file.h"
 #include "platform/sjis.h"
 #include "script/script_runner.h"
@@ -180,8 +180,8 @@ bool TForm4::SaveLines(const QString& host_path) {
   std::string bytes;
   for (const auto& line : *lines) bytes += line + "\r\n";
   // Written beside the file and renamed over it, so a failed write leaves the old script.
-  if (!platform::ReplaceFileContent(QFile::encodeName(host_path).toStdString(), bytes,
-                                    platform::ReadOnlyTarget::kRefuse)) {
+  const std::string target = platform::WriteTargetOf(QFile::encodeName(host_path).toStdString());
+  if (!platform::ReplaceHostFile(target, bytes)) {
     return fail();
   }
   // The new file took the old one's place: it keeps the old one's hidden and system bits,

@@ -1,11 +1,13 @@
-#include "platform/atomic_replace.h"
-
+// The program's own files on a POSIX host: links followed, write bits as read-only, and the
+// new content published through the same replacement file the DOS file system's copy uses.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 
+#include "platform/host_file.h"
 #include "platform/replacement_file.h"
 
 namespace sumbra::platform {
@@ -26,18 +28,6 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// Where a write lands: a link's target, so the link itself stays. A link to nothing is
-// replaced by the file, as a name with nothing behind it would be.
-std::string WriteTargetOf(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    std::error_code ec;
-    auto resolved = std::filesystem::canonical(path, ec);
-    if (!ec) return resolved.string();
-  }
-  return path;
-}
-
 // The folder the replacement is written into: the target's own, so the rename stays on one
 // file system.
 std::string FolderOf(const std::string& target) {
@@ -48,9 +38,22 @@ std::string FolderOf(const std::string& target) {
 
 }  // namespace
 
-bool ReplaceFileContent(const std::string& target_path, std::string_view data,
-                        ReadOnlyTarget read_only) {
-  const std::string target = WriteTargetOf(target_path);
+std::string WriteTargetOf(const std::string& host_path) {
+  struct stat info {};
+  if (::lstat(host_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::error_code ec;
+    auto resolved = std::filesystem::canonical(host_path, ec);
+    if (!ec) return resolved.string();
+  }
+  return host_path;
+}
+
+bool HostFileWritable(const std::string& host_path) {
+  struct stat info {};
+  return ::stat(host_path.c_str(), &info) == 0 && (info.st_mode & 0222) != 0;
+}
+
+bool ReplaceHostFile(const std::string& target, const std::string& data) {
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   if (!replacing && errno != ENOENT) return false;
@@ -58,12 +61,8 @@ bool ReplaceFileContent(const std::string& target_path, std::string_view data,
     errno = EISDIR;
     return false;
   }
-  if (replacing && read_only == ReadOnlyTarget::kRefuse && (old.st_mode & 0222) == 0) {
-    errno = EACCES;
-    return false;
-  }
   const std::string folder = FolderOf(target);
-
+  // A new file gets the usual mode (0666 less the umask); a replaced one keeps its own.
   ReplacementFile file;
   if (!file.Create(folder, true, 0666)) return false;
   if (replacing && ::fchmod(file.fd(), old.st_mode & 07777) != 0) return false;
