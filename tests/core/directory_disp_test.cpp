@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
 #include "support/temp_drives.h"
@@ -46,7 +47,8 @@ class DirectoryDispTest : public ::testing::Test {
   }
 
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s{fs, host};
   // Times the table was handed over to be shown (the results window came up).

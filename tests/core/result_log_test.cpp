@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
@@ -15,7 +15,8 @@ namespace {
 class ResultLogTest : public ::testing::Test {
  protected:
   testing::TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s{fs, host};
   // Times the table was handed over to be shown (the results window came up).

@@ -4,7 +4,7 @@
 
 #include "app/settings.h"
 #include "engine/mode_choice.h"
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
@@ -15,7 +15,8 @@ namespace {
 // first mode button's mode, or the first Start would run a mode no button shows.
 TEST(RunStateTest, StartsInTheFirstModeWithTheDestinationUnconfirmed) {
   testing::TempDrives drives;
-  platform::PosixFs fs(drives.Drives());
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s(fs, host);
   const RunState start = s.state;

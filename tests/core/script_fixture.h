@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "script/script_runner.h"
 #include "support/temp_drives.h"
@@ -80,7 +80,8 @@ class ScriptFixture : public ::testing::Test {
   std::filesystem::path SrcPath(const std::string& utf8) const { return drives.Src() / utf8; }
 
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *host_fs;
   TestHost host;
   Session s{fs, host};
   int script_window_hidden = 0;  // passes after which the script window hid

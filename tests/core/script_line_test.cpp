@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
@@ -19,7 +20,8 @@ using testing::TestHost;
 class ScriptLineTest : public ::testing::Test {
  protected:
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   TestHost host;
   Session s{fs, host};
 

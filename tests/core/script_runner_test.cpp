@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -332,9 +333,11 @@ TEST_F(ScriptRunTest, FolderProbeSeesHiddenEntriesAndFolders) {
   // folder, is still a folder to copy from.
   TempDrives::Write(drives.Root() / "hidden-root" / ".PROFILE", "x");
   fs_::create_directories(drives.Root() / "folder-root" / "SUB");
-  platform::PosixFs roots({{'H', (drives.Root() / "hidden-root").string()},
-                           {'F', (drives.Root() / "folder-root").string()},
-                           {'D', drives.Dst().string()}});
+  std::unique_ptr<platform::DosFs> roots_backend =
+      platform::MakeHostFs({{'H', (drives.Root() / "hidden-root").string()},
+                            {'F', (drives.Root() / "folder-root").string()},
+                            {'D', drives.Dst().string()}});
+  platform::DosFs& roots = *roots_backend;
   Session session(roots, host);
   session.state.ScriptMode = true;
   session.state.ScriptChecked = true;

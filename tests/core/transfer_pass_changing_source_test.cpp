@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/posix_fs.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -42,7 +43,8 @@ TEST_P(MoveOfAChangedSourceTest, KeepsTheSourceWhenItChangedAfterItsCopy) {
   Src("A.TXT", "copied");
   Src("B.TXT", "next");
   bool changed = false;
-  fs_.BeforeEachDeleteForTesting([&] {
+  // The hook is the POSIX backend's, so this file is built for it alone.
+  static_cast<platform::PosixFs&>(fs_).BeforeEachDeleteForTesting([&] {
     if (!changed) c.change(drives_.Src() / "A.TXT", drives_.Root());
     changed = true;
   });

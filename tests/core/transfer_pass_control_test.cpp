@@ -233,7 +233,8 @@ TEST_F(TransferTest, ASecondPassFromInsideTheFirstIsRefused) {
 
 TEST(TransferProgress, LargeFileReportsProgressAndCancelStopsAfterIt) {
   TempDrives drives;
-  platform::PosixFs fs(drives.Drives());
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   TestHost host;
   Session s(fs, host);
   const std::string big(64 << 20, 'z');

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/transfer_fixture.h"
+#include "platform/posix_fs.h"
 #include "support/unprivileged.h"
 
 namespace sumbra::testing {
