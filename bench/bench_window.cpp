@@ -93,9 +93,8 @@ void Settle(int ms = 200) {
 double WindowRun(const Work& work, bool real, int files) {
   WriteIni(work, real);
   FreshDestination(work);
-  sumbra::platform::PosixFs file_system({{'S', work.Src().string()},
-                                         {'D', work.Dst().string()},
-                                         {'T', work.root.string()}});
+  sumbra::platform::PosixFs file_system(
+      {{'S', work.Src().string()}, {'D', work.Dst().string()}, {'T', work.root.string()}});
   file_system.SetCurrentDir("T:\\");
   sumbra::ui::StartupEnv env;
   env.screen = QGuiApplication::primaryScreen()->geometry().size();
