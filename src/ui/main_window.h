@@ -206,9 +206,9 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
     kDrawRecent = 1u << 0,
     kDrawProgress = 1u << 1,
     kDrawNotes = 1u << 2,
-    kDrawStatusFirst = 1u << 3,  // Label6; Label7 to Label9 follow
+    kDrawStatusFirst = 1u << 3,  // the pass line; the other status lines follow
   };
-  static unsigned StatusPart(int label) { return kDrawStatusFirst << (label - 6); }
+  static unsigned StatusPart(int label) { return kDrawStatusFirst << (label - kPassLine); }
   void Draw(unsigned parts);
   // Before a box opens: everything up to now on the screen, the progress as it stands.
   void DrawBeforeBox();

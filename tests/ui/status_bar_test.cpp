@@ -79,7 +79,7 @@ void StatusBarTest::EachNoteListedOnce() {
   w.RadioGroup1->Item(2)->click();
   w.BtnStart->click();
   w.BtnStart->click();
-  w.Notice(C("もう一つの注意"));
+  w.Notice(ToCp932("もう一つの注意"));
   const QString pipe = QString::fromUtf8(kNotListed) +
                        QStringLiteral("S:\\PIPE はファイルでもフォルダーでもありません");
   QCOMPARE(w.Notices(), QStringList({pipe, QStringLiteral("もう一つの注意")}));
@@ -96,7 +96,7 @@ void StatusBarTest::NotesOpenAboveTheButtonRow() {
   auto& w = f.W();
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  for (int i = 0; i < 60; ++i) w.Notice(C("注意 ") + std::to_string(i));
+  for (int i = 0; i < 60; ++i) w.Notice(ToCp932("注意 ") + std::to_string(i));
 
   QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), w.NoticeLabel->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(w.NoticeLabel, &hover);
