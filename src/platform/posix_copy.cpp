@@ -61,7 +61,11 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   bool replacing = false;
   struct stat dst_st {};
   if (to->exists) {
-    if (::lstat(to->host.c_str(), &dst_st) != 0) return impl_->FailOnWithErrno(kDestination, step);
+    if (to->leaf_lstat) {
+      dst_st = *to->leaf_lstat;
+    } else if (::lstat(to->host.c_str(), &dst_st) != 0) {
+      return impl_->FailOnWithErrno(kDestination, step);
+    }
     if (S_ISLNK(dst_st.st_mode)) {
       struct stat through {};
       if (::stat(to->host.c_str(), &through) == 0 && through.st_dev == src_st.st_dev &&
@@ -112,7 +116,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     }
   }
 
-  impl_->SweepOnce(target_folder);
+  impl_->SweepOnce(target_folder, to->folder_id);
   ReplacementFile temp;
   if (!temp.Create(target_folder, !impl_->faults.named_temporary_files, 0600)) {
     return impl_->FailOnWithErrno(kDestination, step, "cannot create a temporary file: ");
@@ -183,9 +187,9 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   // The copy's attributes are the source's read-only, hidden and system bits, and archive,
   // since it was just written.
   int dst_attr = (src_attr & (kAttrReadOnly | kAttrHidden | kAttrSystem)) | kAttrArchive;
-  struct stat temp_st {};
-  ::fstat(temp.fd(), &temp_st);
-  if (!impl_->StoreAttributes(temp.fd(), target_host, temp_st, IsDotName(to->name), dst_attr,
+  // The copy is a regular file as the source is, which is all the stored bits' defaults
+  // depend on.
+  if (!impl_->StoreAttributes(temp.fd(), target_host, src_st, IsDotName(to->name), dst_attr,
                               step)) {
     return impl_->OnSide(kDestination);
   }

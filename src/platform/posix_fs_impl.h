@@ -79,7 +79,10 @@ struct PosixFs::Impl {
 
   // Removes what killed copies left in a folder, once per folder for as long as we run:
   // the leftovers are hidden, can be as large as the file, and nothing else ever removes them.
-  void SweepOnce(const std::string& folder);
+  // folder_id, when known, is the folder's device and inode as just looked up: a folder
+  // already swept then costs no call at all.
+  void SweepOnce(const std::string& folder,
+                 const std::optional<std::pair<dev_t, ino_t>>& folder_id);
 
   // What a DOS path names on the host.
   struct Located {
@@ -89,6 +92,10 @@ struct PosixFs::Impl {
     std::string host;           // folder + name
     bool exists = false;        // the leaf exists (a dangling link exists too)
     bool representable = true;  // the leaf's name has a host form (false only when missing)
+    // What the look-up learnt on the way, so the operation need not ask again: the leaf's
+    // own status (links not followed) when it exists, and the holding folder's identity.
+    std::optional<struct stat> leaf_lstat;
+    std::optional<std::pair<dev_t, ino_t>> folder_id;
   };
   // An existing leaf, and what it is with links followed.
   struct Existing : Located {
@@ -103,10 +110,15 @@ struct PosixFs::Impl {
     Lookup result = Lookup::kMissing;
     std::string host_name;
     std::vector<std::string> twins;
+    struct stat st {};  // the found entry's own status (links not followed)
   };
 
   // The exact host name first, else the one name equal to it after upper-casing.
   Entry FindEntry(const std::string& folder, const std::string& cp932_name);
+  // The host folder a DOS path's folders name when each of them is there in exactly the
+  // spelling asked for; nothing when any is not (then only the walk name by name can tell).
+  std::optional<std::string> ExactFolder(const Drive& drive, const DosPath& dos,
+                                         struct stat& folder_st) const;
   // Resolves a DOS path name by name. The folders on the way must exist (unless
   // missing_folders_ok, when the rest is taken as asked); the leaf may be missing.
   std::optional<Located> Locate(std::string_view text, const std::string& step,

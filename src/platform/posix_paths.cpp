@@ -114,6 +114,7 @@ PosixFs::Impl::Entry PosixFs::Impl::FindEntry(const std::string& folder,
   if (::lstat(Join(folder, *utf8).c_str(), &st) == 0) {
     entry.result = Lookup::kFound;
     entry.host_name = *utf8;
+    entry.st = st;
     return entry;
   }
   entry.host_name = *utf8;
@@ -121,18 +122,44 @@ PosixFs::Impl::Entry PosixFs::Impl::FindEntry(const std::string& folder,
   auto candidates = index.Find(folder, *utf8);
   if (!candidates) return entry;
   std::vector<std::string> present;
+  struct stat found_st {};
   for (auto& candidate : *candidates) {
-    if (::lstat(Join(folder, candidate).c_str(), &st) == 0) present.push_back(candidate);
+    if (::lstat(Join(folder, candidate).c_str(), &st) == 0) {
+      present.push_back(candidate);
+      found_st = st;
+    }
   }
   if (present.size() == 1) {
     entry.result = Lookup::kFound;
     entry.host_name = present.front();
+    entry.st = found_st;
   } else if (present.size() > 1) {
     std::sort(present.begin(), present.end());
     entry.result = Lookup::kAmbiguous;
     entry.twins = std::move(present);
   }
   return entry;
+}
+
+// A folder on the way that exists in the spelling asked for is what the walk takes, whatever
+// else the folder holds (the exact name wins over namesakes), and a path the host can walk
+// has every name on it there in exactly that spelling, each a folder or a link to one. So one
+// look at the joined path tells what the walk would find name by name, as things are now:
+// nothing is remembered from an earlier call, and no folder renamed or replaced meanwhile can
+// be reached in its stead.
+std::optional<std::string> PosixFs::Impl::ExactFolder(const Drive& drive, const DosPath& dos,
+                                                      struct stat& folder_st) const {
+  std::string host = drive.root;
+  for (std::size_t i = 0; i + 1 < dos.names.size(); ++i) {
+    auto utf8 = Cp932ToHostName(dos.names[i]);
+    if (!utf8 || utf8->empty() || *utf8 == "." || *utf8 == ".." ||
+        utf8->find('/') != std::string::npos) {
+      return std::nullopt;
+    }
+    host = Join(host, *utf8);
+  }
+  if (::stat(host.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) return std::nullopt;
+  return host;
 }
 
 std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view text,
@@ -159,7 +186,16 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
   }
   const auto& names = located.dos.names;
   bool missing = false;
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  std::size_t first = 0;
+  struct stat folder_st {};
+  if (names.size() > 1) {
+    if (auto exact = ExactFolder(drive->second, located.dos, folder_st)) {
+      host = std::move(*exact);
+      first = names.size() - 1;
+      located.folder_id.emplace(folder_st.st_dev, folder_st.st_ino);
+    }
+  }
+  for (std::size_t i = first; i < names.size(); ++i) {
     bool leaf = i + 1 == names.size();
     auto so_far = [&] {
       DosPath upto = located.dos;
@@ -188,6 +224,7 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
       located.representable = entry.result != Lookup::kUnrepresentable;
       located.name = entry.host_name;
       located.host = Join(host, entry.host_name);
+      if (located.exists) located.leaf_lstat = entry.st;
       return located;
     }
     if (entry.result != Lookup::kFound && !missing_folders_ok) {
@@ -200,11 +237,11 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
     }
     if (entry.result != Lookup::kFound) missing = true;
     host = Join(host, entry.host_name);
-    struct stat st {};
-    if (!missing && (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    if (!missing && (::stat(host.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode))) {
       Fail(ENOTDIR, step, role + so_far() + " is not a folder");
       return std::nullopt;
     }
+    if (!missing) located.folder_id.emplace(folder_st.st_dev, folder_st.st_ino);
   }
   return located;  // not reached: the loop returns at the leaf
 }
@@ -224,6 +261,11 @@ std::optional<PosixFs::Impl::Existing> PosixFs::Impl::ExistingOf(const Located& 
                                                                  Dangling dangling) {
   Existing existing;
   static_cast<Located&>(existing) = located;
+  // What is no link was looked at as it is already; only a link needs following.
+  if (located.exists && located.leaf_lstat && !S_ISLNK(located.leaf_lstat->st_mode)) {
+    existing.st = *located.leaf_lstat;
+    return existing;
+  }
   if (located.exists && ::stat(located.host.c_str(), &existing.st) == 0) return existing;
   if (located.exists && dangling == Dangling::kExists &&
       ::lstat(located.host.c_str(), &existing.st) == 0) {

@@ -41,8 +41,8 @@ bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, m
   static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
   if (proc_fds && nameless_allowed) {
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    // Locked too: replacing a file links it under a temporary name for a moment.
-    if (fd_ >= 0) return Lock();
+    // Nothing can find a file without a name, so it is locked only once it gets one.
+    if (fd_ >= 0) return true;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = Join(folder, RandomName());
@@ -81,7 +81,9 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
       }
       return CloseKeepingName(target);
     }
-    // A link cannot take an existing name: link a temporary name, then rename it over.
+    // A link cannot take an existing name: link a temporary name, then rename it over. The
+    // lock comes first, so no clean-up takes that name for a leftover.
+    if (!Lock()) return false;
     for (int attempt = 0; path_.empty(); ++attempt) {
       std::string path = Join(folder_, RandomName());
       if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
