@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "posix_fs_fixture.h"
 
@@ -129,6 +130,68 @@ TEST_F(PosixFsPaths, SeesNamesOtherProgramsChangeBetweenCalls) {
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "b.txt"), "new");
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "moved.txt"), "new");
 }
+
+// A folder on the way that another program renames, replaces or shadows between two copies
+// into it: the second copy lands where a look-up from the drive root finds now, never in the
+// folder the first copy used.
+struct FolderSwap {
+  const char* name;
+  const char* first_folder;  // host name the first copy finds for D:\SUB
+  std::function<void(const fs::path& dst)> change;
+  const char* landing;  // host path under D: the second copy writes, empty when it must fail
+};
+
+class PosixFsFolderSwap : public PosixFsTest, public ::testing::WithParamInterface<FolderSwap> {};
+
+TEST_P(PosixFsFolderSwap, ActsOnTheFolderThePathNamesNow) {
+  const FolderSwap& c = GetParam();
+  TempDrives::Write(drives_.Src() / "A.TXT", "first");
+  fs::create_directories(drives_.Dst() / c.first_folder);
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\SUB\\A.TXT"));
+  ASSERT_EQ(TempDrives::Read(drives_.Dst() / c.first_folder / "A.TXT"), "first");
+  c.change(drives_.Dst());
+  TempDrives::Write(drives_.Src() / "A.TXT", "second");
+  bool copied = fs_.CopyFile("S:\\A.TXT", "D:\\SUB\\A.TXT");
+  if (std::string(c.landing).empty()) {
+    EXPECT_FALSE(copied);
+    return;
+  }
+  ASSERT_TRUE(copied) << fs_.LastErrorText();
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / c.landing), "second");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PosixFsFolderSwap,
+    ::testing::Values(
+        FolderSwap{"RenamedAwayAndMadeAnew", "SUB",
+                   [](const fs::path& d) {
+                     fs::rename(d / "SUB", d / "OLD");
+                     fs::create_directory(d / "SUB");
+                   },
+                   "SUB/A.TXT"},
+        FolderSwap{"ReplacedByALinkToAnotherFolder", "SUB",
+                   [](const fs::path& d) {
+                     fs::rename(d / "SUB", d / "OLD");
+                     fs::create_directory(d / "ELSE");
+                     fs::create_directory_symlink("ELSE", d / "SUB");
+                   },
+                   "ELSE/A.TXT"},
+        FolderSwap{"ShadowedByTheExactSpelling", "sub",
+                   [](const fs::path& d) { fs::create_directory(d / "SUB"); }, "SUB/A.TXT"},
+        FolderSwap{"JoinedByANamesake", "SUB",
+                   [](const fs::path& d) { fs::create_directory(d / "Sub"); }, "SUB/A.TXT"},
+        FolderSwap{"RenamedToAnotherCase", "SUB",
+                   [](const fs::path& d) { fs::rename(d / "SUB", d / "Sub"); }, "Sub/A.TXT"},
+        FolderSwap{"GivenATwinInAnotherCase", "sub",
+                   [](const fs::path& d) { fs::create_directory(d / "Sub"); }, ""},
+        FolderSwap{"ReplacedByAFile", "SUB",
+                   [](const fs::path& d) {
+                     fs::rename(d / "SUB", d / "OLD");
+                     TempDrives::Write(d / "SUB", "not a folder");
+                   },
+                   ""},
+        FolderSwap{"Removed", "SUB", [](const fs::path& d) { fs::remove_all(d / "SUB"); }, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PosixFsPaths, BridgesDosAndHostPaths) {
   TempDrives::Write(drives_.Src() / "Data" / "A.TXT", "a");
