@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/progress_throttle.h"
 #include "engine/search_failure.h"
@@ -79,6 +80,11 @@ bool Selected(const RunState& st, const platform::SearchRec& rec) {
            packed_time::Earlier(st.DesStampBuf[at->second].Time, rec.Time);
   return at == st.DesNameIndex.end();
 }
+
+// A move copies a folder's files first, makes the copies durable with one flush and deletes
+// their sources after: a flush per file would wait for the disk once per file. Capped, so
+// rows keep coming in a large folder.
+constexpr std::size_t kMoveBatch = 256;
 
 class TransferPass {
  public:
@@ -166,6 +172,7 @@ class TransferPass {
     // case all land on one destination file, and a second write would replace the first.
     std::unordered_map<std::string, std::string> written;
     const bool writes = st_.CheckDes || st_.CopyStep || st_.MoveMode;
+    batch_folder_ = relative.empty() ? st_.DesDir : st_.DesDir + relative;
     for (; found == 0 && st_.StopFlag == kGoOn; found = s_.fs.FindNext(rec)) {
       if (!PassesAttrTest(st_.AttrMask, rec.Attr)) continue;
       const std::string exact_name = rec.Name;
@@ -184,13 +191,75 @@ class TransferPass {
       if (writes) {
         auto [first, fresh] = written.emplace(rec.Name, exact_source);
         if (!fresh) {
+          FinishMoves();  // the notice comes after the rows of the files before it
           LeaveOutTwin(exact_source, st_.DesDir + tail, first->second);
           continue;
         }
       }
       RunFile(st_.SrcDir + tail, exact_source, st_.DesDir + tail);
     }
+    FinishMoves();
     s_.fs.FindClose(rec);
+  }
+
+  // The moves whose copies are made and not yet durable: the source of each is deleted, and
+  // the file recorded, only after one flush has put all their copies on disk.
+  struct PendingMove {
+    std::string shown_source;
+    std::string exact_source;
+    std::string destination;
+    platform::FileStamp copied;
+    std::int32_t time = 0;
+    std::int64_t size = 0;
+    int attr = 0;
+    std::string name;
+  };
+
+  bool BatchesMoves() const { return st_.MoveMode && !st_.VirtualMode && s_.fs.CanFlushCopies(); }
+
+  // Flushes the pending copies, then runs the delete pass of each in the order of their
+  // copies, with its prompts, failures and rows as a move file by file has them. A stop before
+  // (Cancel, or a failure that ended the pass) keeps every pending source where it is, as does
+  // a flush that fails: the copies stay, and each source is still its file's only sure copy.
+  void FinishMoves() {
+    if (pending_.empty()) return;
+    std::vector<PendingMove> moves;
+    moves.swap(pending_);
+    if (st_.StopFlag != kGoOn) return;
+    if (!s_.fs.FlushCopies(batch_folder_)) {
+      st_.StopFlag = kStop;
+      s_.host.Failure(moves.front().destination + sjis::Cp932("の") + st_.OpName +
+                          sjis::Cp932("は失敗しました"),
+                      s_.fs.LastErrorReason());
+      return;
+    }
+    // Called inside a copy's failure too: that file's record and step are given back after.
+    platform::SearchRec& rec = st_.SearchRec;
+    const PendingMove in_hand{shown_source_, {},       {},       copied_source_,
+                              rec.Time,      rec.Size, rec.Attr, rec.Name};
+    const bool copy_step = st_.CopyStep;
+    st_.CopyStep = false;
+    for (const PendingMove& move : moves) {
+      if (st_.StopFlag != kGoOn) break;
+      // The file's row is made from the search record, as when it was copied.
+      st_.SearchRec.Time = move.time;
+      st_.SearchRec.Size = move.size;
+      st_.SearchRec.Attr = move.attr;
+      st_.SearchRec.Name = move.name;
+      shown_source_ = move.shown_source;
+      copied_source_ = move.copied;
+      st_.DeleteStep = true;
+      bool done = RunOnePass(move.exact_source, move.destination);
+      st_.DeleteStep = false;
+      if (done) Record(move.shown_source);
+    }
+    st_.CopyStep = copy_step;
+    shown_source_ = in_hand.shown_source;
+    copied_source_ = in_hand.copied;
+    rec.Time = in_hand.time;
+    rec.Size = in_hand.size;
+    rec.Attr = in_hand.attr;
+    rec.Name = in_hand.name;
   }
 
   // The second of two source names equal but for case: its copy would land on the file this
@@ -210,8 +279,10 @@ class TransferPass {
     if (st_.CopyStep || st_.CheckDes) {
       // The copy pass of a move is followed by the delete of its source: the copy must be
       // on disk first, or a power cut between the two could leave the file nowhere.
-      auto durability = st_.MoveMode && st_.CopyStep ? platform::CopyDurability::kDurable
-                                                     : platform::CopyDurability::kCached;
+      // A batched move makes its copies durable together before any delete (FinishMoves).
+      auto durability = st_.MoveMode && st_.CopyStep && !BatchesMoves()
+                            ? platform::CopyDurability::kDurable
+                            : platform::CopyDurability::kCached;
       ok = s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_);
     }
     // A move deletes its source only while it is still the file its copy pass copied: bytes
@@ -240,6 +311,13 @@ class TransferPass {
           // A file whose copy was given up (a read-only destination not cleared) is not
           // deleted: its only copy is still the source.
           if (st_.StopFlag == kStop || !done) break;
+          if (BatchesMoves()) {
+            const platform::SearchRec& rec = st_.SearchRec;
+            pending_.push_back({shown_source, exact_source, destination, copied_source_, rec.Time,
+                                rec.Size, rec.Attr, rec.Name});
+            if (pending_.size() >= kMoveBatch) FinishMoves();
+            break;
+          }
           st_.DeleteStep = true;
         } else {
           st_.DeleteStep = false;
@@ -257,6 +335,13 @@ class TransferPass {
       int stop_before = st_.StopFlag;
       ok = Attempt(source, destination);
       if (ok) break;
+      if (!pending_.empty() && st_.StopFlag == kGoOn) {
+        // What this failure brings (a prompt, a message, a stop) comes after the rows of the
+        // moves before it, as it does when each file is moved on its own; and a failure
+        // among those ends the pass before this file's turn.
+        FinishMoves();
+        if (st_.StopFlag != kGoOn) return false;
+      }
       bool failed_stop = false;
       if (attempt == 1) {
         target_path_ = st_.DeleteStep ? source : destination;
@@ -385,8 +470,10 @@ class TransferPass {
   platform::CopyProgress progress_;
   ProgressThrottle throttle_;
   platform::FileStamp copied_source_;  // the source as the copy pass of a move copied it
-  std::string target_;                 // as messages name it
-  std::string target_path_;            // as the attribute calls reach it
+  std::vector<PendingMove> pending_;
+  std::string batch_folder_;  // the destination folder of the pending moves
+  std::string target_;        // as messages name it
+  std::string target_path_;   // as the attribute calls reach it
   std::string shown_source_;
   int files_done_ = 0;
 };

@@ -139,6 +139,16 @@ class DosFs {
                         const CopyProgress& progress = {},
                         CopyDurability durability = CopyDurability::kCached,
                         FileStamp* copied_source = nullptr) = 0;
+  // Whether FlushCopies can make the cached copies of a folder durable together, so a move
+  // need not wait for the disk once per file; without it, each copy of a move is durable on
+  // its own.
+  virtual bool CanFlushCopies() const { return false; }
+  // Content and names of every copy made so far into the folder on disk. False when the host
+  // cannot say so: then none of those copies may be relied on.
+  virtual bool FlushCopies(std::string_view folder) {
+    (void)folder;
+    return false;
+  }
   // Fails on a read-only file, and, when expected is given, with ESTALE on a file that no
   // longer has that stamp (written, replaced or renamed over since it was copied).
   virtual bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) = 0;

@@ -33,6 +33,14 @@ bool PosixFs::Impl::Flush(int fd) {
   return FlushToDisk(fd);
 }
 
+bool PosixFs::Impl::FlushFileSystem(int fd) {
+  if (faults.fail_flushes) {
+    errno = EIO;
+    return false;
+  }
+  return ::syncfs(fd) == 0;
+}
+
 bool PosixFs::Impl::Fail(int error, const std::string& step, const std::string& reason) {
   last_error = error;
   last_error_text = "cannot " + step + ": " + reason;
@@ -142,6 +150,21 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
   if (!impl_->StoreAttributes(-1, host, st, dot_name, stored, step)) {
     if (added_write) ::chmod(host.c_str(), mode);  // leave the file as it was
     return false;
+  }
+  return true;
+}
+
+// One flush of the whole file system: the copies of a folder all live on the folder's file
+// system, and one wait for its journal costs what a flush of a single file does, where a flush
+// per file waits once per file. It reports write-back failures of any file on it since the
+// last one, so a failure here is never taken for a success.
+bool PosixFs::FlushCopies(std::string_view path) {
+  std::string step = "flush the copies in " + std::string(path);
+  auto folder = impl_->LocateExisting(path, step, "");
+  if (!folder) return impl_->OnSide(ErrorSide::kDestination);
+  FileDescriptor fd(::open(folder->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || !impl_->FlushFileSystem(fd.get())) {
+    return impl_->FailOnWithErrno(ErrorSide::kDestination, step, "cannot flush the copies: ");
   }
   return true;
 }

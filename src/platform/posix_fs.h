@@ -32,6 +32,8 @@ class PosixFs : public DosFs {
                 const CopyProgress& progress = {},
                 CopyDurability durability = CopyDurability::kCached,
                 FileStamp* copied_source = nullptr) override;
+  bool CanFlushCopies() const override { return true; }
+  bool FlushCopies(std::string_view folder) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;

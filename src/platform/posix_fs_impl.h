@@ -65,6 +65,9 @@ struct PosixFs::Impl {
 
   // FlushToDisk, unless the fault plan makes it fail with EIO.
   bool Flush(int fd);
+  // Everything written to the file system that holds fd on disk, unless the fault plan makes
+  // it fail with EIO.
+  bool FlushFileSystem(int fd);
 
   bool Fail(int error, const std::string& step, const std::string& reason);
   // A failure on one file of the call, told to the user in words of ours when given (UTF-8),

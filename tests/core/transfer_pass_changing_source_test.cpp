@@ -57,8 +57,10 @@ TEST_P(MoveOfAChangedSourceTest, KeepsTheSourceWhenItChangedAfterItsCopy) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("S:\\A.TXTの移動は失敗しました")});
   EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("コピーの後で変更されました")});
   EXPECT_EQ(st().StopFlag, kStop);
-  EXPECT_TRUE(SrcHas("B.TXT"));  // the pass stopped there
-  EXPECT_FALSE(DstHas("B.TXT"));
+  // The pass stopped there: B.TXT was copied with A.TXT, before their one flush, and its
+  // source stays.
+  EXPECT_EQ(TempDrives::Read(drives_.Src() / "B.TXT"), "next");
+  EXPECT_EQ(ReadDst("B.TXT"), "next");
   EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("移動したファイルはありません")});
 }
 

@@ -1,5 +1,6 @@
-// A move deletes its source only once the copy is on disk: a copy that cannot be flushed is
-// a failed copy, and the source stays. Copies that delete nothing ask for no flush.
+// A move deletes its source only once the copy is on disk: the copies of a folder are flushed
+// together, and when that fails every one of their sources stays. Copies that delete nothing
+// ask for no flush. Rows, prompts and stops come as when each file is moved on its own.
 #include <gtest/gtest.h>
 
 #include "platform/posix_fs.h"
@@ -12,6 +13,8 @@ namespace {
 // The flush fault is a hook of the POSIX backend, so these tests are built for it alone.
 platform::PosixFs& PosixBackend(platform::DosFs& fs) { return static_cast<platform::PosixFs&>(fs); }
 
+constexpr int kMove = 4;
+
 struct UnflushedCase {
   const char* label;
   bool destination_exists;
@@ -22,24 +25,19 @@ void PrintTo(const UnflushedCase& c, std::ostream* os) { *os << c.label; }
 class UnflushedMoveTest : public TransferTest,
                           public ::testing::WithParamInterface<UnflushedCase> {};
 
-TEST_P(UnflushedMoveTest, KeepsEverySourceAndTheOldDestination) {
+TEST_P(UnflushedMoveTest, KeepsEverySourceOfTheBatch) {
   Src("A.TXT", "moved a");
   Src("B.TXT", "moved b");
   if (GetParam().destination_exists) Dst("A.TXT", "old a", 4);
   PosixBackend(fs_).FailFlushesForTesting(true);
-  Mode(4);
+  Mode(kMove);
   SumbraMain(s_);
 
-  EXPECT_TRUE(SrcHas("A.TXT"));
-  EXPECT_TRUE(SrcHas("B.TXT"));
+  // Both copies were made before the one flush that failed, and neither source was deleted.
   EXPECT_EQ(TempDrives::Read(drives_.Src() / "A.TXT"), "moved a");
-  if (GetParam().destination_exists) {
-    EXPECT_EQ(ReadDst("A.TXT"), "old a");
-    EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "A.TXT"), kBaseTime + 4);
-  } else {
-    EXPECT_FALSE(DstHas("A.TXT"));
-  }
-  EXPECT_FALSE(DstHas("B.TXT"));  // the failure stopped the pass
+  EXPECT_EQ(TempDrives::Read(drives_.Src() / "B.TXT"), "moved b");
+  EXPECT_EQ(ReadDst("A.TXT"), "moved a");
+  EXPECT_EQ(ReadDst("B.TXT"), "moved b");
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("D:\\A.TXTの移動は失敗しました")});
   EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("移動したファイルはありません")});
   EXPECT_FALSE(st().DeleteStep);
@@ -60,6 +58,7 @@ TEST_P(UnflushedMoveTest, KeepsEverySourceAndTheOldDestination) {
 INSTANTIATE_TEST_SUITE_P(Destinations, UnflushedMoveTest,
                          ::testing::Values(UnflushedCase{"OverAnOldFile", true},
                                            UnflushedCase{"ToANewName", false}),
+
                          [](const auto& info) { return std::string(info.param.label); });
 
 struct NoFlushCase {
@@ -77,7 +76,7 @@ TEST_P(NoFlushTest, RunsWhereTheDiskCannotFlush) {
   Src("A.TXT", "content");
   Src("SUB/B.TXT", "below");
   PosixBackend(fs_).FailFlushesForTesting(true);
-  Mode(GetParam().mode);
+  Mode(kMove);
   if (GetParam().virtual_run) Virtual();
   SumbraMain(s_);
 
@@ -92,6 +91,62 @@ INSTANTIATE_TEST_SUITE_P(Modes, NoFlushTest,
                                            NoFlushCase{"CopyWithSubfolders", 3, false, true},
                                            NoFlushCase{"VirtualMove", 4, true, true}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A stop that comes between the copies of a folder and their deletes.
+struct BatchStop {
+  const char* label;
+  bool read_only_b;       // D:\B.TXT is read-only and the prompt for it is cancelled
+  int cancel_at_process;  // the message turn at which Cancel is pressed; 0: none
+  std::vector<std::string> rows;
+  bool a_source_stays;
+};
+
+void PrintTo(const BatchStop& c, std::ostream* os) { *os << c.label; }
+
+class BatchStopTest : public TransferTest, public ::testing::WithParamInterface<BatchStop> {};
+
+TEST_P(BatchStopTest, KeepsTheOrderOfRowsPromptsAndStops) {
+  const BatchStop& c = GetParam();
+  Src("A.TXT", "a");
+  Src("B.TXT", "b");
+  Src("C.TXT", "c");
+  if (c.read_only_b) {
+    Dst("B.TXT", "old b");
+    ASSERT_TRUE(fs_.FileSetAttr("D:\\B.TXT", platform::kAttrReadOnly));
+    st().ReadOnlyPolicy = kPolicyAsk;
+    host_.answers.push_back(BoxAnswer::Cancel);
+  }
+  host_.on_process = [&] {
+    if (host_.process_calls == c.cancel_at_process) st().StopFlag = kStop;
+  };
+  Mode(kMove);
+  SumbraMain(s_);
+
+  std::vector<std::string> rows;
+  for (const auto& row : c.rows) rows.push_back(ToCp932(row));
+  EXPECT_EQ(Rows(), rows);
+  EXPECT_EQ(SrcHas("A.TXT"), c.a_source_stays);
+  EXPECT_EQ(ReadDst("A.TXT"), "a");  // the copy is whole either way
+  EXPECT_TRUE(SrcHas("B.TXT"));
+  EXPECT_TRUE(SrcHas("C.TXT"));
+  EXPECT_FALSE(DstHas("C.TXT"));  // the pass stopped before it
+  if (c.read_only_b) {
+    EXPECT_EQ(ReadDst("B.TXT"), "old b");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, BatchStopTest,
+    ::testing::Values(
+        // As file by file: A.TXT is moved and recorded before the prompt for B.TXT.
+        BatchStop{"PromptCancelledAfterAMove",
+                  true,
+                  0,
+                  {"S:\\A.TXT", "1 個 1 ﾊﾞｲﾄのファイルを移動しました"},
+                  false},
+        // Cancel once A.TXT is copied, before its delete: its source stays.
+        BatchStop{"CancelBeforeTheDeletes", false, 2, {"移動したファイルはありません"}, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace sumbra::testing
