@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDrives& d) { return fs_::is_directory(d.Src() / "NEW"); }},
         CommandCase{"MdJapaneseName", "MD [S:\\新しい 表]", false,
                     "新しいﾌｫﾙﾀﾞｰ S:\\新しい 表 を作成しました", false,
-                    [](const TempDrives& d) { return fs_::is_directory(d.Src() / "新しい 表"); }},
+                    [](const TempDrives& d) { return fs_::is_directory(d.Src() / u8"新しい 表"); }},
         CommandCase{"MdVirtual", "MD S:\\NEW", true, "新しいﾌｫﾙﾀﾞｰ S:\\NEW を作成しました", false,
                     [](const TempDrives& d) { return !Exists(d, "NEW"); }},
         CommandCase{"MdExisting", "MD S:\\OLD", false, "S:\\OLD 指定が違うか,ﾌｫﾙﾀﾞが存在します",

@@ -5,17 +5,19 @@
 #include <cstdio>
 #include <cwchar>
 #include <map>
-#include <random>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/packed_time.h"
 #include "platform/sjis.h"
 #include "platform/wildcard.h"
+#include "platform/win32/pending_copy.h"
 #include "platform/win32/windows_api.h"
 
 namespace sumbra::platform {
 
 using win32::Handle;
+using win32::LongPath;
 using win32::Utf8ToWide;
 using win32::WideToUtf8;
 
@@ -41,6 +43,7 @@ constexpr DWORD kDosBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FIL
 // The bits SetFileAttributesW takes that a DOS attribute change must leave as they were.
 constexpr DWORD kHostSettableBits =
     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+constexpr std::size_t kCopyChunk = 8u << 20;  // progress is reported between chunks
 constexpr std::int64_t kFileTimeToUnix = 11644473600LL;  // seconds from 1601 to 1970
 
 int DosAttr(DWORD attributes) { return static_cast<int>(attributes & kDosBits); }
@@ -99,15 +102,6 @@ std::optional<std::wstring> Cp932NameToWide(std::string_view name) {
   return Utf8ToWide(*utf8);
 }
 
-// The form of a full host path every call takes: with the \\?\ prefix, so a mapped folder
-// deep in the host's tree is not held to the host's own 260-character limit (the DOS path is
-// held to 260 bytes before it gets here) and names are taken exactly as given.
-std::wstring LongPath(const std::wstring& host) {
-  if (host.rfind(L"\\\\?\\", 0) == 0) return host;
-  if (host.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + host.substr(2);
-  return L"\\\\?\\" + host;
-}
-
 bool SameText(std::wstring_view a, std::wstring_view b) {
   return a.size() == b.size() &&
          ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
@@ -141,13 +135,6 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
   return folder + L"\\" + name;
 }
 
-std::wstring RandomTempName() {
-  static std::mt19937_64 random(std::random_device{}());
-  wchar_t name[48];
-  std::swprintf(name, 48, L".sumbra-copy-%016llx.tmp", static_cast<unsigned long long>(random()));
-  return name;
-}
-
 // What identifies an open file's content: the volume and file index, size and last write.
 std::optional<FileStamp> StampOf(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
@@ -162,23 +149,6 @@ std::optional<FileStamp> StampOf(HANDLE file) {
                                 info.ftLastWriteTime.dwLowDateTime);
   stamp.mtime_ns = (ticks - kFileTimeToUnix * 10000000) * 100;
   return stamp;
-}
-
-// What a progress routine of CopyFileExW needs: the caller's callback.
-struct CopyContext {
-  const CopyProgress* progress = nullptr;
-};
-
-DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER total, LARGE_INTEGER copied, LARGE_INTEGER,
-                                   LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
-  auto* context = static_cast<CopyContext*>(data);
-  if (context->progress && *context->progress && copied.QuadPart > 0 &&
-      !(*context->progress)(
-          static_cast<std::uint64_t>(copied.QuadPart),
-          static_cast<std::uint64_t>(std::max(total.QuadPart, copied.QuadPart)))) {
-    return PROGRESS_CANCEL;
-  }
-  return PROGRESS_CONTINUE;
 }
 
 }  // namespace
@@ -545,65 +515,59 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
 
   // The copy is written under a name of its own beside the destination and takes the
   // destination's name in one step, so an interrupted copy never leaves a truncated file.
-  std::wstring temp;
-  CopyContext context{&progress};
-  bool copied = false;
-  for (int attempt = 0; attempt < 100 && !copied; ++attempt) {
-    temp = Join(to->folder, RandomTempName());
-    copied = ::CopyFileExW(LongPath(from->host).c_str(), LongPath(temp).c_str(),
-                           CopyProgressRoutine, &context, nullptr, COPY_FILE_FAIL_IF_EXISTS);
-    if (!copied && ::GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  auto discard = [&temp] {
-    ::SetFileAttributesW(LongPath(temp).c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(LongPath(temp).c_str());
-  };
-  if (!copied) {
+  // Its own loop rather than CopyFileExW: that one need not call back before the whole file
+  // is written, and progress and Cancel must work inside one large file.
+  win32::PendingCopy copy;
+  if (!copy.Create(to->folder)) {
     const DWORD error = ::GetLastError();
-    discard();
-    if (error == ERROR_REQUEST_ABORTED) {
+    return impl_->FailOn(ErrorSide::kDestination, win32::ErrnoOf(error), step,
+                         "cannot create a temporary file: " + win32::SystemErrorText(error));
+  }
+  LARGE_INTEGER size{};
+  ::GetFileSizeEx(in.get(), &size);
+  const auto total = static_cast<std::uint64_t>(size.QuadPart);
+  std::uint64_t copied = 0;
+  std::vector<char> buffer(kCopyChunk);
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+      const DWORD error = ::GetLastError();
+      return impl_->FailOn(ErrorSide::kSource, win32::ErrnoOf(error), step,
+                           win32::SystemErrorText(error));
+    }
+    if (read == 0) break;
+    for (DWORD written = 0; written < read;) {
+      DWORD n = 0;
+      if (!::WriteFile(copy.handle(), buffer.data() + written, read - written, &n, nullptr)) {
+        const DWORD error = ::GetLastError();
+        return impl_->FailOn(ErrorSide::kDestination, win32::ErrnoOf(error), step,
+                             win32::SystemErrorText(error));
+      }
+      written += n;
+    }
+    copied += read;
+    if (progress && !progress(copied, std::max(total, copied))) {
       return impl_->Fail(ECANCELED, step, "abandoned while it was copied");
     }
-    return impl_->Fail(win32::ErrnoOf(error), step, win32::SystemErrorText(error));
   }
   // A source written while it was copied gives a copy of neither its old nor its new content.
   const std::optional<FileStamp> after = StampOf(in.get());
-  if (!before || !after || *before != *after) {
-    discard();
+  if (!before || !after || *before != *after || copied != total) {
     return impl_->FailOn(ErrorSide::kSource, ESTALE, step,
                          "the source changed while it was copied");
   }
-  const bool durable = durability == CopyDurability::kDurable;
-  if (durable) {
-    // The content first, while the old destination still stands: a flush that fails leaves
-    // it as it was. The copy still has the source's attributes, so clear read-only to open it.
-    ::SetFileAttributesW(LongPath(temp).c_str(), FILE_ATTRIBUTE_NORMAL);
-    Handle written(::CreateFileW(LongPath(temp).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!written.valid() || !::FlushFileBuffers(written.get())) {
-      const DWORD error = ::GetLastError();
-      written.reset();
-      discard();
-      return impl_->Fail(win32::ErrnoOf(error), step,
-                         "cannot flush the copy: " + win32::SystemErrorText(error));
-    }
-  }
+  FILETIME created{};
+  FILETIME accessed{};
+  FILETIME last_write{};
+  ::GetFileTime(in.get(), &created, &accessed, &last_write);
   // The copy's attributes are the source's read-only, hidden and system bits, and archive,
   // since it was just written.
   const DWORD attributes = (from->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                                 FILE_ATTRIBUTE_SYSTEM)) |
                            FILE_ATTRIBUTE_ARCHIVE;
-  if (!::SetFileAttributesW(LongPath(temp).c_str(), attributes)) {
+  const bool durable = durability == CopyDurability::kDurable;
+  if (!copy.Publish(target, replacing, durable, last_write, attributes)) {
     const DWORD error = ::GetLastError();
-    discard();
-    return impl_->Fail(win32::ErrnoOf(error), step, win32::SystemErrorText(error));
-  }
-  // A new file takes only a free name: one that appeared meanwhile is never overwritten.
-  DWORD flags =
-      (replacing ? MOVEFILE_REPLACE_EXISTING : 0) | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-  if (!::MoveFileExW(LongPath(temp).c_str(), LongPath(target).c_str(), flags)) {
-    const DWORD error = ::GetLastError();
-    discard();
     return impl_->FailOn(ErrorSide::kDestination, win32::ErrnoOf(error), step,
                          win32::SystemErrorText(error));
   }
