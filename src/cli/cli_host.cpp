@@ -105,7 +105,7 @@ void CliHost::ProcessMessages() {
   if (results_) results_->Flush();
   if (state_ && CancelRequested()) {
     // What the Cancel button does: stop the pass, drop a pending pause.
-    state_->StopFlag = 1;
+    state_->StopFlag = kStop;
     state_->PauseRemaining = 0;
     if (AbandonRequested()) state_->AbandonFile = true;
   }

@@ -12,9 +12,9 @@ StatusEcho::StatusEcho(Session& session, ResultStream& results)
 
 void StatusEcho::Changed(int label) {
   // While a script runs, Label8 only repeats the line Label9 showed just before it.
-  if (label == 8 && session_.state.ScriptRunning) return;
+  if (label == kScriptDoneLine && session_.state.ScriptRunning) return;
   const std::string& text = session_.status.Label(label).Text;
-  std::string& shown = shown_[label - 6];
+  std::string& shown = shown_[label - kPassLine];
   if (text == shown) return;
   shown = text;
   if (text.empty()) return;

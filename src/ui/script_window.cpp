@@ -3,6 +3,7 @@
 #include "ui/script_window.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QSaveFile>
 #include <QShortcut>
@@ -14,6 +15,7 @@
 #include "script/script_runner.h"
 #include "script/script_text.h"
 #include "ui/dialogs.h"
+#include "ui/empty_title.h"
 #include "ui/fonts.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_text.h"
@@ -85,6 +87,12 @@ void TForm4::FormCreate(int left) {
 QString TForm4::NameForMessage(const QString& host_path) const {
   if (auto dos = s_.fs.DosPathOf(host_path.toStdString())) return FromCp932(*dos);
   return host_path;
+}
+
+QString TForm4::DialogFolder() const {
+  if (!save_file_name_.isEmpty()) return QFileInfo(save_file_name_).absolutePath();
+  if (auto host = s_.fs.HostPath(s_.state.SrcDir)) return QString::fromStdString(*host);
+  return {};
 }
 
 bool TForm4::LoadScriptFile(const QString& host_path) {
@@ -235,14 +243,30 @@ bool TForm4::ScriptRun() {
 
 void TForm4::FormHide() {
   if (s_.state.KeyInput || !Modified()) return;
-  const QString name =
-      Dialogs::SaveFile(this, kScriptFileFilter, QStringLiteral("txt"), save_file_name_);
+  const QString name = Dialogs::SaveFile(this, kScriptFileFilter, QStringLiteral("txt"),
+                                         save_file_name_, DialogFolder());
   if (name.isEmpty()) {
     ClearModified();
     return;
   }
   save_file_name_ = name;
   if (SaveLines(name)) ClearModified();
+}
+
+bool TForm4::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // Qt writes the title bar when the native window is made and whenever the caption
+  // changes, with the program's name for an empty caption; an empty caption stays empty.
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WinIdChange:
+    case QEvent::WindowTitleChange:
+      ShowEmptyTitle(this);
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
 
 void TForm4::hideEvent(QHideEvent* event) {

@@ -15,14 +15,7 @@ namespace {
 class TerminalRun {
  public:
   explicit TerminalRun(std::vector<std::string> args) {
-    std::vector<char*> argv = ArgvOf(args);
-    ChildEnvironment env;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      ::execve(argv[0], argv.data(), env.Get());
-      ::_exit(127);
-    }
-    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    pid_ = StartCli(std::move(args), {.terminal = &master_});
   }
   ~TerminalRun() {
     if (pid_ > 0) {
@@ -48,10 +41,9 @@ class TerminalRun {
   int Finish() {
     while (ReadSome()) {
     }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const int exit_code = WaitForCli(pid_);
     pid_ = -1;
-    return ExitCodeOf(status);
+    return exit_code;
   }
   const std::string& Shown() const { return shown_; }
 

@@ -15,6 +15,7 @@
 #include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "state/session.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
@@ -22,8 +23,6 @@ namespace sumbra::testing {
 
 // An even second, so it has an exact packed form; files are dated relative to it.
 inline constexpr long long kBaseTime = 1700000000;
-
-inline std::string J(const char* utf8) { return sjis::Cp932(utf8); }
 
 class TransferTest : public ::testing::Test {
  protected:
@@ -46,7 +45,7 @@ class TransferTest : public ::testing::Test {
   }
   void Virtual() {
     st().VirtualMode = true;
-    st().VirtualPrefix = J("仮想");
+    st().VirtualPrefix = ToCp932("仮想");
   }
   // Sets the mode flags as the mode buttons do, without the delete notice of a real run.
   void Mode(int index) {
@@ -64,14 +63,21 @@ class TransferTest : public ::testing::Test {
   void Dst(const std::string& rel, const std::string& content, long long offset = 0) {
     TempDrives::Write(drives_.Dst() / TempDrives::U8(rel), content, kBaseTime + offset);
   }
-  std::string ReadDst(const std::string& rel) { return TempDrives::Read(drives_.Dst() / TempDrives::U8(rel)); }
-  bool SrcHas(const std::string& rel) { return std::filesystem::exists(drives_.Src() / TempDrives::U8(rel)); }
-  bool DstHas(const std::string& rel) { return std::filesystem::exists(drives_.Dst() / TempDrives::U8(rel)); }
+  std::string ReadDst(const std::string& rel) {
+    return TempDrives::Read(drives_.Dst() / TempDrives::U8(rel));
+  }
+  bool SrcHas(const std::string& rel) {
+    return std::filesystem::exists(drives_.Src() / TempDrives::U8(rel));
+  }
+  bool DstHas(const std::string& rel) {
+    return std::filesystem::exists(drives_.Dst() / TempDrives::U8(rel));
+  }
 
   // Column 0 of every row written, in order.
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
-    for (int row = 1; row < st().ResultRow; ++row) rows.push_back(s_.results.Cell(0, row));
+    for (int row = 1; row < st().ResultRow; ++row)
+      rows.push_back(s_.results.Cell(kNameColumn, row));
     return rows;
   }
   std::vector<std::string> BoxTexts() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix_fs.h"
+#include "support/cp932_text.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -39,8 +40,8 @@ TEST_P(UnflushedMoveTest, KeepsEverySourceAndTheOldDestination) {
     EXPECT_FALSE(DstHas("A.TXT"));
   }
   EXPECT_FALSE(DstHas("B.TXT"));  // the failure stopped the pass
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("D:\\A.TXTの移動は失敗しました")});
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("移動したファイルはありません")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("D:\\A.TXTの移動は失敗しました")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("移動したファイルはありません")});
   EXPECT_FALSE(st().DeleteStep);
   EXPECT_FALSE(st().ScriptOk);
 

@@ -3,6 +3,8 @@
 // file, and the pickers brought to the saved folders.
 #include <QTest>
 
+#include <cstdlib>
+
 #include "app/settings.h"
 #include "platform/profile.h"
 #include "window_fixture.h"
@@ -38,8 +40,8 @@ void StartupTest::FirstStartWithoutSettingsFile() {
 
   QCOMPARE(QString::fromStdString(st.ExePath), QStringLiteral("T:\\prog"));
   QCOMPARE(QString::fromStdString(st.ExeDir), QStringLiteral("T:\\prog\\"));
-  QCOMPARE(st.AttrMask, 32);
-  QCOMPARE(st.SortOrder, 0);
+  QCOMPARE(st.AttrMask, platform::kAttrArchive);
+  QCOMPARE(st.SortOrder, kSortByName);
   QVERIFY(w.MenuOLSn->isChecked());
   QVERIFY(!w.MenuOLSd->isChecked() && !w.MenuOLSs->isChecked());
   QVERIFY(st.VirtualMode);
@@ -71,7 +73,7 @@ void StartupTest::FirstStartWithoutSettingsFile() {
   QVERIFY(!std::filesystem::exists(f.Tmp()));
   const platform::ProfileFile ini(f.Ini().string());
   QCOMPARE(ini.ReadInteger("Option", "FileAttri", -1), 32);
-  QCOMPARE(ini.ReadInteger("Option", "SortOrder", -1), 0);
+  QCOMPARE(ini.ReadInteger("Option", "SortOrder", -1), kSortByName);
   QCOMPARE(ini.ReadInteger("Mode", "Vertial", -1), 1);
   QCOMPARE(QString::fromStdString(ini.ReadString("Directory", "Read", "")),
            QStringLiteral("T:\\prog\\"));
@@ -246,6 +248,7 @@ void StartupTest::ScreenGeometry_data() {
   QTest::newRow("661 wide") << QSize(661, 500) << 103 << QSize(661, 476) << 8;
   QTest::newRow("800x600") << QSize(800, 600) << 125 << QSize(800, 576) << 8;
   QTest::newRow("1024x768") << QSize(1024, 768) << 160 << QSize(1024, 744) << 8;
+  QTest::newRow("1280x1024") << QSize(1280, 1024) << 200 << QSize(1280, 1000) << 8;
 }
 
 void StartupTest::ScreenGeometry() {
@@ -267,6 +270,16 @@ void StartupTest::ScreenGeometry() {
   QCOMPARE(results.width(), 600);
   QCOMPARE(results.pos(), QPoint((screen.width() - 600) / 2, 20));
   QCOMPARE(results.StringGrid1->font().pointSize(), grid_points);
+  // The script window opens beside the source picker, at the recent list, whatever the
+  // screen's width.
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  auto& script = *f.Windows().Form4;
+  script.show();
+  QCOMPARE(script.pos(), QPoint(w.x() + w.ListBox1->mapTo(&w, QPoint(0, 0)).x(), 72));
+  // On screen that is the recent list's edge, give or take the main window's frame.
+  const int frame = w.geometry().x() - w.x();
+  QVERIFY(std::abs(script.x() - w.ListBox1->mapToGlobal(QPoint(0, 0)).x()) <= frame);
+  QVERIFY(script.x() > w.Panel1->mapToGlobal(QPoint(w.Panel1->width(), 0)).x());
 }
 
 void StartupTest::LeftoverKeyboardInputIsEmptied() {
@@ -298,7 +311,7 @@ void StartupTest::SettingsFileThatCannotBeWritten() {
   // A folder in the settings file's place: nothing can be read from or written to it.
   std::filesystem::create_directories(f.Ini());
   f.Start();
-  QCOMPARE(f.S().state.AttrMask, 32);
+  QCOMPARE(f.S().state.AttrMask, platform::kAttrArchive);
   f.Close();
   QCOMPARE(CountShown(QStringLiteral("T:\\prog\\Sumbra.ini に書き込めません")), 1);
   QCOMPARE(ui::Dialogs::Shown().size(), std::size_t{1});

@@ -43,7 +43,7 @@ constexpr DWORD kDosBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FIL
 // The bits SetFileAttributesW takes that a DOS attribute change must leave as they were.
 constexpr DWORD kHostSettableBits =
     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
-constexpr std::size_t kCopyChunk = 8u << 20;  // progress is reported between chunks
+constexpr std::size_t kCopyChunk = 8u << 20;             // progress is reported between chunks
 constexpr std::int64_t kFileTimeToUnix = 11644473600LL;  // seconds from 1601 to 1970
 
 int DosAttr(DWORD attributes) { return static_cast<int>(attributes & kDosBits); }

@@ -40,6 +40,16 @@ class TStringGrid : public QTableView {
   // The designed row height, raised where the face would not fit in it.
   void SetDefaultRowHeight(int pixels);
 
+  // The cell's whole text when its column cuts it, else empty: what its tooltip shows.
+  QString CutText(const QModelIndex& index) const;
+  // The selected rows (the current cell's row when nothing is selected) as Ctrl+C copies
+  // them: the four columns of each row tab-separated, one line per row.
+  QString SelectedRowsText() const;
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   ResultTableModel* model_;
 };
