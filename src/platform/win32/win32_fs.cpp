@@ -292,7 +292,12 @@ int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   }
   std::string_view folder_text = pattern.substr(0, split);
   auto folder = impl_->Locate(folder_text.empty() ? impl_->current.Text() : folder_text, step, "");
-  if (!folder) return impl_->last_error;
+  if (!folder) {
+    // A missing folder (an unmapped drive too) is ENOTDIR, never ENOENT: ENOENT is kept for
+    // "read, and nothing matches", so no caller takes a missing folder for an empty one.
+    if (impl_->last_error == ENOENT) impl_->last_error = ENOTDIR;
+    return impl_->last_error;
+  }
   if (!folder->exists()) {
     impl_->Fail(ENOTDIR, step, "folder " + folder->dos.Text() + " not found");
     return ENOTDIR;
