@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHideEvent>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/settings.h"
+#include "platform/host_file.h"
 #include "platform/regular_file.h"
 #include "platform/sjis.h"
 #include "script/script_runner.h"
@@ -185,14 +185,11 @@ bool TForm4::SaveLines(const QString& host_path) {
   if (old_attr >= 0 && (old_attr & (platform::kAttrReadOnly | platform::kAttrDirectory)) != 0) {
     return fail();
   }
-  QByteArray bytes;
-  for (const auto& line : *lines) {
-    bytes.append(line.data(), static_cast<qsizetype>(line.size()));
-    bytes.append("\r\n");
-  }
+  std::string bytes;
+  for (const auto& line : *lines) bytes += line + "\r\n";
   // Written beside the file and renamed over it, so a failed write leaves the old script.
-  QSaveFile file(host_path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  const std::string target = platform::WriteTargetOf(QFile::encodeName(host_path).toStdString());
+  if (!platform::ReplaceHostFile(target, bytes)) {
     return fail();
   }
   // The new file took the old one's place: it keeps the old one's hidden and system bits,
