@@ -54,8 +54,10 @@ wine cmd /c exit 0 >/dev/null 2>&1 || true
 # Tests that cannot hold under Wine, for a reason of the host rather than of the backend's
 # rules: names equal but for case (a Windows folder cannot hold two), and a file without the
 # archive bit (Wine reports archive on every file whatever was set, where Windows keeps
-# exactly the bits SetFileAttributesW was given).
+# exactly the bits SetFileAttributesW was given). A folder link Wine makes to an absolute
+# target is not seen as the folder it leads to, so the scan cannot follow one that is no loop.
 known_differences="TransferTest.FirstOfTwoDestinationNamesEqualButForCaseDecides"
+known_differences+=":Targets/LinkLoopTest.LinkBackToAnAncestorIsNotFollowed/*"
 known_differences+=":TransferTest.AttributeMaskDecidesWhichFilesAreTaken"
 for program in platform_tests core_tests; do
   (cd "$work" && wine "$program.exe" --gtest_filter="-$known_differences" --gtest_brief=1)
