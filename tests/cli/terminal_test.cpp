@@ -78,7 +78,7 @@ TEST_F(CliTest, ReadOnlyPromptAsksOnATerminal) {
 
   // --answer is for runs without a terminal; here the user is asked.
   TerminalRun run(Args({"exec", "--real", "--answer", "cancel", "COPY S:\\B.TXT D:\\"}));
-  ASSERT_TRUE(run.WaitFor("D:\\B.TXTは読込専用ですコピーしますか [y]es/[n]o/[a]ll/[c]ancel?"))
+  ASSERT_TRUE(run.WaitFor("D:\\B.TXTは読込専用ですコピーしますか はい(y)/いいえ(n)/すべて(a)/キャンセル(c)?"))
       << run.Shown();
   EXPECT_EQ(TempDrives::Read(drives.Dst() / "B.TXT"), "old");
   run.Type("maybe\n");  // not an answer: asked again
@@ -91,7 +91,7 @@ TEST_F(CliTest, ReadOnlyPromptAsksOnATerminal) {
 
 TEST_F(CliTest, PauseWaitsForEnterOnATerminal) {
   TerminalRun run(Args({"exec", "--real", "MD D:\\ONE", "PAUSE", "MD D:\\TWO"}));
-  ASSERT_TRUE(run.WaitFor("PAUSE: press Enter")) << run.Shown();
+  ASSERT_TRUE(run.WaitFor("PAUSE: Enter で続けます")) << run.Shown();
   EXPECT_TRUE(std::filesystem::is_directory(drives.Dst() / "ONE"));
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "TWO"));
   run.Type("\n");
@@ -102,7 +102,7 @@ TEST_F(CliTest, PauseWaitsForEnterOnATerminal) {
 
 TEST_F(CliTest, CtrlCAtPauseCancelsTheRest) {
   TerminalRun run(Args({"exec", "--real", "MD D:\\ONE", "PAUSE", "MD D:\\TWO"}));
-  ASSERT_TRUE(run.WaitFor("PAUSE: press Enter")) << run.Shown();
+  ASSERT_TRUE(run.WaitFor("PAUSE: Enter で続けます")) << run.Shown();
   run.Type("\x03");  // the terminal turns Ctrl-C into SIGINT
 
   EXPECT_EQ(run.Finish(), 1) << run.Shown();
