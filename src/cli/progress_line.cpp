@@ -70,6 +70,8 @@ void ProgressLine::Show(const RunProgress& progress) {
     start_ = now;
   }
   last_files_ = progress.files_done;
+  // Before the first file there is nothing to tell, and a line of noughts would only flash.
+  if (progress.files_done == 0 && !progress.InFile()) return;
   if (!throttle_.Due(now)) return;
   text_ = Text(progress, now);
   Draw();
