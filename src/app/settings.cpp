@@ -17,8 +17,8 @@ constexpr char kVertial[] = "Vertial";
 constexpr char kRead[] = "Read";
 constexpr char kWrite[] = "Write";
 
-constexpr int kDefaultAttrMask = 32;
-constexpr int kDefaultSortOrder = 0;
+constexpr int kDefaultAttrMask = platform::kAttrArchive;
+constexpr int kDefaultSortOrder = kSortByName;
 constexpr bool kDefaultVirtualMode = true;
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos_fs.h"
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 
 namespace sumbra::cli {
 

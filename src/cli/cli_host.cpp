@@ -103,7 +103,7 @@ ReadOnlyAnswer CliHost::AskOnTerminal(const std::string& text) {
 void CliHost::ProcessMessages() {
   if (state_ && CancelRequested()) {
     // What the Cancel button does: stop the pass, drop a pending pause.
-    state_->StopFlag = 1;
+    state_->StopFlag = kStop;
     state_->PauseRemaining = 0;
     if (AbandonRequested()) state_->AbandonFile = true;
   }

@@ -19,7 +19,7 @@
 #include "cli/script_front.h"
 #include "cli/status_echo.h"
 #include "cli/terminal.h"
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/profile.h"
 #include "platform/regular_file.h"
 #include "platform/sjis.h"
@@ -129,7 +129,8 @@ int RunCli(const CliOptions& options) {
   Checked<std::string> mask = Cp932Argument(options.mask, "--mask");
   if (!mask.value) return Refuse(mask.error);
 
-  platform::PosixFs fs(drives);
+  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(drives);
+  platform::DosFs& fs = *host_fs;
   CliHost host(options.answer, *mask.value);
   Session session(fs, host);
   RunState& state = session.state;

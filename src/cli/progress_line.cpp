@@ -1,12 +1,12 @@
 #include "cli/progress_line.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
 
 #include "cli/display_text.h"
 #include "cli/terminal.h"
+#include "cli/terminal_width.h"
 #include "platform/sjis.h"
 
 namespace sumbra::cli {
@@ -17,7 +17,6 @@ using Clock = ProgressThrottle::Clock;
 
 // Below this the files per second would swing wildly with the first few files.
 constexpr std::chrono::milliseconds kRateAfter{500};
-constexpr std::size_t kDefaultWidth = 80;
 
 // "1,234,567": the way the summaries write byte counts.
 std::string Grouped(std::uint64_t value) {
@@ -28,12 +27,6 @@ std::string Grouped(std::uint64_t value) {
     out += plain[i];
   }
   return out;
-}
-
-std::size_t TerminalWidth() {
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kDefaultWidth;
 }
 
 // The CP932 text cut to at most cells display cells, never inside a double-byte character.
@@ -90,7 +83,7 @@ std::string ProgressLine::Text(const RunProgress& progress, Clock::time_point no
     text += "  " + Grouped(static_cast<std::uint64_t>(rate)) + sjis::Cp932(" ファイル/秒");
   }
   // What the pass is at: the folder in hand, else the script line in hand.
-  for (int label : {6, 9}) {
+  for (int label : {kPassLine, kScriptRunningLine}) {
     const StatusLine& line = session_.status.Label(label);
     if (line.Color == StatusColor::Running && !line.Text.empty()) {
       text += "  " + line.Text;
@@ -98,7 +91,7 @@ std::string ProgressLine::Text(const RunProgress& progress, Clock::time_point no
     }
   }
   // One cell stays free: a line that fills the last column leaves the cursor waiting to wrap.
-  return DisplayText(CutToCells(text, TerminalWidth() - 1));
+  return DisplayText(CutToCells(text, StderrColumns() - 1));
 }
 
 void ProgressLine::Draw() {

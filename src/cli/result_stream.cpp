@@ -106,8 +106,8 @@ std::string ResultStream::FormatRow(int row) const {
       line += DisplayText(table.Cell(column, row));
     }
   } else {
-    line = DisplayText(AlignedLine(table.Cell(0, row), table.Cell(1, row), table.Cell(2, row),
-                                   table.Cell(3, row)));
+    line = DisplayText(AlignedLine(table.Cell(kNameColumn, row), table.Cell(kDateColumn, row),
+                                   table.Cell(kSizeColumn, row), table.Cell(kAttrColumn, row)));
   }
   line += '\n';
   return line;
@@ -117,8 +117,8 @@ void ResultStream::Add(int row) {
   if (output_failed_) return;
   if (format_ == OutputFormat::Text && !header_written_) {
     const ResultTable& table = session_.results;
-    gathered_ += DisplayText(
-        AlignedLine(table.Cell(0, 0), table.Cell(1, 0), table.Cell(2, 0), table.Cell(3, 0)));
+    gathered_ += DisplayText(AlignedLine(table.Cell(kNameColumn, 0), table.Cell(kDateColumn, 0),
+                                         table.Cell(kSizeColumn, 0), table.Cell(kAttrColumn, 0)));
     gathered_ += '\n';
     header_written_ = true;
   }

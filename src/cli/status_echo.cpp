@@ -25,9 +25,9 @@ bool StatusEcho::Written(StatusColor color) const {
 
 void StatusEcho::Changed(int label) {
   // While a script runs, Label8 only repeats the line Label9 showed just before it.
-  if (label == 8 && session_.state.ScriptRunning) return;
+  if (label == kScriptDoneLine && session_.state.ScriptRunning) return;
   const StatusLine& line = session_.status.Label(label);
-  std::string& shown = shown_[label - 6];
+  std::string& shown = shown_[label - kPassLine];
   // The text is taken as shown even when it is not written: a colour change that follows
   // (the pass done, the line in hand failed) must not bring it back.
   if (line.Text == shown) return;

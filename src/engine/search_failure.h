@@ -13,7 +13,7 @@ namespace sumbra {
 // read and nothing matches) is the one code that is no failure.
 bool SearchFailed(int found);
 
-// Stops the pass (StopFlag 1, ScriptOk off) and tells the failure: shown_pattern + "の" +
+// Stops the pass (StopFlag kStop, ScriptOk off) and tells the failure: shown_pattern + "の" +
 // OpName + "は失敗しました", with the backend's reason.
 void StopForSearch(Session& s, const std::string& shown_pattern);
 

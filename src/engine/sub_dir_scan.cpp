@@ -10,6 +10,7 @@
 #include "engine/search_failure.h"
 #include "engine/transfer_pass.h"
 #include "platform/sjis.h"
+#include "state/scoped_flag.h"
 
 namespace sumbra {
 namespace {
@@ -64,8 +65,8 @@ void SubDirScan(Session& s) {
   int next_level = 0;
   int cursor = -1;
   bool first = true;
-  while (this_level > 0 && st.StopFlag == 0) {
-    for (int i = 0; i < this_level && st.StopFlag == 0; ++i) {
+  while (this_level > 0 && st.StopFlag == kGoOn) {
+    for (int i = 0; i < this_level && st.StopFlag == kGoOn; ++i) {
       std::string prefix;
       std::string exact_prefix;
       if (!first) {
@@ -74,7 +75,7 @@ void SubDirScan(Session& s) {
       }
       // A tree of tens of thousands of folders takes a while: a stop is seen per folder.
       s.host.ProcessMessages();
-      if (st.StopFlag != 0) break;
+      if (st.StopFlag != kGoOn) break;
       // Only folders matter here, and the mask 63 lets every one through, so the backend's
       // folders-only search answers what the full search would, without reading every file.
       // It is searched by its spelling on disk, so that of twins it is the one found.
@@ -82,7 +83,7 @@ void SubDirScan(Session& s) {
       std::vector<platform::FolderEntry> entries;
       int error = 0;
       {
-        LeftOutCounting counting(st);
+        ScopedFlag counting(st.CountLeftOut);
         error = s.fs.FindFolders(folder, entries);
       }
       if (error != 0) {

@@ -10,6 +10,7 @@
 #include "platform/packed_time.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
+#include "state/scoped_flag.h"
 
 namespace sumbra {
 namespace {
@@ -20,34 +21,21 @@ using platform::kAttrHidden;
 using platform::kAttrReadOnly;
 using platform::kAttrSystem;
 
-// Marks the pass as running for as long as it runs, whichever way it ends, so that a Start
-// handled inside its message processing cannot begin a second pass on the same records.
-class PassRunningGuard {
- public:
-  explicit PassRunningGuard(RunState& st) : st_(st) { st_.PassRunning = true; }
-  ~PassRunningGuard() { st_.PassRunning = false; }
-  PassRunningGuard(const PassRunningGuard&) = delete;
-  PassRunningGuard& operator=(const PassRunningGuard&) = delete;
-
- private:
-  RunState& st_;
-};
-
 // Both confirmations of an interactive run; false when the user cancelled one of them.
 bool Confirm(Session& s) {
   RunState& st = s.state;
   if (st.DesUnconfirmed && !st.ScriptMode && !st.VirtualMode) {
     if (!s.host.Confirm(sjis::Cp932("書込ﾄﾞﾗｲﾌﾞ･ﾃﾞｨﾚｸﾄﾘｰの再確認"))) {
-      st.StopFlag = 1;
+      st.StopFlag = kStop;
     } else {
       st.DesUnconfirmed = false;
     }
   }
   if (st.DeleteStep && !st.FileSelected && !st.ScriptMode && s.host.MaskText() == "*.*" &&
-      st.StopFlag == 0) {
-    if (!s.host.Confirm(sjis::Cp932("ﾃﾞｨﾚｸﾄﾘｰ内の指定ﾌｧｲﾙを全部削除します"))) st.StopFlag = 1;
+      st.StopFlag == kGoOn) {
+    if (!s.host.Confirm(sjis::Cp932("ﾃﾞｨﾚｸﾄﾘｰ内の指定ﾌｧｲﾙを全部削除します"))) st.StopFlag = kStop;
   }
-  return st.StopFlag == 0;
+  return st.StopFlag == kGoOn;
 }
 
 // Every entry of DesDir, names upper-cased, in search order; the index keeps the first
@@ -69,7 +57,7 @@ void TakeSnapshot(Session& s) {
   }
   // The search of a large folder is the slow part; a stop asked for meanwhile is seen here.
   s.host.ProcessMessages();
-  for (; found == 0 && st.StopFlag == 0; found = s.fs.FindNext(rec)) {
+  for (; found == 0 && st.StopFlag == kGoOn; found = s.fs.FindNext(rec)) {
     std::string name = sjis::UpperCase(rec.Name);
     st.DesNameIndex.emplace(name, st.DesNameList.size());
     st.DesNameList.push_back(std::move(name));
@@ -107,21 +95,21 @@ class TransferPass {
   }
 
   void Run() {
-    st_.StopFlag = 0;
+    st_.StopFlag = kGoOn;
     st_.TotalBytes = 0;
     if (!Confirm(s_)) return;
 
-    s_.status.Set(6, StatusColor::Running,
+    s_.status.Set(kPassLine, StatusColor::Running,
                   "- " + st_.VirtualPrefix + st_.OpName + sjis::Cp932("実行中 -"));
-    s_.status.Set(7, StatusColor::Neutral, "");
+    s_.status.Set(kSummaryLine, StatusColor::Neutral, "");
 
     if (st_.CheckDes) TakeSnapshot(s_);
     st_.SubDirList.clear();
     st_.SubDirExact.clear();
-    if (st_.WithSubDirs && st_.StopFlag == 0) SubDirScan(s_);
+    if (st_.WithSubDirs && st_.StopFlag == kGoOn) SubDirScan(s_);
 
     std::size_t folders = st_.SubDirList.size() + 1;
-    for (std::size_t i = 0; i < folders && st_.StopFlag == 0; ++i) {
+    for (std::size_t i = 0; i < folders && st_.StopFlag == kGoOn; ++i) {
       if (i == 0) {
         RunFolder({}, {});
       } else {
@@ -129,7 +117,7 @@ class TransferPass {
       }
     }
     // A stop before the folder loop (the snapshot, the scan) ends a script as one inside it.
-    if (st_.StopFlag == 1) st_.ScriptOk = false;
+    if (st_.StopFlag == kStop) st_.ScriptOk = false;
     Summary();
     s_.progress.file_bytes_done = 0;
     s_.progress.file_size = 0;
@@ -144,7 +132,7 @@ class TransferPass {
     // The source folder itself needs none: the pass has only just begun.
     if (!relative.empty()) {
       s_.host.ProcessMessages();
-      if (st_.StopFlag != 0) return;
+      if (st_.StopFlag != kGoOn) return;
     }
     const std::string& search_name =
         st_.ExcludeRun && st_.FileSelected ? s_.host.MaskText() : st_.SrcFile;
@@ -163,10 +151,10 @@ class TransferPass {
     platform::SearchRec rec;
     int found = 0;
     {
-      LeftOutCounting counting(st_);
+      ScopedFlag counting(st_.CountLeftOut);
       found = s_.fs.FindFirst(pattern, st_.AttrMask, rec);
     }
-    s_.status.SetText(6, sjis::Cp932("実行中 - ") + st_.WorkText);
+    s_.status.SetText(kPassLine, sjis::Cp932("実行中 - ") + st_.WorkText);
     if (SearchFailed(found)) {
       // Unreadable, missing or gone, or a pattern too long: passing the folder over would
       // end the pass as if it had done everything in it.
@@ -178,7 +166,7 @@ class TransferPass {
     // case all land on one destination file, and a second write would replace the first.
     std::unordered_map<std::string, std::string> written;
     const bool writes = st_.CheckDes || st_.CopyStep || st_.MoveMode;
-    for (; found == 0 && st_.StopFlag == 0; found = s_.fs.FindNext(rec)) {
+    for (; found == 0 && st_.StopFlag == kGoOn; found = s_.fs.FindNext(rec)) {
       if (!PassesAttrTest(st_.AttrMask, rec.Attr)) continue;
       const std::string exact_name = rec.Name;
       rec.Name = sjis::UpperCase(rec.Name);
@@ -189,7 +177,7 @@ class TransferPass {
       bool selected = Selected(st_, rec);
       s_.host.ProcessMessages();
       if (!selected) continue;
-      if (st_.StopFlag != 0) break;
+      if (st_.StopFlag != kGoOn) break;
       std::string tail = relative.empty() ? rec.Name : relative + "\\" + rec.Name;
       std::string exact_source =
           st_.SrcDir + (relative.empty() ? exact_name : exact_relative + "\\" + exact_name);
@@ -242,7 +230,7 @@ class TransferPass {
       passes = 2;
       st_.CopyStep = true;
     }
-    for (int pass = 1; pass <= passes && st_.StopFlag == 0; ++pass) {
+    for (int pass = 1; pass <= passes && st_.StopFlag == kGoOn; ++pass) {
       bool last_pass = pass == passes;
       bool done = RunOnePass(exact_source, destination);
       if (done && last_pass) Record(shown_source);
@@ -251,7 +239,7 @@ class TransferPass {
           st_.CopyStep = false;
           // A file whose copy was given up (a read-only destination not cleared) is not
           // deleted: its only copy is still the source.
-          if (st_.StopFlag == 1 || !done) break;
+          if (st_.StopFlag == kStop || !done) break;
           st_.DeleteStep = true;
         } else {
           st_.DeleteStep = false;
@@ -265,7 +253,7 @@ class TransferPass {
   bool RunOnePass(const std::string& source, const std::string& destination) {
     int saved = 0;
     bool ok = false;
-    for (int attempt = 1; attempt <= 2 && st_.StopFlag == 0; ++attempt) {
+    for (int attempt = 1; attempt <= 2 && st_.StopFlag == kGoOn; ++attempt) {
       int stop_before = st_.StopFlag;
       ok = Attempt(source, destination);
       if (ok) break;
@@ -279,7 +267,7 @@ class TransferPass {
       if (source_failed || st_.AbandonFile) {
         // No repair of the destination can help a source that failed, and an abandoned
         // file is given up at once: no second try, the pass stops, the failure is told.
-        st_.StopFlag = 1;
+        st_.StopFlag = kStop;
         failed_stop = true;
       } else if (attempt == 1) {
         if (st_.StopFlag != stop_before) {
@@ -290,7 +278,7 @@ class TransferPass {
           if (!failed_stop) break;  // given up without a word
         }
       } else {
-        st_.StopFlag = 1;
+        st_.StopFlag = kStop;
         failed_stop = true;
       }
       if (failed_stop) {
@@ -311,7 +299,7 @@ class TransferPass {
     saved = s_.fs.FileGetAttr(target_path_);
     if (saved < 0) {
       saved = 0;
-      st_.StopFlag = 1;
+      st_.StopFlag = kStop;
       failed_stop = true;
       return false;
     }
@@ -322,11 +310,11 @@ class TransferPass {
         repaired &= ~kAttrReadOnly;
       } else {
         saved = 0;
-        failed_stop = st_.StopFlag == 1;
+        failed_stop = st_.StopFlag == kStop;
         return false;
       }
     }
-    if (st_.StopFlag == 1) {
+    if (st_.StopFlag == kStop) {
       // Cancel at the prompt: the target is left as it was.
       saved = 0;
       failed_stop = true;
@@ -349,7 +337,7 @@ class TransferPass {
         st_.ReadOnlyPolicy = kPolicyAll;
         break;
       case ReadOnlyAnswer::Cancel:
-        st_.StopFlag = 1;
+        st_.StopFlag = kStop;
         break;
     }
   }
@@ -373,7 +361,7 @@ class TransferPass {
   }
 
   void Summary() {
-    s_.status.SetColor(6, StatusColor::Done);
+    s_.status.SetColor(kPassLine, StatusColor::Done);
     st_.DoneTotal += files_done_;
     std::string first;
     std::string second;
@@ -387,8 +375,8 @@ class TransferPass {
       first = st_.OpName + sjis::Cp932("したファイルはありません");
     }
     st_.WorkText = first + second;
-    s_.status.SetText(6, first);
-    s_.status.Set(7, second_color, second);
+    s_.status.SetText(kPassLine, first);
+    s_.status.Set(kSummaryLine, second_color, second);
     AddResultLine(s_, st_.WorkText);
   }
 
@@ -409,7 +397,8 @@ void SumbraMain(Session& s) {
   // A second pass asked for from inside this one's message turn is refused outright: it
   // would share the snapshot, the subfolder list and the mode flags of the running pass.
   if (s.state.PassRunning) return;
-  PassRunningGuard guard(s.state);
+  // Held for as long as the pass runs, whichever way it ends.
+  ScopedFlag running(s.state.PassRunning);
   TransferPass(s).Run();
 }
 

@@ -10,11 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/attr_bits.h"
+
 namespace sumbra::platform {
 
 inline constexpr const char* kDosAttribXattr = "user.DOSATTRIB";
-// The bits a stored value may carry: read-only, hidden, system and archive.
-inline constexpr int kStoredAttrBits = 0x27;
+// The bits a stored value may carry: folder and volume label come from the host, never from
+// the stored value.
+inline constexpr int kStoredAttrBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 
 // The stored bits of a value in either form, or nothing when the value is of neither form
 // (or a binary record says its attribute field is not valid).

@@ -12,20 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/attr_bits.h"
 #include "platform/error_reason.h"
 
 namespace sumbra::platform {
-
-// File attribute bits.
-enum AttrBits : int {
-  kAttrReadOnly = 1,
-  kAttrHidden = 2,
-  kAttrSystem = 4,
-  kAttrVolumeId = 8,
-  kAttrDirectory = 16,
-  kAttrArchive = 32,
-  kAttrAnyFile = 63,
-};
 
 // Longest DOS path a call takes, in bytes; longer paths are refused, never cut.
 inline constexpr std::size_t kMaxPath = 260;

@@ -1,24 +1,8 @@
-// The drive letters: Z: and C: by default, or the settings file's Drives section.
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
-#include "platform/posix_fs.h"
+// The drive letters of the settings file's Drives section.
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 
 namespace sumbra::platform {
-
-DriveMap DefaultDriveMap() {
-  DriveMap drives;
-  drives['Z'] = "/";
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home != '/') {
-    if (const passwd* entry = ::getpwuid(::geteuid())) home = entry->pw_dir;
-  }
-  if (home != nullptr && *home == '/') drives['C'] = home;
-  return drives;
-}
 
 namespace {
 
@@ -50,7 +34,7 @@ DriveMap DriveMapFromProfile(const ProfileFile& profile) {
     // The settings file is CP932 text throughout, so a folder name in it is too; an entry
     // that has no exact host form, or is not an absolute folder, maps no drive.
     auto host = sjis::ToUtf8(value);
-    if (!host || host->empty() || host->front() != '/') {
+    if (!host || !IsAbsoluteHostPath(*host)) {
       unusable.push_back(letter);
       continue;
     }

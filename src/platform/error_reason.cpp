@@ -11,7 +11,9 @@ std::string ErrorReason(int error) {
   const char* words = nullptr;
   switch (error) {
     case ENOSPC:
+#ifdef EDQUOT  // a quota is a POSIX host's notion; Windows reports a full disk for it
     case EDQUOT:
+#endif
       words = "空き容量が足りません";
       break;
     case EROFS:
@@ -21,9 +23,11 @@ std::string ErrorReason(int error) {
     case EPERM:
       words = "アクセスが拒否されました";
       break;
+#ifdef ENOTUNIQ  // only a host with case-sensitive folders has names equal but for case
     case ENOTUNIQ:
       words = "名前が大文字・小文字だけ違うファイルがあります";
       break;
+#endif
     case ENOENT:
       words = "ファイルが見つかりません";
       break;
@@ -58,9 +62,14 @@ std::string ErrorReason(int error) {
       break;
   }
   if (words) return sjis::Cp932(words);
-  // The system's text is ASCII (never translated), so it is CP932 as it stands.
+    // The system's text is ASCII (never translated), so it is CP932 as it stands.
+#ifdef __GLIBC__
   const char* system = ::strerrordesc_np(error);
   return system ? system : "error " + std::to_string(error);
+#else
+  // The C run-time of Windows has one untranslated English table for its errno values.
+  return std::strerror(error);
+#endif
 }
 
 }  // namespace sumbra::platform

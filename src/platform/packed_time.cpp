@@ -58,6 +58,17 @@ std::optional<std::int32_t> FromHostTime(std::int64_t unix_seconds) {
                local.tm_sec});
 }
 
+std::int32_t FromHostTimeClamped(std::int64_t unix_seconds) {
+  if (auto packed = FromHostTime(unix_seconds)) return *packed;
+  auto host = static_cast<std::time_t>(unix_seconds);
+  std::tm local{};
+  bool early =
+      localtime_r(&host, &local) == nullptr ? unix_seconds < 0 : local.tm_year + 1900 < 1980;
+  DateTimeParts parts;
+  if (!early) parts = {2107, 12, 31, 23, 59, 58};
+  return *Pack(parts);
+}
+
 std::int64_t ToHostTime(std::int32_t packed) {
   DateTimeParts parts = Unpack(packed);
   std::tm local{};

@@ -29,6 +29,10 @@ DateTimeParts Unpack(std::int32_t packed);
 // zone's rules for that date (daylight saving time included).
 std::optional<std::int32_t> FromHostTime(std::int64_t unix_seconds);
 std::int64_t ToHostTime(std::int32_t packed);
+// FromHostTime for a directory entry, which always has a time: a time the packed form cannot
+// hold goes to the nearest one it can, the first moment of 1980 for older files, the last of
+// 2107 for later ones.
+std::int32_t FromHostTimeClamped(std::int64_t unix_seconds);
 
 // Whether packed time a is earlier than b. The date sits in the high half, so from 2044 on
 // the top bit is set and a signed comparison would take the later time for the earlier one;

@@ -143,15 +143,7 @@ bool HasWildcard(std::string_view mask) {
 
 std::int32_t PackedTimeOf(const struct stat& st, LocalTimeCache& local_time) {
   if (auto packed = local_time.PackedTime(st.st_mtim.tv_sec)) return *packed;
-  // A time the packed form cannot hold goes to the nearest one it can: the first moment of
-  // 1980 for older files, the last of 2107 for later ones.
-  std::time_t host = st.st_mtim.tv_sec;
-  std::tm local{};
-  bool early =
-      localtime_r(&host, &local) == nullptr ? st.st_mtim.tv_sec < 0 : local.tm_year + 1900 < 1980;
-  packed_time::DateTimeParts parts;
-  if (!early) parts = {2107, 12, 31, 23, 59, 58};
-  return *packed_time::Pack(parts);
+  return packed_time::FromHostTimeClamped(st.st_mtim.tv_sec);
 }
 
 // The file a copy is written into before it takes the destination's name. Where the host

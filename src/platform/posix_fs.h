@@ -8,22 +8,9 @@
 #include <string>
 
 #include "platform/dos_fs.h"
-#include "platform/profile.h"
+#include "platform/host_fs.h"
 
 namespace sumbra::platform {
-
-// Drive letter (upper case) to host folder.
-using DriveMap = std::map<char, std::string>;
-
-// Z: is / and C: is the user's home folder.
-DriveMap DefaultDriveMap();
-// The settings file's section Drives (C=/home/me); the default map when it maps none. A
-// letter whose line was refused or whose folder is unusable (not absolute, no host form)
-// stays unmapped, the default map included.
-DriveMap DriveMapFromProfile(const ProfileFile& profile);
-// The letters whose line in the Drives section was refused, with the line's number (the
-// first such line of a letter).
-std::map<char, int> RefusedDriveLines(const ProfileFile& profile);
 
 // Searches return 0 or the errno values DosFs names: ENOENT only when the folder was read and
 // no (further) entry matches, ENOTDIR for a missing folder, else the reason the folder could

@@ -1,11 +1,9 @@
 #include "platform/sjis.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <stdexcept>
+
+#include "platform/sjis_convert.h"
 
 namespace sumbra::sjis {
 
@@ -59,67 +57,10 @@ int Compare(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-namespace {
-
-// One converter per direction, opened once; iconv descriptors are not thread-safe, so each
-// use holds the lock.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-  }
-  ~Converter() { iconv_close(cd_); }
-
-  std::optional<std::string> Convert(std::string_view in) {
-    std::lock_guard lock(mutex_);
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string out(in.size() * 4 + 8, '\0');
-    char* in_ptr = const_cast<char*>(in.data());
-    std::size_t in_left = in.size();
-    char* out_ptr = out.data();
-    std::size_t out_left = out.size();
-    while (in_left > 0) {
-      if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
-        if (errno == E2BIG) {
-          std::size_t used = out.size() - out_left;
-          out.resize(out.size() * 2);
-          out_ptr = out.data() + used;
-          out_left = out.size() - used;
-          continue;
-        }
-        return std::nullopt;  // an invalid or unconvertible sequence: never replaced
-      }
-    }
-    if (iconv(cd_, nullptr, nullptr, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
-      return std::nullopt;
-    }
-    out.resize(out.size() - out_left);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-  std::mutex mutex_;
-};
-
-Converter& ToUtf8Converter() {
-  static Converter converter("UTF-8", "CP932");
-  return converter;
-}
-
-Converter& FromUtf8Converter() {
-  static Converter converter("CP932", "UTF-8");
-  return converter;
-}
-
-}  // namespace
-
 std::optional<std::string> ToUtf8(std::string_view cp932) {
-  auto utf8 = ToUtf8Converter().Convert(cp932);
+  auto utf8 = ConvertToUtf8(cp932);
   if (!utf8) return std::nullopt;
-  auto back = FromUtf8Converter().Convert(*utf8);
+  auto back = ConvertFromUtf8(*utf8);
   if (!back || *back != cp932) return std::nullopt;
   return utf8;
 }
@@ -127,9 +68,9 @@ std::optional<std::string> ToUtf8(std::string_view cp932) {
 std::optional<std::string> FromUtf8(std::string_view utf8) {
   // CP932 folds several characters onto one code (¥ onto the backslash, U+301C onto
   // U+FF5E's code): converting back tells an exact form from a lossy one.
-  auto cp932 = FromUtf8Converter().Convert(utf8);
+  auto cp932 = ConvertFromUtf8(utf8);
   if (!cp932) return std::nullopt;
-  auto back = ToUtf8Converter().Convert(*cp932);
+  auto back = ConvertToUtf8(*cp932);
   if (!back || *back != utf8) return std::nullopt;
   return cp932;
 }

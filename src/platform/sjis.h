@@ -30,7 +30,8 @@ std::string NamePart(std::string_view path);
 // Negative, zero or positive like strcmp.
 int Compare(std::string_view a, std::string_view b);
 
-// Exact conversion through glibc iconv "CP932". Nothing is ever replaced: a text that does
+// Exact conversion through the host's CP932 tables (glibc iconv "CP932" on POSIX, code
+// page 932 of the Win32 API on Windows). Nothing is ever replaced: a text that does
 // not convert, or whose conversion does not convert back to the same text (¥ would become a
 // backslash, U+301C would come back as U+FF5E), gives no value.
 std::optional<std::string> ToUtf8(std::string_view cp932);

@@ -9,18 +9,24 @@
 #include "platform/sjis.h"
 #include "results/result_log.h"
 #include "state/folder_path.h"
+#include "state/scoped_flag.h"
 
 namespace sumbra {
 
 namespace {
 
-// One file of the listing: the four texts of its result row, each also a sort key.
-using ListingRecord = std::array<std::string, 4>;
+// One file of the listing: the texts of its result row by column, each also a sort key.
+using ListingRecord = std::array<std::string, ResultTable::kColumns>;
 
-// The settings file may hold any SortOrder; only 0 to 3 name a text of the record. Any other
-// value lists in name order, the order the listing menu shows checked for such a value.
+// A SortOrder orders by the column of the same number. The settings file may hold any
+// SortOrder; only kSortByName to kSortByAttr name a column. Any other value lists in name
+// order, the order the listing menu shows checked for such a value.
 std::size_t SortKeyIndex(int sort_order) {
-  return sort_order >= 0 && sort_order <= 3 ? static_cast<std::size_t>(sort_order) : 0;
+  static_assert(int{kSortByName} == int{kNameColumn} && int{kSortByDate} == int{kDateColumn} &&
+                int{kSortBySize} == int{kSizeColumn} && int{kSortByAttr} == int{kAttrColumn});
+  return sort_order >= kSortByName && sort_order <= kSortByAttr
+             ? static_cast<std::size_t>(sort_order)
+             : static_cast<std::size_t>(kNameColumn);
 }
 
 }  // namespace
@@ -30,7 +36,7 @@ ListingOutcome DirectoryDisp(Session& s, const std::string& folder) {
   ClearResults(s);
   st.TotalBytes = 0;
   // A stop left from an earlier pass is not one of this listing.
-  st.StopFlag = 0;
+  st.StopFlag = kGoOn;
 
   const std::string base = WithTrailingBackslash(sjis::UpperCase(folder));
   // Both listings search with the source mask, the destination one too. The folder is
@@ -43,14 +49,14 @@ ListingOutcome DirectoryDisp(Session& s, const std::string& folder) {
   ListingOutcome outcome = ListingOutcome::kListed;
   int found = 0;
   {
-    LeftOutCounting counting(st);
+    ScopedFlag counting(st.CountLeftOut);
     found = s.fs.FindFirst(pattern, st.AttrMask, st.SearchRec);
   }
   if (found != 0 && found != ENOENT) outcome = ListingOutcome::kNotSearched;
   // The search's own attribute rule is the only filter: what it returns is listed.
   for (; found == 0; found = s.fs.FindNext(st.SearchRec)) {
     s.host.ProcessMessages();
-    if (st.StopFlag != 0) {
+    if (st.StopFlag != kGoOn) {
       outcome = ListingOutcome::kStopped;
       break;
     }
@@ -69,14 +75,14 @@ ListingOutcome DirectoryDisp(Session& s, const std::string& folder) {
                      });
   }
   for (auto& record : ListingRows) {
-    AddResultRow(s, std::move(record[0]), std::move(record[1]), std::move(record[2]),
-                 std::move(record[3]));
+    AddResultRow(s, std::move(record[kNameColumn]), std::move(record[kDateColumn]),
+                 std::move(record[kSizeColumn]), std::move(record[kAttrColumn]));
   }
 
   st.WorkText = std::to_string(st.ResultRow - 1) + sjis::Cp932(" 個 ");
   const std::string bytes = st.TotalBytes == 0 ? std::string("0") : FormatTotal(s);
   // The summary sits in row ResultRow itself; the cursor is not advanced past it.
-  s.results.SetCell(0, st.ResultRow,
+  s.results.SetCell(kNameColumn, st.ResultRow,
                     st.WorkText + bytes + sjis::Cp932(" ﾊﾞｲﾄのファイルがあります"));
   ShowResults(s);
   return outcome;

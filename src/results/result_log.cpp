@@ -19,17 +19,17 @@ void ClearResults(Session& s) {
 }
 
 void AddResultLine(Session& s, std::string text) {
-  s.results.SetCell(0, s.state.ResultRow, std::move(text));
+  s.results.SetCell(kNameColumn, s.state.ResultRow, std::move(text));
   ++s.state.ResultRow;
 }
 
 void AddResultRow(Session& s, std::string path, std::string date, std::string size,
                   std::string attr) {
   const int row = s.state.ResultRow;
-  s.results.SetCell(0, row, std::move(path));
-  s.results.SetCell(1, row, std::move(date));
-  s.results.SetCell(2, row, std::move(size));
-  s.results.SetCell(3, row, std::move(attr));
+  s.results.SetCell(kNameColumn, row, std::move(path));
+  s.results.SetCell(kDateColumn, row, std::move(date));
+  s.results.SetCell(kSizeColumn, row, std::move(size));
+  s.results.SetCell(kAttrColumn, row, std::move(attr));
   ++s.state.ResultRow;
 }
 
@@ -47,13 +47,13 @@ void AddRecent(Session& s, std::string text) {
 void ClearRecent(Session& s) { s.recent.Clear(); }
 
 void ClearStatus(Session& s) {
-  s.status.Set(6, StatusColor::Neutral, {});
-  s.status.Set(7, StatusColor::Neutral, {});
+  s.status.Set(kPassLine, StatusColor::Neutral, {});
+  s.status.Set(kSummaryLine, StatusColor::Neutral, {});
 }
 
 void ClearScriptStatus(Session& s) {
-  s.status.Set(8, StatusColor::Neutral, {});
-  s.status.Set(9, StatusColor::Neutral, {});
+  s.status.Set(kScriptDoneLine, StatusColor::Neutral, {});
+  s.status.Set(kScriptRunningLine, StatusColor::Neutral, {});
 }
 
 std::string FormatTotal(const Session& s) {

@@ -9,22 +9,10 @@
 #include "script/file_date.h"
 #include "script/script_line.h"
 #include "state/folder_path.h"
+#include "state/scoped_flag.h"
 
 namespace sumbra {
 namespace {
-
-// Holds ScriptRunning for the length of one call, so a Start pressed while a transfer
-// command lets events be handled cannot enter the runner a second time.
-class RunningGuard {
- public:
-  explicit RunningGuard(RunState& state) : state_(state) { state_.ScriptRunning = true; }
-  ~RunningGuard() { state_.ScriptRunning = false; }
-  RunningGuard(const RunningGuard&) = delete;
-  RunningGuard& operator=(const RunningGuard&) = delete;
-
- private:
-  RunState& state_;
-};
 
 bool IsTransfer(CommandCode code) {
   return code >= CommandCode::Replace && code <= CommandCode::Del;
@@ -60,8 +48,8 @@ void TransferCommand(Session& s, const ScriptLineTokens& tokens) {
   std::string text = param1 + sjis::Cp932(" ﾊﾟﾗﾒｰﾀ- 1 が違います");
   AddRecent(s, text);
   AddResultLine(s, text);
-  s.status.Set(6, StatusColor::Error, text);
-  s.status.Set(7, StatusColor::Neutral, "");
+  s.status.Set(kPassLine, StatusColor::Error, text);
+  s.status.Set(kSummaryLine, StatusColor::Neutral, "");
 }
 
 // MD, RD and FILEDATE. Their failures are reported in red and the script goes on, except a
@@ -69,8 +57,8 @@ void TransferCommand(Session& s, const ScriptLineTokens& tokens) {
 // the lines after it were written expecting the date to be set.
 void FolderOrDateCommand(Session& s, const ScriptLineTokens& tokens) {
   RunState& state = s.state;
-  s.status.SetColor(6, StatusColor::Done);
-  s.status.Set(7, StatusColor::Neutral, "");
+  s.status.SetColor(kPassLine, StatusColor::Done);
+  s.status.Set(kSummaryLine, StatusColor::Neutral, "");
 
   const std::string& param1 = tokens.Param1;
   std::string text;
@@ -105,7 +93,7 @@ void FolderOrDateCommand(Session& s, const ScriptLineTokens& tokens) {
             failed = true;
             break;
           case FileDateOutcome::BadDate:
-            s.status.Set(6, StatusColor::Error, BadDateMessage(tokens.Param2));
+            s.status.Set(kPassLine, StatusColor::Error, BadDateMessage(tokens.Param2));
             state.ScriptOk = false;
             return;
         }
@@ -114,8 +102,8 @@ void FolderOrDateCommand(Session& s, const ScriptLineTokens& tokens) {
     default:
       return;
   }
-  if (failed) s.status.SetColor(6, StatusColor::Error);
-  s.status.SetText(6, state.VirtualPrefix + text);
+  if (failed) s.status.SetColor(kPassLine, StatusColor::Error);
+  s.status.SetText(kPassLine, state.VirtualPrefix + text);
   AddRecent(s, text);
   AddResultLine(s, state.VirtualPrefix + text);
 }
@@ -128,7 +116,9 @@ bool ScriptRun(Session& s, const std::vector<std::string>& lines) {
   // position, the source and the destination of the pass in hand: it is refused and changes
   // nothing.
   if (state.ScriptRunning || state.PassRunning) return false;
-  RunningGuard guard(state);
+  // Held for the length of this call, so a Start pressed while a transfer command lets
+  // events be handled cannot enter the runner a second time.
+  ScopedFlag running(state.ScriptRunning);
 
   const bool run_pass = state.ScriptChecked;
   int i = 0;
@@ -141,7 +131,7 @@ bool ScriptRun(Session& s, const std::vector<std::string>& lines) {
     lines_left = static_cast<int>(lines.size());
     state.PrevLine.clear();
     ClearStatus(s);
-    s.status.SetColor(9, StatusColor::Running);
+    s.status.SetColor(kScriptRunningLine, StatusColor::Running);
     state.DoneTotal = 0;
     state.LeftOut = 0;
     ClearRecent(s);
@@ -150,7 +140,7 @@ bool ScriptRun(Session& s, const std::vector<std::string>& lines) {
   state.ScriptOk = true;
   // A stop left over from an earlier pass or a Cancel while nothing ran is not a stop of
   // this run; a Cancel from now on is.
-  state.StopFlag = 0;
+  state.StopFlag = kGoOn;
 
   int current = i;
   ScriptLineTokens tokens;
@@ -164,7 +154,7 @@ bool ScriptRun(Session& s, const std::vector<std::string>& lines) {
       // Every line gets a turn, not only the transfer lines, so a stop asked for during an
       // MD, RD or FILEDATE line, or between lines, ends the script before the next one runs.
       s.host.ProcessMessages();
-      if (state.StopFlag != 0) state.ScriptOk = false;
+      if (state.StopFlag != kGoOn) state.ScriptOk = false;
     }
 
     if (tokens.Code == CommandCode::NoCommand) {
@@ -178,8 +168,10 @@ bool ScriptRun(Session& s, const std::vector<std::string>& lines) {
     }
 
     if (run_pass && state.ScriptOk) {
-      s.status.SetText(8, state.VirtualPrefix + sjis::Cp932("完了 - ") + state.PrevLine);
-      s.status.SetText(9, state.VirtualPrefix + sjis::Cp932("実行中 - ") + state.ScriptLine);
+      s.status.SetText(kScriptDoneLine,
+                       state.VirtualPrefix + sjis::Cp932("完了 - ") + state.PrevLine);
+      s.status.SetText(kScriptRunningLine,
+                       state.VirtualPrefix + sjis::Cp932("実行中 - ") + state.ScriptLine);
       state.PrevLine = state.ScriptLine;
       if (HasCommandCode(tokens.Code)) {
         std::string entry = "<" + state.ScriptLine + ">";

@@ -152,7 +152,7 @@ void RunControl::ReturnToStart() {
 
 void RunControl::Cancel() {
   RunState& st = s_.state;
-  st.StopFlag = 1;
+  st.StopFlag = kStop;
   st.PauseRemaining = 0;
   if (!st.ScriptMode) return;
   if (running_) {
@@ -206,7 +206,7 @@ void RunControl::SetVirtualMode(bool on) {
 
 void RunControl::ScriptFileLoaded() {
   EnterScriptState(StartCaption::FileScript);
-  s_.status.Set(8, StatusColor::Notice, sjis::Cp932("ファイルを実行します"));
+  s_.status.Set(kScriptDoneLine, StatusColor::Notice, sjis::Cp932("ファイルを実行します"));
 }
 
 void RunControl::ScriptLinesLoaded() { EnterScriptState(StartCaption::FileScript); }
@@ -217,7 +217,7 @@ void RunControl::KeyInputLoaded() {
   st.ScriptChecked = true;
   front_.SetEnabled(RunControlItem::MenuFR, false);
   EnterScriptState(StartCaption::KeyInput);
-  s_.status.Set(8, StatusColor::Notice, sjis::Cp932("ｷｰﾎﾞｰﾄﾞ入力を実行します"));
+  s_.status.Set(kScriptDoneLine, StatusColor::Notice, sjis::Cp932("ｷｰﾎﾞｰﾄﾞ入力を実行します"));
 }
 
 // Both kinds of script: the mode group and exclude mode rest while the script sets each

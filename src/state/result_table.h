@@ -12,6 +12,15 @@
 
 namespace sumbra {
 
+// The columns by what they hold. A message line (a script line, a summary) has its text in
+// the name column and leaves the other three as they were.
+enum ResultColumn : int {
+  kNameColumn = 0,  // the path, or a message line
+  kDateColumn = 1,  // "yy-mm-dd hh:nn"
+  kSizeColumn = 2,  // 12 characters, dash-filled on the left
+  kAttrColumn = 3,  // 'S', 'H', 'R' or blanks
+};
+
 class ResultTable {
  public:
   static constexpr int kColumns = 4;

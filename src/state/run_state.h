@@ -33,6 +33,21 @@ enum ReadOnlyPolicyBits : std::uint8_t {
   kPolicyYes = 4,  // the last answer was Yes
 };
 
+// Values of StopFlag.
+enum StopFlagValue : int {
+  kGoOn = 0,  // the pass may go on
+  kStop = 1,  // Cancel, a refused prompt or a failure stopped it
+};
+
+// Values of SortOrder: the listing is ordered by the text of one result column. The settings
+// file may hold any other number; it is kept as read.
+enum SortOrderValue : int {
+  kSortByName = 0,
+  kSortByDate = 1,
+  kSortBySize = 2,
+  kSortByAttr = 3,
+};
+
 struct RunState {
   // Source, destination and names (CP932 texts; folders end with exactly one backslash).
   std::string SrcDir;
@@ -62,12 +77,12 @@ struct RunState {
   bool FileSelected = false;
 
   // Counters, cursors and options.
-  int StopFlag = 0;
+  int StopFlag = kGoOn;
   int DoneTotal = 0;
   int ResultRow = 1;
   long double TotalBytes = 0;
-  int AttrMask = 32;
-  int SortOrder = 0;
+  int AttrMask = platform::kAttrArchive;  // the "normal file" box of the attribute dialog
+  int SortOrder = kSortByName;
   std::uint8_t ReadOnlyPolicy = kPolicyAsk;
 
   // Script state.
@@ -106,6 +121,7 @@ struct RunState {
   // Entries a run could not reach and left out (each named in a notice): backend notices
   // told while CountLeftOut is on (the engine's searches of the source) and the second of
   // two names equal but for case. The CLI ends with its own exit code when it is not 0.
+  // CountLeftOut is raised (ScopedFlag) around a search of the source, and only that search.
   int LeftOut = 0;
   bool CountLeftOut = false;
 
@@ -116,22 +132,6 @@ struct RunState {
   // Set by a front end when the user insists on stopping at once: the copy in hand is
   // abandoned between two chunks (its old destination stays as it was) and the pass stops.
   bool AbandonFile = false;
-};
-
-// Counts the backend's left-out notices for as long as it lives: it spans a search of the
-// source, and only that search.
-class LeftOutCounting {
- public:
-  explicit LeftOutCounting(RunState& st) : st_(st), was_(st.CountLeftOut) {
-    st_.CountLeftOut = true;
-  }
-  ~LeftOutCounting() { st_.CountLeftOut = was_; }
-  LeftOutCounting(const LeftOutCounting&) = delete;
-  LeftOutCounting& operator=(const LeftOutCounting&) = delete;
-
- private:
-  RunState& st_;
-  bool was_;
 };
 
 }  // namespace sumbra

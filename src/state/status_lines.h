@@ -12,6 +12,15 @@ namespace sumbra {
 
 enum class StatusColor { Neutral, Running, Done, Error, Notice };
 
+// The lines by the number of their label, which is how the window, the users' notes and the
+// change signal name them.
+enum StatusLabel : int {
+  kPassLine = 6,           // Label6: what the transfer pass does, then its summary's first half
+  kSummaryLine = 7,        // Label7: the second half of the pass's summary
+  kScriptDoneLine = 8,     // Label8: the script line just done
+  kScriptRunningLine = 9,  // Label9: the script line running
+};
+
 struct StatusLine {
   StatusColor Color = StatusColor::Neutral;
   std::string Text;  // CP932
@@ -19,20 +28,20 @@ struct StatusLine {
 
 class StatusLines {
  public:
-  // label is 6, 7, 8 or 9, as the labels are named.
-  const StatusLine& Label(int label) const { return lines_.at(label - 6); }
+  // label is a StatusLabel, 6 to 9, as the labels are named.
+  const StatusLine& Label(int label) const { return lines_.at(label - kPassLine); }
   void Set(int label, StatusColor color, std::string text) {
-    auto& line = lines_.at(label - 6);
+    auto& line = lines_.at(label - kPassLine);
     line.Color = color;
     line.Text = std::move(text);
     Changed(label);
   }
   void SetText(int label, std::string text) {
-    lines_.at(label - 6).Text = std::move(text);
+    lines_.at(label - kPassLine).Text = std::move(text);
     Changed(label);
   }
   void SetColor(int label, StatusColor color) {
-    lines_.at(label - 6).Color = color;
+    lines_.at(label - kPassLine).Color = color;
     Changed(label);
   }
 

@@ -8,10 +8,8 @@ namespace sumbra::ui {
 
 namespace {
 
-constexpr int kNormalBit = 32;
-constexpr int kSystemBit = 4;
-constexpr int kHiddenBit = 2;
-constexpr int kReadOnlyBit = 1;
+// "Normal files" (CheckBox1) is the archive bit in the mask, since every file with no other
+// attribute has it, and archived plus attribute-free files in the lists.
 constexpr vcl::FileTypeSet kNormalTypes = vcl::ftArchive | vcl::ftNormal;
 
 }  // namespace
@@ -54,10 +52,10 @@ void TForm2::CheckBoxSet() {
     QCheckBox* box;
     void (TForm2::*handler)();
     int bit;
-  } rows[] = {{CheckBox1, &TForm2::CheckBox1Click, kNormalBit},
-              {CheckBox2, &TForm2::CheckBox2Click, kSystemBit},
-              {CheckBox3, &TForm2::CheckBox3Click, kHiddenBit},
-              {CheckBox4, &TForm2::CheckBox4Click, kReadOnlyBit}};
+  } rows[] = {{CheckBox1, &TForm2::CheckBox1Click, platform::kAttrArchive},
+              {CheckBox2, &TForm2::CheckBox2Click, platform::kAttrSystem},
+              {CheckBox3, &TForm2::CheckBox3Click, platform::kAttrHidden},
+              {CheckBox4, &TForm2::CheckBox4Click, platform::kAttrReadOnly}};
   for (const auto& row : rows) {
     if ((state_.AttrMask & row.bit) == 0) continue;
     // Checking runs the handler once, whether or not the box was checked already.
@@ -68,10 +66,10 @@ void TForm2::CheckBoxSet() {
   }
 }
 
-void TForm2::CheckBox1Click() { BoxClick(CheckBox1, kNormalBit, kNormalTypes); }
-void TForm2::CheckBox2Click() { BoxClick(CheckBox2, kSystemBit, vcl::ftSystem); }
-void TForm2::CheckBox3Click() { BoxClick(CheckBox3, kHiddenBit, vcl::ftHidden); }
-void TForm2::CheckBox4Click() { BoxClick(CheckBox4, kReadOnlyBit, vcl::ftReadOnly); }
+void TForm2::CheckBox1Click() { BoxClick(CheckBox1, platform::kAttrArchive, kNormalTypes); }
+void TForm2::CheckBox2Click() { BoxClick(CheckBox2, platform::kAttrSystem, vcl::ftSystem); }
+void TForm2::CheckBox3Click() { BoxClick(CheckBox3, platform::kAttrHidden, vcl::ftHidden); }
+void TForm2::CheckBox4Click() { BoxClick(CheckBox4, platform::kAttrReadOnly, vcl::ftReadOnly); }
 
 void TForm2::Button1Click() { hide(); }
 

@@ -264,7 +264,7 @@ void TForm1::BuildControls() {
 
   status_changes_ = s_.status.Subscribe([this](int label) { ShowStatusLine(label); });
   recent_changes_ = s_.recent.Subscribe([this] { ShowRecentList(); });
-  for (int label = 6; label <= 9; ++label) ShowStatusLine(label);
+  for (int label = kPassLine; label <= kScriptRunningLine; ++label) ShowStatusLine(label);
 }
 
 void TForm1::BuildMenus() {
@@ -481,17 +481,17 @@ void TForm1::MenuOLDesClick() { control_.ListFolder(DirectoryListBox2->Directory
 
 void TForm1::MenuOLSnClick() {
   MenuOLSn->setChecked(true);
-  s_.state.SortOrder = 0;
+  s_.state.SortOrder = kSortByName;
 }
 
 void TForm1::MenuOLSdClick() {
   MenuOLSd->setChecked(true);
-  s_.state.SortOrder = 1;
+  s_.state.SortOrder = kSortByDate;
 }
 
 void TForm1::MenuOLSsClick() {
   MenuOLSs->setChecked(true);
-  s_.state.SortOrder = 2;
+  s_.state.SortOrder = kSortBySize;
 }
 
 void TForm1::MenuHHClick() { ShowHelpContents(this, s_); }
@@ -522,7 +522,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // ---- Drawing the core's models ----
 
 void TForm1::ShowStatusLine(int label) {
-  QLabel* widget = label == 6 ? Label6 : label == 7 ? Label7 : label == 8 ? Label8 : Label9;
+  QLabel* widget = label == kPassLine         ? Label6
+                   : label == kSummaryLine    ? Label7
+                   : label == kScriptDoneLine ? Label8
+                                              : Label9;
   const StatusLine& line = s_.status.Label(label);
   widget->setText(FromCp932(line.Text));
   const QColor notice = palette().color(QPalette::HighlightedText);

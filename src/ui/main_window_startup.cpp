@@ -25,7 +25,7 @@ void TForm1::FormCreate(const StartupEnv& env) {
   move((env.screen.width() - width()) / 2, 0);
   st.ScaleX = ScaleXFor(env.screen.width());
 
-  for (int label = 6; label <= 9; ++label) s_.status.SetText(label, {});
+  for (int label = kPassLine; label <= kScriptRunningLine; ++label) s_.status.SetText(label, {});
 
   const std::string dos_folder = s_.fs.DosPathOf(env.data_folder).value_or(std::string());
   st.ExePath = ExePathOf(WithTrailingBackslash(dos_folder) + "SUMBRA");
@@ -55,9 +55,9 @@ void TForm1::FormCreate(const StartupEnv& env) {
     Notice(RefusedSettingsLineText(st.ExeDir + kSettingsFileName, line.number));
   }
 
-  if (st.SortOrder == 1) {
+  if (st.SortOrder == kSortByDate) {
     MenuOLSd->setChecked(true);
-  } else if (st.SortOrder == 2) {
+  } else if (st.SortOrder == kSortBySize) {
     MenuOLSs->setChecked(true);
   } else {
     MenuOLSn->setChecked(true);

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "ui/app_windows.h"
 #include "ui/fonts.h"
 #include "ui/qt_language.h"
@@ -17,7 +17,8 @@ int RunDesktop(QApplication& app, const std::function<void(AppWindows&)>& on_sho
 
   const std::optional<StartupPlace> place = FindStartupPlace(ProgramFolder());
   if (!place) return 1;
-  platform::PosixFs fs(place->drives);
+  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(place->drives);
+  platform::DosFs& fs = *host_fs;
 
   StartupEnv env;
   env.screen = app.primaryScreen()->geometry().size();

@@ -10,8 +10,7 @@ namespace sumbra::ui {
 namespace {
 
 bool OnADrive(const platform::DriveMap& drives, const std::string& folder) {
-  const platform::PosixFs fs(drives);
-  return fs.DosPathOf(folder).has_value();
+  return platform::MakeHostFs(drives)->DosPathOf(folder).has_value();
 }
 
 void TellUnmapped(const std::string& folder) {

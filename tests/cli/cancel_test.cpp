@@ -20,23 +20,11 @@ TEST_P(InterruptTest, StopsThePassAndKeepsTheSummary) {
     std::snprintf(name, sizeof name, "F%04d.TXT", i);
     TempDrives::Write(drives.Src() / name, "x", kMarch4);
   }
-  std::vector<std::string> args =
-      Args({"exec", "--virtual", "--format", "tsv", "COPY S:\\*.TXT D:\\"});
-  std::vector<char*> argv = ArgvOf(args);
-  ChildEnvironment env;
   int out_pipe[2];
   ASSERT_EQ(::pipe(out_pipe), 0);
   ::fcntl(out_pipe[1], F_SETPIPE_SZ, 4096);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(null_fd, STDERR_FILENO);
-    ::close(out_pipe[0]);
-    ::execve(argv[0], argv.data(), env.Get());
-    ::_exit(127);
-  }
+  const pid_t pid = StartCli(Args({"exec", "--virtual", "--format", "tsv", "COPY S:\\*.TXT D:\\"}),
+                             {.out = out_pipe[1], .close_in_child = {out_pipe[0]}});
   ::close(out_pipe[1]);
 
   // The script line and the first file's row: the pass is under way.
@@ -50,10 +38,8 @@ TEST_P(InterruptTest, StopsThePassAndKeepsTheSummary) {
   char buffer[4096];
   for (ssize_t n; (n = ::read(out_pipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
   ::close(out_pipe[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
 
-  EXPECT_EQ(ExitCodeOf(status), 1);
+  EXPECT_EQ(WaitForCli(pid), 1);
   CliRun run;
   run.out = out;
   std::vector<std::string> lines = run.OutLines();
@@ -79,26 +65,13 @@ TEST_F(CliTest, ClosedOutputStopsTheRun) {
   // Nobody reads the rows (a pipeline whose reader has gone): files must not go on being
   // changed without a report.
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) TempDrives::Write(drives.Src() / name, "x");
-  std::vector<std::string> args = Args({"exec", "--real", "MOVE S:\\*.TXT D:\\"});
-  std::vector<char*> argv = ArgvOf(args);
-  ChildEnvironment env;
   int out_pipe[2];
   ASSERT_EQ(::pipe(out_pipe), 0);
   ::close(out_pipe[0]);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(null_fd, STDERR_FILENO);
-    ::execve(argv[0], argv.data(), env.Get());
-    ::_exit(127);
-  }
+  const pid_t pid = StartCli(Args({"exec", "--real", "MOVE S:\\*.TXT D:\\"}), {.out = out_pipe[1]});
   ::close(out_pipe[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
 
-  EXPECT_EQ(ExitCodeOf(status), 1);
+  EXPECT_EQ(WaitForCli(pid), 1);
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"dst", "<dir>"},
                                                         {"src", "<dir>"},
                                                         {"src/A.TXT", "x"},

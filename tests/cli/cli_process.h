@@ -3,7 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +68,60 @@ inline std::string ReadWhole(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// How a child is started: where its standard streams go and what it runs under.
+struct ChildSetup {
+  int in = -1;   // stdin; -1 is /dev/null
+  int out = -1;  // stdout; -1 is /dev/null
+  int err = -1;  // stderr; -1 is /dev/null
+  // The parent's ends of pipes: a child that kept a pipe's write end open would keep its
+  // reader from ever seeing the end of the data.
+  std::vector<int> close_in_child = {};
+  const std::filesystem::path* cwd = nullptr;  // the working folder; this one when null
+  rlim_t address_space = 0;                    // a limit of the child's address space; 0 none
+  // When set, the child runs on a new pseudo-terminal (its stdin, stdout and stderr; of the
+  // streams above only a given stdout is used) and this receives the terminal's master side.
+  int* terminal = nullptr;
+};
+
+// Starts sumbra-cli with the arguments and returns its pid. Everything the child needs is
+// built before the fork, so the child only redirects and calls exec.
+inline pid_t StartCli(std::vector<std::string> args, const ChildSetup& setup = {}) {
+  std::vector<char*> argv = ArgvOf(args);
+  ChildEnvironment env;
+  const pid_t pid =
+      setup.terminal ? ::forkpty(setup.terminal, nullptr, nullptr, nullptr) : ::fork();
+  if (pid == 0) {
+    if (setup.cwd && ::chdir(setup.cwd->c_str()) != 0) ::_exit(126);
+    if (!setup.terminal) {
+      const int null_fd = ::open("/dev/null", O_RDWR);
+      ::dup2(setup.in >= 0 ? setup.in : null_fd, STDIN_FILENO);
+      ::dup2(setup.out >= 0 ? setup.out : null_fd, STDOUT_FILENO);
+      ::dup2(setup.err >= 0 ? setup.err : null_fd, STDERR_FILENO);
+    } else if (setup.out >= 0) {
+      ::dup2(setup.out, STDOUT_FILENO);
+    }
+    for (int fd : setup.close_in_child) ::close(fd);
+    if (setup.address_space != 0) {
+      const rlimit limit{setup.address_space, setup.address_space};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    // The alarm outlives the exec: a run that hangs is killed and fails its test, instead of
+    // stopping the whole suite.
+    ::alarm(60);
+    ::execve(argv[0], argv.data(), env.Get());
+    ::_exit(127);
+  }
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return pid;
+}
+
+// Waits for a child StartCli started; its exit code, or -1 when it did not exit normally.
+inline int WaitForCli(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return ExitCodeOf(status);
+}
+
 // Runs sumbra-cli with the arguments; stdin is /dev/null, or a pipe that carries stdin_text
 // when one is given; the working folder is this one, or cwd when given. stdout and stderr go
 // to files so that nothing blocks.
@@ -78,24 +134,9 @@ inline CliRun RunCli(std::vector<std::string> args, const std::string* stdin_tex
   int in_pipe[2] = {-1, -1};
   if (stdin_text && ::pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
 
-  std::vector<char*> argv = ArgvOf(args);
-  ChildEnvironment env;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (cwd && ::chdir(cwd->c_str()) != 0) ::_exit(126);
-    int in_fd = stdin_text ? in_pipe[0] : ::open("/dev/null", O_RDONLY);
-    ::dup2(in_fd, STDIN_FILENO);
-    ::dup2(out_fd, STDOUT_FILENO);
-    ::dup2(err_fd, STDERR_FILENO);
-    if (stdin_text) {
-      ::close(in_pipe[1]);
-    }
-    // The alarm outlives the exec: a run that hangs is killed and fails its test, instead of
-    // stopping the whole suite.
-    ::alarm(60);
-    ::execve(argv[0], argv.data(), env.Get());
-    ::_exit(127);
-  }
+  ChildSetup setup{.in = in_pipe[0], .out = out_fd, .err = err_fd, .cwd = cwd};
+  if (stdin_text) setup.close_in_child = {in_pipe[1]};
+  const pid_t pid = StartCli(std::move(args), setup);
   if (stdin_text) {
     ::close(in_pipe[0]);
     std::string_view rest(*stdin_text);
@@ -106,12 +147,10 @@ inline CliRun RunCli(std::vector<std::string> args, const std::string* stdin_tex
     }
     ::close(in_pipe[1]);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  CliRun run;
+  run.exit_code = WaitForCli(pid);
   ::close(out_fd);
   ::close(err_fd);
-  CliRun run;
-  run.exit_code = ExitCodeOf(status);
   run.out = ReadWhole(out_name);
   run.err = ReadWhole(err_name);
   std::filesystem::remove(out_name);

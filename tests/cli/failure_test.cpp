@@ -49,23 +49,30 @@ TEST_P(FailureReasonTest, FollowsTheMessageOnTheNextLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailureReasonTest,
-    ::testing::Values(FailureCase{"ReadOnlyDestination",
-                                  [](TempDrives& d) {
-                                    TempDrives::Write(d.Dst() / "A.TXT", "old", kMarch4);
-                                    ::chmod((d.Dst() / "A.TXT").c_str(), 0444);
-                                  },
-                                  "COPY S:\\A.TXT D:\\", "D:\\A.TXTのコピーは失敗しました",
-                                  "  コピーできませんでした: 書き込みが禁止されています"},
-                      FailureCase{"SameFile", [](TempDrives&) {}, "COPY S:\\A.TXT S:\\",
-                                  "S:\\A.TXTのコピーは失敗しました",
-                                  "  コピーできませんでした: 同じファイルです"},
-                      FailureCase{"DestinationLink",
-                                  [](TempDrives& d) {
-                                    TempDrives::Write(d.Root() / "victim.txt", "root only");
-                                    fs::create_symlink(d.Root() / "victim.txt", d.Dst() / "A.TXT");
-                                  },
-                                  "COPY S:\\A.TXT D:\\", "D:\\A.TXTのコピーは失敗しました",
-                                  "  コピーできませんでした: 書き込み先がシンボリックリンクです"}),
+    ::testing::Values(
+        FailureCase{.name = "ReadOnlyDestination",
+                    .prepare =
+                        [](TempDrives& d) {
+                          TempDrives::Write(d.Dst() / "A.TXT", "old", kMarch4);
+                          ::chmod((d.Dst() / "A.TXT").c_str(), 0444);
+                        },
+                    .line = "COPY S:\\A.TXT D:\\",
+                    .message = "D:\\A.TXTのコピーは失敗しました",
+                    .reason = "  コピーできませんでした: 書き込みが禁止されています"},
+        FailureCase{.name = "SameFile",
+                    .prepare = [](TempDrives&) {},
+                    .line = "COPY S:\\A.TXT S:\\",
+                    .message = "S:\\A.TXTのコピーは失敗しました",
+                    .reason = "  コピーできませんでした: 同じファイルです"},
+        FailureCase{.name = "DestinationLink",
+                    .prepare =
+                        [](TempDrives& d) {
+                          TempDrives::Write(d.Root() / "victim.txt", "root only");
+                          fs::create_symlink(d.Root() / "victim.txt", d.Dst() / "A.TXT");
+                        },
+                    .line = "COPY S:\\A.TXT D:\\",
+                    .message = "D:\\A.TXTのコピーは失敗しました",
+                    .reason = "  コピーできませんでした: 書き込み先がシンボリックリンクです"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, AFullDiskSaysSo) {
@@ -113,18 +120,7 @@ TEST_F(CliTest, ASecondInterruptAbandonsTheFileInHand) {
 
   char err_name[] = "/tmp/sumbra-cli-err-XXXXXX";
   int err_fd = ::mkstemp(err_name);
-  std::vector<std::string> args = Args({"exec", "--real", "COPY S:\\BIG.DAT D:\\"});
-  std::vector<char*> argv = ArgvOf(args);
-  ChildEnvironment env;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(null_fd, STDOUT_FILENO);
-    ::dup2(err_fd, STDERR_FILENO);
-    ::execve(argv[0], argv.data(), env.Get());
-    ::_exit(127);
-  }
+  const pid_t pid = StartCli(Args({"exec", "--real", "COPY S:\\BIG.DAT D:\\"}), {.err = err_fd});
   ::close(err_fd);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!WritesInto(pid, drives.Dst()) && std::chrono::steady_clock::now() < deadline) {
@@ -134,12 +130,11 @@ TEST_F(CliTest, ASecondInterruptAbandonsTheFileInHand) {
   // Apart, so the kernel does not merge the second into the first while it is pending.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ::kill(pid, SIGINT);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int exit_code = WaitForCli(pid);
   const std::string err = ReadWhole(err_name);
   fs::remove(err_name);
 
-  EXPECT_EQ(ExitCodeOf(status), 1) << err;
+  EXPECT_EQ(exit_code, 1) << err;
   EXPECT_EQ(fs::file_size(drives.Dst() / "BIG.DAT"), old.size());
   EXPECT_EQ(TempDrives::Read(drives.Dst() / "BIG.DAT").substr(0, 64), old);
   EXPECT_EQ(TempDrives::MTime(drives.Dst() / "BIG.DAT"), kMarch4);

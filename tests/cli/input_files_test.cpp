@@ -91,27 +91,11 @@ TEST_F(CliTest, ScriptOfExactly64MiBIsTaken) {
 CliRun RunWithMemoryLimit(std::vector<std::string> args, rlim_t bytes) {
   const fs::path err_file =
       fs::temp_directory_path() / ("sumbra-cli-err-" + std::to_string(::getpid()));
-  std::vector<char*> argv = ArgvOf(args);
-  ChildEnvironment env;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null_fd = ::open("/dev/null", O_RDWR);
-    int err_fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(null_fd, STDOUT_FILENO);
-    ::dup2(err_fd, STDERR_FILENO);
-    struct rlimit limit {
-      bytes, bytes
-    };
-    ::setrlimit(RLIMIT_AS, &limit);
-    ::alarm(60);
-    ::execve(argv[0], argv.data(), env.Get());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int err_fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t pid = StartCli(std::move(args), {.err = err_fd, .address_space = bytes});
+  ::close(err_fd);
   CliRun run;
-  run.exit_code = ExitCodeOf(status);
+  run.exit_code = WaitForCli(pid);
   run.err = ReadWhole(err_file);
   fs::remove(err_file);
   return run;

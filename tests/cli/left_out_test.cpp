@@ -71,51 +71,61 @@ TEST_P(ExitCodeTest, ZeroOnlyWhenEveryEntryReachedItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ExitCodeTest,
-    ::testing::Values(
-        ExitCase{"CopyOfTwins",
-                 Setup::kFileTwins,
-                 {"exec", "--real", "COPY S:\\*.* D:\\"},
-                 3,
-                 "残します: S:\\a.txt"},
-        ExitCase{
-            "ReplaceOfTwins", Setup::kFileTwins, {"exec", "--real", "REPLACE S:\\*.* D:\\"}, 0, ""},
-        ExitCase{"AddOfTwins",
-                 Setup::kFileTwins,
-                 {"exec", "--real", "ADD S:\\*.* D:\\"},
-                 3,
-                 "残します: S:\\a.txt"},
-        ExitCase{"MoveOfTwins",
-                 Setup::kFileTwins,
-                 {"exec", "--real", "MOVE S:\\*.* D:\\"},
-                 3,
-                 "残します: S:\\a.txt"},
-        ExitCase{"XcopyOfTwins",
-                 Setup::kFileTwins,
-                 {"exec", "--real", "XCOPY S:\\ D:\\"},
-                 3,
-                 "残します: S:\\a.txt"},
-        ExitCase{"MoveOfOneTwinByName",
-                 Setup::kFileTwins,
-                 {"exec", "--real", "MOVE S:\\A.TXT D:\\"},
-                 0,
-                 ""},
-        ExitCase{"DeleteOfTwins", Setup::kFileTwins, {"exec", "--virtual", "DEL S:\\*.*"}, 0, ""},
-        ExitCase{"XcopyOfFolderTwins",
-                 Setup::kFolderTwins,
-                 {"exec", "--real", "XCOPY S:\\ D:\\"},
-                 3,
-                 "中身ごと残します: S:\\docs"},
-        ExitCase{"CopyPastAFifo",
-                 Setup::kSourceFifo,
-                 {"exec", "--real", "COPY S:\\*.* D:\\"},
-                 3,
-                 "/PIPE"},
-        ExitCase{"ListingPastAFifo", Setup::kSourceFifo, {"list", "S:\\"}, 3, "/PIPE"},
-        ExitCase{"AddBesideADestinationFifo",
-                 Setup::kDestinationFifo,
-                 {"exec", "--real", "ADD S:\\*.* D:\\"},
-                 0,
-                 ""}),
+    ::testing::Values(ExitCase{.label = "CopyOfTwins",
+                               .setup = Setup::kFileTwins,
+                               .args = {"exec", "--real", "COPY S:\\*.* D:\\"},
+                               .exit_code = 3,
+                               .named_on_stderr = "残します: S:\\a.txt"},
+                      ExitCase{.label = "ReplaceOfTwins",
+                               .setup = Setup::kFileTwins,
+                               .args = {"exec", "--real", "REPLACE S:\\*.* D:\\"},
+                               .exit_code = 0,
+                               .named_on_stderr = ""},
+                      ExitCase{.label = "AddOfTwins",
+                               .setup = Setup::kFileTwins,
+                               .args = {"exec", "--real", "ADD S:\\*.* D:\\"},
+                               .exit_code = 3,
+                               .named_on_stderr = "残します: S:\\a.txt"},
+                      ExitCase{.label = "MoveOfTwins",
+                               .setup = Setup::kFileTwins,
+                               .args = {"exec", "--real", "MOVE S:\\*.* D:\\"},
+                               .exit_code = 3,
+                               .named_on_stderr = "残します: S:\\a.txt"},
+                      ExitCase{.label = "XcopyOfTwins",
+                               .setup = Setup::kFileTwins,
+                               .args = {"exec", "--real", "XCOPY S:\\ D:\\"},
+                               .exit_code = 3,
+                               .named_on_stderr = "残します: S:\\a.txt"},
+                      ExitCase{.label = "MoveOfOneTwinByName",
+                               .setup = Setup::kFileTwins,
+                               .args = {"exec", "--real", "MOVE S:\\A.TXT D:\\"},
+                               .exit_code = 0,
+                               .named_on_stderr = ""},
+                      ExitCase{.label = "DeleteOfTwins",
+                               .setup = Setup::kFileTwins,
+                               .args = {"exec", "--virtual", "DEL S:\\*.*"},
+                               .exit_code = 0,
+                               .named_on_stderr = ""},
+                      ExitCase{.label = "XcopyOfFolderTwins",
+                               .setup = Setup::kFolderTwins,
+                               .args = {"exec", "--real", "XCOPY S:\\ D:\\"},
+                               .exit_code = 3,
+                               .named_on_stderr = "中身ごと残します: S:\\docs"},
+                      ExitCase{.label = "CopyPastAFifo",
+                               .setup = Setup::kSourceFifo,
+                               .args = {"exec", "--real", "COPY S:\\*.* D:\\"},
+                               .exit_code = 3,
+                               .named_on_stderr = "/PIPE"},
+                      ExitCase{.label = "ListingPastAFifo",
+                               .setup = Setup::kSourceFifo,
+                               .args = {"list", "S:\\"},
+                               .exit_code = 3,
+                               .named_on_stderr = "/PIPE"},
+                      ExitCase{.label = "AddBesideADestinationFifo",
+                               .setup = Setup::kDestinationFifo,
+                               .args = {"exec", "--real", "ADD S:\\*.* D:\\"},
+                               .exit_code = 0,
+                               .named_on_stderr = ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CliTest, UnreadableSourceFolderStopsTheRun) {
@@ -154,22 +164,11 @@ TEST_P(ScanInterruptTest, StopsTheScanAndTheScript) {
     std::snprintf(name, sizeof name, "T%02d/F%05d", i % 40, i);
     std::filesystem::create_directories(drives.Src() / name);
   }
-  std::vector<std::string> args =
-      Args({"exec", "--real", "--format", "tsv", "XCOPY S:\\ D:\\", "MD D:\\AFTER"});
-  std::vector<char*> argv = ArgvOf(args);
-  ChildEnvironment env;
   int out_pipe[2];
   ASSERT_EQ(::pipe(out_pipe), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(null_fd, STDERR_FILENO);
-    ::close(out_pipe[0]);
-    ::execve(argv[0], argv.data(), env.Get());
-    ::_exit(127);
-  }
+  const pid_t pid =
+      StartCli(Args({"exec", "--real", "--format", "tsv", "XCOPY S:\\ D:\\", "MD D:\\AFTER"}),
+               {.out = out_pipe[1], .close_in_child = {out_pipe[0]}});
   ::close(out_pipe[1]);
   // The XCOPY line's row comes out at the scan's first turn: the scan is under way.
   std::string out;
@@ -182,10 +181,8 @@ TEST_P(ScanInterruptTest, StopsTheScanAndTheScript) {
   char buffer[4096];
   for (ssize_t n; (n = ::read(out_pipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
   ::close(out_pipe[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
 
-  EXPECT_EQ(ExitCodeOf(status), 1) << out;
+  EXPECT_EQ(WaitForCli(pid), 1) << out;
   EXPECT_EQ(out.rfind("<XCOPY S:\\ D:\\>", 0), 0u) << out;
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "AFTER"));
   EXPECT_NE(out.find("1行目:(XCOPY S:\\ D:\\で実行を中止しました"), std::string::npos) << out;

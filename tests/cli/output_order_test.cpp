@@ -9,22 +9,11 @@ namespace {
 
 // sumbra-cli with stdout and stderr into one file, as "> log 2>&1" does.
 std::string MergedLog(std::vector<std::string> args, const std::filesystem::path& log) {
-  std::vector<char*> argv = ArgvOf(args);
-  ChildEnvironment env;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null_fd = ::open("/dev/null", O_RDONLY);
-    int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (null_fd < 0 || log_fd < 0) ::_exit(126);
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(log_fd, STDOUT_FILENO);
-    ::dup2(log_fd, STDERR_FILENO);
-    ::alarm(60);
-    ::execve(argv[0], argv.data(), env.Get());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (log_fd < 0) throw std::runtime_error("cannot make " + log.string());
+  const pid_t pid = StartCli(std::move(args), {.out = log_fd, .err = log_fd});
+  ::close(log_fd);
+  WaitForCli(pid);
   return ReadWhole(log);
 }
 

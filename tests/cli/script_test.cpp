@@ -6,6 +6,7 @@
 
 #include "cli/cli_fixture.h"
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::testing {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(CliTest, ShiftJisScriptFileWithCrLfAndAJapaneseFolder) {
   // lower-case g to a byte-wise upper-casing.
   TempDrives::Write(drives.Src() / "表示" / "memo.txt", "memo", kMarch4);
   std::filesystem::create_directories(drives.Dst() / "ソフト");
-  const std::string script = sjis::Cp932(
+  const std::string script = ToCp932(
       "rem 表示フォルダーをソフトへ\r\n"
       "cd s:\\表示\r\n"
       "copy [S:\\表示] D:\\ソフト\r\n");
@@ -135,22 +136,32 @@ TEST_P(ReadOnlyAnswerTest, AnswerFromTheCommandLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ReadOnlyAnswerTest,
-    ::testing::Values(
-        AnswerCase{
-            "Yes", {"--answer", "yes"}, 0, "new", "1 個 3 ﾊﾞｲﾄのファイルをコピーしました\t\t\t"},
-        AnswerCase{
-            "All", {"--answer", "all"}, 0, "new", "1 個 3 ﾊﾞｲﾄのファイルをコピーしました\t\t\t"},
-        AnswerCase{"No", {"--answer", "no"}, 0, "old", "コピーしたファイルはありません\t\t\t"},
-        AnswerCase{"Cancel",
-                   {"--answer", "cancel"},
-                   1,
-                   "old",
-                   "1行目:(COPY S:\\B.TXT D:\\で実行を中止しました\t\t\t"},
-        AnswerCase{"CancelByDefault",
-                   {},
-                   1,
-                   "old",
-                   "1行目:(COPY S:\\B.TXT D:\\で実行を中止しました\t\t\t"}),
+    ::testing::Values(AnswerCase{.name = "Yes",
+                                 .answer_args = {"--answer", "yes"},
+                                 .exit_code = 0,
+                                 .content_after = "new",
+                                 .summary = "1 個 3 ﾊﾞｲﾄのファイルをコピーしました\t\t\t"},
+                      AnswerCase{.name = "All",
+                                 .answer_args = {"--answer", "all"},
+                                 .exit_code = 0,
+                                 .content_after = "new",
+                                 .summary = "1 個 3 ﾊﾞｲﾄのファイルをコピーしました\t\t\t"},
+                      AnswerCase{.name = "No",
+                                 .answer_args = {"--answer", "no"},
+                                 .exit_code = 0,
+                                 .content_after = "old",
+                                 .summary = "コピーしたファイルはありません\t\t\t"},
+                      AnswerCase{.name = "Cancel",
+                                 .answer_args = {"--answer", "cancel"},
+                                 .exit_code = 1,
+                                 .content_after = "old",
+                                 .summary = "1行目:(COPY S:\\B.TXT D:\\で実行を中止しました\t\t\t"},
+                      AnswerCase{
+                          .name = "CancelByDefault",
+                          .answer_args = {},
+                          .exit_code = 1,
+                          .content_after = "old",
+                          .summary = "1行目:(COPY S:\\B.TXT D:\\で実行を中止しました\t\t\t"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 struct DryRunCase {

@@ -23,18 +23,13 @@ class TerminalRun {
  public:
   explicit TerminalRun(std::vector<std::string> args,
                        const std::filesystem::path* stdout_file = nullptr) {
-    std::vector<char*> argv = ArgvOf(args);
-    ChildEnvironment env;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      if (stdout_file) {
-        int out_fd = ::open(stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out_fd < 0 || ::dup2(out_fd, STDOUT_FILENO) < 0) ::_exit(126);
-      }
-      ::execve(argv[0], argv.data(), env.Get());
-      ::_exit(127);
+    int out_fd = -1;
+    if (stdout_file) {
+      out_fd = ::open(stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out_fd < 0) throw std::runtime_error("cannot make " + stdout_file->string());
     }
-    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    pid_ = StartCli(std::move(args), {.out = out_fd, .terminal = &master_});
+    if (out_fd >= 0) ::close(out_fd);
   }
   ~TerminalRun() {
     if (pid_ > 0) {
@@ -60,10 +55,9 @@ class TerminalRun {
   int Finish() {
     while (ReadSome()) {
     }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const int exit_code = WaitForCli(pid_);
     pid_ = -1;
-    return ExitCodeOf(status);
+    return exit_code;
   }
   const std::string& Shown() const { return shown_; }
 

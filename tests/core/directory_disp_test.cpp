@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
 namespace sumbra {
 namespace {
+
+using testing::ToCp932;
 
 using testing::TempDrives;
 
@@ -36,17 +40,19 @@ class DirectoryDispTest : public ::testing::Test {
   // Column 0 of rows 1 to ResultRow - 1: the listed paths in table order.
   std::vector<std::string> ListedPaths() const {
     std::vector<std::string> paths;
-    for (int row = 1; row < s.state.ResultRow; ++row) paths.push_back(s.results.Cell(0, row));
+    for (int row = 1; row < s.state.ResultRow; ++row)
+      paths.push_back(s.results.Cell(kNameColumn, row));
     return paths;
   }
-  std::string Summary() const { return s.results.Cell(0, s.state.ResultRow); }
-  static std::string Count(int files) { return std::to_string(files) + sjis::Cp932(" 個 "); }
+  std::string Summary() const { return s.results.Cell(kNameColumn, s.state.ResultRow); }
+  static std::string Count(int files) { return std::to_string(files) + ToCp932(" 個 "); }
   static std::string SummaryOf(int files, const std::string& bytes) {
-    return Count(files) + bytes + sjis::Cp932(" ﾊﾞｲﾄのファイルがあります");
+    return Count(files) + bytes + ToCp932(" ﾊﾞｲﾄのファイルがあります");
   }
 
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s{fs, host};
   // Times the table was handed over to be shown (the results window came up).
@@ -60,9 +66,9 @@ TEST_F(DirectoryDispTest, OneFileGivesOneRowAndTheSummaryBelowIt) {
   DirectoryDisp(s, "S:\\");
 
   ASSERT_EQ(ListedPaths(), std::vector<std::string>{"S:\\ONE.TXT"});
-  EXPECT_EQ(s.results.Cell(1, 1), "97-11-03 09:05");
-  EXPECT_EQ(s.results.Cell(2, 1), "-----------5");
-  EXPECT_EQ(s.results.Cell(3, 1), "   ");
+  EXPECT_EQ(s.results.Cell(kDateColumn, 1), "97-11-03 09:05");
+  EXPECT_EQ(s.results.Cell(kSizeColumn, 1), "-----------5");
+  EXPECT_EQ(s.results.Cell(kAttrColumn, 1), "   ");
   EXPECT_EQ(s.state.ResultRow, 2) << "the summary row is not counted";
   EXPECT_EQ(Summary(), SummaryOf(1, "5"));
   EXPECT_EQ(s.results.RowCount(), 4);
@@ -88,14 +94,14 @@ TEST_F(DirectoryDispTest, NothingFoundLeavesTheSummaryInRowOne) {
     SCOPED_TRACE(folder);
     DirectoryDisp(s, folder);
     EXPECT_EQ(s.state.ResultRow, 1);
-    EXPECT_EQ(s.results.Cell(0, 1), SummaryOf(0, "0"));
+    EXPECT_EQ(s.results.Cell(kNameColumn, 1), SummaryOf(0, "0"));
     EXPECT_EQ(s.results.RowCount(), 3);
   }
   // The next clear leaves that row to be written over.
   ClearResults(s);
-  EXPECT_NE(s.results.Cell(0, 1), "");
+  EXPECT_NE(s.results.Cell(kNameColumn, 1), "");
   AddResultLine(s, "next");
-  EXPECT_EQ(s.results.Cell(0, 1), "next");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 1), "next");
 }
 
 TEST_F(DirectoryDispTest, ALongerListingLeavesNothingBehindAShorterOne) {
@@ -107,7 +113,7 @@ TEST_F(DirectoryDispTest, ALongerListingLeavesNothingBehindAShorterOne) {
   DirectoryDisp(s, "S:\\FEW");
 
   EXPECT_EQ(ListedPaths(), std::vector<std::string>{"S:\\FEW\\Z"});
-  EXPECT_EQ(s.results.Cell(0, 2), SummaryOf(1, "1"));
+  EXPECT_EQ(s.results.Cell(kNameColumn, 2), SummaryOf(1, "1"));
   for (int row = 3; row <= 6; ++row) {
     for (int column = 0; column < ResultTable::kColumns; ++column) {
       EXPECT_EQ(s.results.Cell(column, row), "") << "row " << row;
@@ -127,11 +133,11 @@ TEST_F(DirectoryDispTest, FolderTextIsUpperCasedAndGetsOneBackslash) {
   // The trail byte of ヂ is 'a' (0x83 0x61) and stays as it is.
   DirectoryDisp(s, "d:\\data");
   EXPECT_EQ(ListedPaths(),
-            (std::vector<std::string>{"D:\\DATA\\A.TXT", sjis::Cp932("D:\\DATA\\ヂA.TXT")}));
+            (std::vector<std::string>{"D:\\DATA\\A.TXT", ToCp932("D:\\DATA\\ヂA.TXT")}));
 
   // 表 ends in the byte 0x5C: the folder still needs its own backslash.
-  DirectoryDisp(s, sjis::Cp932("S:\\一覧表"));
-  EXPECT_EQ(ListedPaths(), (std::vector<std::string>{sjis::Cp932("S:\\一覧表\\X.TXT")}));
+  DirectoryDisp(s, ToCp932("S:\\一覧表"));
+  EXPECT_EQ(ListedPaths(), (std::vector<std::string>{ToCp932("S:\\一覧表\\X.TXT")}));
 }
 
 TEST_F(DirectoryDispTest, DestinationListingUsesTheSourceMask) {
@@ -147,11 +153,11 @@ TEST_F(DirectoryDispTest, DestinationListingUsesTheSourceMask) {
 
 TEST_F(DirectoryDispTest, LeavesStatusLinesAndRecentListAlone) {
   TempDrives::Write(drives.Src() / "a.txt", "x");
-  s.status.Set(6, StatusColor::Done, "done");
+  s.status.Set(kPassLine, StatusColor::Done, "done");
   AddRecent(s, "recent");
   DirectoryDisp(s, "S:\\");
-  EXPECT_EQ(s.status.Label(6).Text, "done");
-  EXPECT_EQ(s.status.Label(6).Color, StatusColor::Done);
+  EXPECT_EQ(s.status.Label(kPassLine).Text, "done");
+  EXPECT_EQ(s.status.Label(kPassLine).Color, StatusColor::Done);
   EXPECT_EQ(s.recent.Lines(), std::vector<std::string>{"recent"});
 }
 
@@ -185,13 +191,13 @@ TEST_P(ListingSort, OrdersByTheChosenText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, ListingSort,
-    ::testing::Values(SortCase{0, {"A.TXT", "B.TXT", "C.TXT"}},
+    ::testing::Values(SortCase{kSortByName, {"A.TXT", "B.TXT", "C.TXT"}},
                       // Two-digit years: 00- sorts before 98- and 99-.
-                      SortCase{1, {"A.TXT", "C.TXT", "B.TXT"}},
+                      SortCase{kSortByDate, {"A.TXT", "C.TXT", "B.TXT"}},
                       // Dashes sort below digits, so sizes come in numeric order.
-                      SortCase{2, {"A.TXT", "B.TXT", "C.TXT"}},
+                      SortCase{kSortBySize, {"A.TXT", "B.TXT", "C.TXT"}},
                       // "   " < "  R" < " H ".
-                      SortCase{3, {"B.TXT", "A.TXT", "C.TXT"}},
+                      SortCase{kSortByAttr, {"B.TXT", "A.TXT", "C.TXT"}},
                       // Values only a hand-edited settings file gives list by name.
                       SortCase{4, {"A.TXT", "B.TXT", "C.TXT"}},
                       SortCase{-1, {"A.TXT", "B.TXT", "C.TXT"}},
@@ -207,17 +213,17 @@ TEST_F(DirectoryDispTest, TiesKeepTheSearchOrder) {
     TempDrives::Write(drives.Src() / name, is_large ? "xx" : "x", kNoon + (i % 7) * 5);
     (is_large ? large : small).push_back(std::string("S:\\") + name);
   }
-  s.state.SortOrder = 0;
+  s.state.SortOrder = kSortByName;
   DirectoryDisp(s, "S:\\");
   const std::vector<std::string> search_order = ListedPaths();
   ASSERT_EQ(search_order.size(), 40u);
 
   // Every file is of the same minute: date order is the search order.
-  s.state.SortOrder = 1;
+  s.state.SortOrder = kSortByDate;
   DirectoryDisp(s, "S:\\");
   EXPECT_EQ(ListedPaths(), search_order);
 
-  s.state.SortOrder = 2;
+  s.state.SortOrder = kSortBySize;
   DirectoryDisp(s, "S:\\");
   std::vector<std::string> expected = small;
   expected.insert(expected.end(), large.begin(), large.end());
@@ -255,13 +261,15 @@ TEST_P(ListingMask, ListsExactlyWhatTheSearchReturns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, ListingMask,
-    ::testing::Values(MaskCase{0, {"N.TXT", "R.TXT"}}, MaskCase{1, {"N.TXT", "R.TXT"}},
-                      MaskCase{32, {"N.TXT", "R.TXT"}},
-                      MaskCase{2 | 32, {"H.TXT", "N.TXT", "R.TXT"}},
-                      MaskCase{4 | 32, {"N.TXT", "R.TXT", "S.TXT"}},
-                      MaskCase{2 | 4 | 32, {"H.TXT", "HS.TXT", "N.TXT", "R.TXT", "S.TXT"}},
-                      MaskCase{16 | 32, {"N.TXT", "R.TXT", "SUB"}},
-                      MaskCase{63, {"H.TXT", "HS.TXT", "N.TXT", "R.TXT", "S.TXT", "SUB"}}));
+    ::testing::Values(
+        MaskCase{0, {"N.TXT", "R.TXT"}}, MaskCase{1, {"N.TXT", "R.TXT"}},
+        MaskCase{32, {"N.TXT", "R.TXT"}},
+        MaskCase{platform::kAttrHidden | platform::kAttrArchive, {"H.TXT", "N.TXT", "R.TXT"}},
+        MaskCase{platform::kAttrSystem | platform::kAttrArchive, {"N.TXT", "R.TXT", "S.TXT"}},
+        MaskCase{platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive,
+                 {"H.TXT", "HS.TXT", "N.TXT", "R.TXT", "S.TXT"}},
+        MaskCase{platform::kAttrDirectory | platform::kAttrArchive, {"N.TXT", "R.TXT", "SUB"}},
+        MaskCase{63, {"H.TXT", "HS.TXT", "N.TXT", "R.TXT", "S.TXT", "SUB"}}));
 
 }  // namespace
 }  // namespace sumbra

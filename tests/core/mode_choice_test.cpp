@@ -2,18 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
 namespace sumbra {
 namespace {
 
+using testing::ToCp932;
+
 class ModeChoiceTest : public ::testing::Test {
  protected:
   testing::TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s{fs, host};
 };
@@ -50,7 +54,7 @@ TEST_P(ModeTable, SetsTheFlagsAndName) {
 
     ModeChoice(s, row.index);
 
-    EXPECT_EQ(st.OpName, sjis::Cp932(row.op_name));
+    EXPECT_EQ(st.OpName, ToCp932(row.op_name));
     EXPECT_EQ(st.CheckDes, row.check_des);
     const bool newer_expected =
         row.newer_only == Newer::Unchanged ? newer_before : row.newer_only == Newer::On;
@@ -63,19 +67,81 @@ TEST_P(ModeTable, SetsTheFlagsAndName) {
   EXPECT_TRUE(host.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ModeTable,
-    ::testing::Values(
-        ModeRow{0, "置換(更新)", true, Newer::On, false, false, false, false},
-        ModeRow{1, "置換(追加)", true, Newer::Off, false, false, false, false},
-        ModeRow{2, "コピー", false, Newer::Unchanged, true, false, false, false},
-        ModeRow{3, "コピー", false, Newer::Unchanged, true, true, false, false},
-        ModeRow{4, "移動", false, Newer::Unchanged, false, false, true, false},
-        ModeRow{5, "削除", false, Newer::Unchanged, false, false, false, true},
-        // The mode buttons give -1 with no item selected; anything outside 0 to 5 is mode 0.
-        ModeRow{-1, "置換(更新)", true, Newer::On, false, false, false, false},
-        ModeRow{6, "置換(更新)", true, Newer::On, false, false, false, false},
-        ModeRow{1000, "置換(更新)", true, Newer::On, false, false, false, false}));
+INSTANTIATE_TEST_SUITE_P(Modes, ModeTable,
+                         ::testing::Values(ModeRow{.index = 0,
+                                                   .op_name = "置換(更新)",
+                                                   .check_des = true,
+                                                   .newer_only = Newer::On,
+                                                   .copy_step = false,
+                                                   .with_sub_dirs = false,
+                                                   .move_mode = false,
+                                                   .delete_step = false},
+                                           ModeRow{.index = 1,
+                                                   .op_name = "置換(追加)",
+                                                   .check_des = true,
+                                                   .newer_only = Newer::Off,
+                                                   .copy_step = false,
+                                                   .with_sub_dirs = false,
+                                                   .move_mode = false,
+                                                   .delete_step = false},
+                                           ModeRow{.index = 2,
+                                                   .op_name = "コピー",
+                                                   .check_des = false,
+                                                   .newer_only = Newer::Unchanged,
+                                                   .copy_step = true,
+                                                   .with_sub_dirs = false,
+                                                   .move_mode = false,
+                                                   .delete_step = false},
+                                           ModeRow{.index = 3,
+                                                   .op_name = "コピー",
+                                                   .check_des = false,
+                                                   .newer_only = Newer::Unchanged,
+                                                   .copy_step = true,
+                                                   .with_sub_dirs = true,
+                                                   .move_mode = false,
+                                                   .delete_step = false},
+                                           ModeRow{.index = 4,
+                                                   .op_name = "移動",
+                                                   .check_des = false,
+                                                   .newer_only = Newer::Unchanged,
+                                                   .copy_step = false,
+                                                   .with_sub_dirs = false,
+                                                   .move_mode = true,
+                                                   .delete_step = false},
+                                           ModeRow{.index = 5,
+                                                   .op_name = "削除",
+                                                   .check_des = false,
+                                                   .newer_only = Newer::Unchanged,
+                                                   .copy_step = false,
+                                                   .with_sub_dirs = false,
+                                                   .move_mode = false,
+                                                   .delete_step = true},
+                                           // The mode buttons give -1 with no item selected;
+                                           // anything outside 0 to 5 is mode 0.
+                                           ModeRow{.index = -1,
+                                                   .op_name = "置換(更新)",
+                                                   .check_des = true,
+                                                   .newer_only = Newer::On,
+                                                   .copy_step = false,
+                                                   .with_sub_dirs = false,
+                                                   .move_mode = false,
+                                                   .delete_step = false},
+                                           ModeRow{.index = 6,
+                                                   .op_name = "置換(更新)",
+                                                   .check_des = true,
+                                                   .newer_only = Newer::On,
+                                                   .copy_step = false,
+                                                   .with_sub_dirs = false,
+                                                   .move_mode = false,
+                                                   .delete_step = false},
+                                           ModeRow{.index = 1000,
+                                                   .op_name = "置換(更新)",
+                                                   .check_des = true,
+                                                   .newer_only = Newer::On,
+                                                   .copy_step = false,
+                                                   .with_sub_dirs = false,
+                                                   .move_mode = false,
+                                                   .delete_step = false}));
 
 TEST_F(ModeChoiceTest, NewerOnlyIsLeftAloneByModesTwoToFive) {
   ModeChoice(s, 1);
@@ -113,7 +179,7 @@ TEST_P(DeleteNotice, ShownOnlyInARealInteractiveRun) {
   EXPECT_TRUE(s.state.DeleteStep);
   if (c.notice_shown) {
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].text, sjis::Cp932("削除実行します"));
+    EXPECT_EQ(host.boxes[0].text, ToCp932("削除実行します"));
     EXPECT_EQ(host.boxes[0].style, BoxStyle::Confirmation);
     EXPECT_EQ(host.boxes[0].buttons, BoxButtons::Ok);
   } else {

@@ -4,18 +4,22 @@
 
 #include <cstdint>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
 namespace sumbra {
 namespace {
 
+using testing::ToCp932;
+
 class ResultLogTest : public ::testing::Test {
  protected:
   testing::TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   testing::TestHost host;
   Session s{fs, host};
   // Times the table was handed over to be shown (the results window came up).
@@ -61,31 +65,98 @@ const std::int32_t kSomeTime = Packed(1997, 11, 3, 9, 5, 40);
 
 INSTANTIATE_TEST_SUITE_P(
     Records, FileDispTable,
-    ::testing::Values(
-        FileDispCase{"seconds dropped", kSomeTime, 1234, 0, "97-11-03 09:05", "--------1234",
-                     "   "},
-        FileDispCase{"year 2000", Packed(2000, 1, 1, 0, 0, 0), 1, 0, "00-01-01 00:00",
-                     "-----------1", "   "},
-        FileDispCase{"last packed year", Packed(2107, 12, 31, 23, 59, 58), 1, 0, "07-12-31 23:59",
-                     "-----------1", "   "},
-        FileDispCase{"empty file", kSomeTime, 0, 0, "97-11-03 09:05", "-----------0", "   "},
-        FileDispCase{"largest 32-bit size", kSomeTime, 2147483647, 0, "97-11-03 09:05",
-                     "--2147483647", "   "},
-        FileDispCase{"4 GiB, carried whole", kSomeTime, 4294967296LL, 0, "97-11-03 09:05",
-                     "--4294967296", "   "},
-        FileDispCase{"twelve digits, no dash", kSomeTime, 123456789012LL, 0, "97-11-03 09:05",
-                     "123456789012", "   "},
-        FileDispCase{"thirteen digits, not cut", kSomeTime, 1234567890123LL, 0, "97-11-03 09:05",
-                     "1234567890123", "   "},
-        FileDispCase{"archive only", kSomeTime, 1, 32, "97-11-03 09:05", "-----------1", "   "},
-        FileDispCase{"system hidden read-only", kSomeTime, 1, 1 | 2 | 4 | 32, "97-11-03 09:05",
-                     "-----------1", "SHR"},
-        FileDispCase{"system read-only", kSomeTime, 1, 4 | 1, "97-11-03 09:05", "-----------1",
-                     "S R"},
-        FileDispCase{"hidden read-only", kSomeTime, 1, 2 | 1, "97-11-03 09:05", "-----------1",
-                     " HR"},
-        FileDispCase{"folder and label bits not shown", kSomeTime, 1, 8 | 16, "97-11-03 09:05",
-                     "-----------1", "   "}));
+    ::testing::Values(FileDispCase{.what = "seconds dropped",
+                                   .time = kSomeTime,
+                                   .size = 1234,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "--------1234",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "year 2000",
+                                   .time = Packed(2000, 1, 1, 0, 0, 0),
+                                   .size = 1,
+                                   .attr = 0,
+                                   .date = "00-01-01 00:00",
+                                   .size_text = "-----------1",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "last packed year",
+                                   .time = Packed(2107, 12, 31, 23, 59, 58),
+                                   .size = 1,
+                                   .attr = 0,
+                                   .date = "07-12-31 23:59",
+                                   .size_text = "-----------1",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "empty file",
+                                   .time = kSomeTime,
+                                   .size = 0,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------0",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "largest 32-bit size",
+                                   .time = kSomeTime,
+                                   .size = 2147483647,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "--2147483647",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "4 GiB, carried whole",
+                                   .time = kSomeTime,
+                                   .size = 4294967296LL,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "--4294967296",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "twelve digits, no dash",
+                                   .time = kSomeTime,
+                                   .size = 123456789012LL,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "123456789012",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "thirteen digits, not cut",
+                                   .time = kSomeTime,
+                                   .size = 1234567890123LL,
+                                   .attr = 0,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "1234567890123",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "archive only",
+                                   .time = kSomeTime,
+                                   .size = 1,
+                                   .attr = 32,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------1",
+                                   .attr_text = "   "},
+                      FileDispCase{.what = "system hidden read-only",
+                                   .time = kSomeTime,
+                                   .size = 1,
+                                   .attr = platform::kAttrReadOnly | platform::kAttrHidden |
+                                           platform::kAttrSystem | platform::kAttrArchive,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------1",
+                                   .attr_text = "SHR"},
+                      FileDispCase{.what = "system read-only",
+                                   .time = kSomeTime,
+                                   .size = 1,
+                                   .attr = platform::kAttrSystem | platform::kAttrReadOnly,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------1",
+                                   .attr_text = "S R"},
+                      FileDispCase{.what = "hidden read-only",
+                                   .time = kSomeTime,
+                                   .size = 1,
+                                   .attr = platform::kAttrHidden | platform::kAttrReadOnly,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------1",
+                                   .attr_text = " HR"},
+                      FileDispCase{.what = "folder and label bits not shown",
+                                   .time = kSomeTime,
+                                   .size = 1,
+                                   .attr = platform::kAttrVolumeId | platform::kAttrDirectory,
+                                   .date = "97-11-03 09:05",
+                                   .size_text = "-----------1",
+                                   .attr_text = "   "}));
 
 TEST_F(ResultLogTest, FileDispAddsEachSizeToTheTotalAndKeepsTheDateTime) {
   s.state.TotalBytes = 0;
@@ -143,23 +214,23 @@ TEST_F(ResultLogTest, AddRecentKeepsTheLastSevenLines) {
 }
 
 TEST_F(ResultLogTest, RowsAreWrittenAtTheCursorAndAdvanceIt) {
-  s.results.SetCell(1, 2, "stale");
+  s.results.SetCell(kDateColumn, 2, "stale");
   AddResultRow(s, "S:\\A.TXT", "97-11-03 09:05", "--------1234", " HR");
   AddResultLine(s, "summary");
 
   EXPECT_EQ(s.state.ResultRow, 3);
-  EXPECT_EQ(s.results.Cell(0, 1), "S:\\A.TXT");
-  EXPECT_EQ(s.results.Cell(1, 1), "97-11-03 09:05");
-  EXPECT_EQ(s.results.Cell(2, 1), "--------1234");
-  EXPECT_EQ(s.results.Cell(3, 1), " HR");
-  EXPECT_EQ(s.results.Cell(0, 2), "summary");
-  EXPECT_EQ(s.results.Cell(1, 2), "stale") << "a message line writes column 0 only";
+  EXPECT_EQ(s.results.Cell(kNameColumn, 1), "S:\\A.TXT");
+  EXPECT_EQ(s.results.Cell(kDateColumn, 1), "97-11-03 09:05");
+  EXPECT_EQ(s.results.Cell(kSizeColumn, 1), "--------1234");
+  EXPECT_EQ(s.results.Cell(kAttrColumn, 1), " HR");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 2), "summary");
+  EXPECT_EQ(s.results.Cell(kDateColumn, 2), "stale") << "a message line writes column 0 only";
 }
 
 TEST_F(ResultLogTest, RowsPastTheRowCountAreWrittenAndShown) {
   s.state.ResultRow = ResultTable::kInitialRowCount + 5;
   AddResultLine(s, "far down");
-  EXPECT_EQ(s.results.Cell(0, ResultTable::kInitialRowCount + 5), "far down");
+  EXPECT_EQ(s.results.Cell(kNameColumn, ResultTable::kInitialRowCount + 5), "far down");
 
   ShowResults(s);
   EXPECT_EQ(s.results.RowCount(), ResultTable::kInitialRowCount + 8);
@@ -174,20 +245,20 @@ TEST_F(ResultLogTest, ShowResultsLeavesOneEmptyRowBelowTheCursor) {
 
 TEST_F(ResultLogTest, ClearResultsWithTheCursorOnRowOneClearsNothing) {
   // As after an empty listing: its summary sits in row 1 while ResultRow is 1.
-  s.results.SetCell(0, 1, "summary");
+  s.results.SetCell(kNameColumn, 1, "summary");
   ClearResults(s);
-  EXPECT_EQ(s.results.Cell(0, 1), "summary");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 1), "summary");
   EXPECT_EQ(s.state.ResultRow, 1);
 
   AddResultLine(s, "next");
-  EXPECT_EQ(s.results.Cell(0, 1), "next");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 1), "next");
 }
 
 TEST_F(ResultLogTest, ClearResultsEmptiesTheShownRowsButNeverTheTitles) {
   for (int i = 0; i < 5; ++i) AddResultRow(s, "path", "date", "size", "attr");
   ShowResults(s);  // row count 8
-  s.results.SetCell(0, 8, "beyond the row count");
-  const std::string title = s.results.Cell(0, 0);
+  s.results.SetCell(kNameColumn, 8, "beyond the row count");
+  const std::string title = s.results.Cell(kNameColumn, 0);
 
   ClearResults(s);
 
@@ -197,39 +268,41 @@ TEST_F(ResultLogTest, ClearResultsEmptiesTheShownRowsButNeverTheTitles) {
       EXPECT_EQ(s.results.Cell(column, row), "") << "row " << row << " column " << column;
     }
   }
-  EXPECT_EQ(s.results.Cell(0, 0), title);
-  EXPECT_EQ(title, sjis::Cp932("ファイル名"));
-  EXPECT_EQ(s.results.Cell(0, 8), "beyond the row count") << "only rows 1 to row count - 1";
+  EXPECT_EQ(s.results.Cell(kNameColumn, 0), title);
+  EXPECT_EQ(title, ToCp932("ファイル名"));
+  EXPECT_EQ(s.results.Cell(kNameColumn, 8), "beyond the row count")
+      << "only rows 1 to row count - 1";
 }
 
 TEST_F(ResultLogTest, ClearResultsBeforeAnyShowCoversTheFirstTenThousandRows) {
   // Before the first ShowResults the row count is 10000: a run that wrote rows but did not
   // show them is still cleared whole.
   s.state.ResultRow = 9000;
-  s.results.SetCell(0, 8999, "late row");
+  s.results.SetCell(kNameColumn, 8999, "late row");
   AddResultLine(s, "row 9000");
   ClearResults(s);
-  EXPECT_EQ(s.results.Cell(0, 8999), "");
-  EXPECT_EQ(s.results.Cell(0, 9000), "");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 8999), "");
+  EXPECT_EQ(s.results.Cell(kNameColumn, 9000), "");
   EXPECT_EQ(s.results.WrittenRows(), 1) << "storage follows the rows that hold text";
 }
 
 TEST_F(ResultLogTest, StatusClearsTouchOnlyTheirOwnPair) {
-  for (int label = 6; label <= 9; ++label) s.status.Set(label, StatusColor::Done, "text");
+  for (int label = kPassLine; label <= kScriptRunningLine; ++label)
+    s.status.Set(label, StatusColor::Done, "text");
 
   ClearStatus(s);
-  EXPECT_EQ(s.status.Label(6).Color, StatusColor::Neutral);
-  EXPECT_EQ(s.status.Label(6).Text, "");
-  EXPECT_EQ(s.status.Label(7).Color, StatusColor::Neutral);
-  EXPECT_EQ(s.status.Label(7).Text, "");
-  EXPECT_EQ(s.status.Label(8).Text, "text");
-  EXPECT_EQ(s.status.Label(9).Color, StatusColor::Done);
+  EXPECT_EQ(s.status.Label(kPassLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(kPassLine).Text, "");
+  EXPECT_EQ(s.status.Label(kSummaryLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(kSummaryLine).Text, "");
+  EXPECT_EQ(s.status.Label(kScriptDoneLine).Text, "text");
+  EXPECT_EQ(s.status.Label(kScriptRunningLine).Color, StatusColor::Done);
 
   ClearScriptStatus(s);
-  EXPECT_EQ(s.status.Label(8).Color, StatusColor::Neutral);
-  EXPECT_EQ(s.status.Label(8).Text, "");
-  EXPECT_EQ(s.status.Label(9).Color, StatusColor::Neutral);
-  EXPECT_EQ(s.status.Label(9).Text, "");
+  EXPECT_EQ(s.status.Label(kScriptDoneLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(kScriptDoneLine).Text, "");
+  EXPECT_EQ(s.status.Label(kScriptRunningLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(s.status.Label(kScriptRunningLine).Text, "");
 }
 
 }  // namespace

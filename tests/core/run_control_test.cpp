@@ -6,14 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/mode_choice.h"
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "session/captions.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
@@ -98,9 +100,9 @@ class RunControlTest : public ::testing::Test {
     front.on_mode_change = [this] { control.ChooseMode(); };
   }
 
-  static Strings Cp(std::initializer_list<const char*> utf8) {
+  static Strings Cp932Lines(std::initializer_list<const char*> utf8) {
     Strings out;
-    for (const char* line : utf8) out.push_back(sjis::Cp932(line));
+    for (const char* line : utf8) out.push_back(ToCp932(line));
     return out;
   }
   void Src(const std::string& name, const std::string& content = "12") {
@@ -112,7 +114,8 @@ class RunControlTest : public ::testing::Test {
   std::string Label(int label) const { return U(s.status.Label(label).Text); }
 
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   TestHost host;
   Session s{fs, host};
   RecordingFront front;
@@ -136,28 +139,53 @@ class StartCaptionTest : public ::testing::TestWithParam<CaptionCase> {};
 TEST_P(StartCaptionTest, IsBuiltFromTheStateItShows) {
   const CaptionCase& c = GetParam();
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
   TestHost host;
-  Session s{fs, host};
+  Session s{*fs_backend, host};
   s.state.VirtualMode = true;  // no delete warning while the mode is chosen
   ModeChoice(s, c.mode);
   s.state.VirtualMode = c.virtual_mode;
-  s.state.VirtualPrefix = c.virtual_mode ? sjis::Cp932("仮想") : "";
+  s.state.VirtualPrefix = c.virtual_mode ? ToCp932("仮想") : "";
   EXPECT_EQ(U(StartCaptionText(s.state, c.caption)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Captions, StartCaptionTest,
-    ::testing::Values(
-        CaptionCase{"UpdateVirtual", StartCaption::Transfer, true, 0, "仮想置換(更新)開始"},
-        CaptionCase{"UpdateReal", StartCaption::Transfer, false, 0, "置換(更新)開始"},
-        CaptionCase{"DeleteVirtual", StartCaption::Transfer, true, 5, "仮想削除開始"},
-        CaptionCase{"FileScriptVirtual", StartCaption::FileScript, true, 0, "仮想ﾌｧｲﾙ実行開始"},
-        CaptionCase{"FileScriptReal", StartCaption::FileScript, false, 0, "ﾌｧｲﾙ実行開始"},
-        CaptionCase{"KeyInputVirtual", StartCaption::KeyInput, true, 0, "仮想実行開始"},
-        CaptionCase{"ShowInputAgainHasNoPrefix", StartCaption::ShowInputAgain, true, 0,
-                    "入力画面再表示"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captions, StartCaptionTest,
+                         ::testing::Values(CaptionCase{.name = "UpdateVirtual",
+                                                       .caption = StartCaption::Transfer,
+                                                       .virtual_mode = true,
+                                                       .mode = 0,
+                                                       .expected = "仮想置換(更新)開始"},
+                                           CaptionCase{.name = "UpdateReal",
+                                                       .caption = StartCaption::Transfer,
+                                                       .virtual_mode = false,
+                                                       .mode = 0,
+                                                       .expected = "置換(更新)開始"},
+                                           CaptionCase{.name = "DeleteVirtual",
+                                                       .caption = StartCaption::Transfer,
+                                                       .virtual_mode = true,
+                                                       .mode = 5,
+                                                       .expected = "仮想削除開始"},
+                                           CaptionCase{.name = "FileScriptVirtual",
+                                                       .caption = StartCaption::FileScript,
+                                                       .virtual_mode = true,
+                                                       .mode = 0,
+                                                       .expected = "仮想ﾌｧｲﾙ実行開始"},
+                                           CaptionCase{.name = "FileScriptReal",
+                                                       .caption = StartCaption::FileScript,
+                                                       .virtual_mode = false,
+                                                       .mode = 0,
+                                                       .expected = "ﾌｧｲﾙ実行開始"},
+                                           CaptionCase{.name = "KeyInputVirtual",
+                                                       .caption = StartCaption::KeyInput,
+                                                       .virtual_mode = true,
+                                                       .mode = 0,
+                                                       .expected = "仮想実行開始"},
+                                           CaptionCase{.name = "ShowInputAgainHasNoPrefix",
+                                                       .caption = StartCaption::ShowInputAgain,
+                                                       .virtual_mode = true,
+                                                       .mode = 0,
+                                                       .expected = "入力画面再表示"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunControlTest, InteractiveRunCopiesShowsResultsAndRefreshesTheDestination) {
   Src("A.TXT", "123");
@@ -212,9 +240,9 @@ TEST_F(RunControlTest, ExcludeModeLeavesTheSelectedFileOutForOneRun) {
 }
 
 TEST_F(RunControlTest, FileScriptPausesResumesAndEndsInTheInteractiveState) {
-  front.lines = Cp({"MD D:\\ONE", "PAUSE", "MD D:\\TWO"});
+  front.lines = Cp932Lines({"MD D:\\ONE", "PAUSE", "MD D:\\TWO"});
   control.ScriptFileLoaded();
-  EXPECT_EQ(Label(8), "ファイルを実行します");
+  EXPECT_EQ(Label(kScriptDoneLine), "ファイルを実行します");
   EXPECT_EQ(front.caption, "ﾌｧｲﾙ実行開始");
   EXPECT_FALSE(front.Enabled(RunControlItem::MenuFK));
   EXPECT_FALSE(front.Enabled(RunControlItem::ModeGroup));
@@ -238,13 +266,13 @@ TEST_F(RunControlTest, FileScriptPausesResumesAndEndsInTheInteractiveState) {
   EXPECT_EQ(front.caption, "置換(更新)開始");
   EXPECT_TRUE(front.Enabled(RunControlItem::MenuFK));
   EXPECT_TRUE(front.Enabled(RunControlItem::ModeGroup));
-  EXPECT_EQ(Label(8), "");
-  EXPECT_EQ(Label(9), "");
+  EXPECT_EQ(Label(kScriptDoneLine), "");
+  EXPECT_EQ(Label(kScriptRunningLine), "");
   EXPECT_TRUE(s.state.DesUnconfirmed);
 }
 
 TEST_F(RunControlTest, FailedCheckOnlyChecks) {
-  front.lines = Cp({"MD D:\\ONE", "KOPY"});
+  front.lines = Cp932Lines({"MD D:\\ONE", "KOPY"});
   control.ScriptFileLoaded();
   control.Start();
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "ONE"));
@@ -266,31 +294,31 @@ TEST_F(RunControlTest, TextThatIsNoScriptFailsThePassAndKeepsTheWindow) {
 }
 
 TEST_F(RunControlTest, EditedScriptIsCheckedAgainBeforeItRuns) {
-  front.lines = Cp({"MD D:\\ONE"});
+  front.lines = Cp932Lines({"MD D:\\ONE"});
   control.ScriptFileLoaded();
   s.state.ScriptChecked = true;  // checked before, then edited
   front.modified = true;
-  front.lines = Cp({"KOPY"});
+  front.lines = Cp932Lines({"KOPY"});
   control.Start();
   EXPECT_FALSE(s.state.ScriptChecked);
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "ONE"));
 }
 
 TEST_F(RunControlTest, RunPassRefusedBetweenThePassesEndsTheScriptUndone) {
-  front.lines = Cp({"MD D:\\ONE"});
+  front.lines = Cp932Lines({"MD D:\\ONE"});
   front.go_on_to_run = false;
   control.ScriptFileLoaded();
   control.Start();
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "ONE"));
   EXPECT_FALSE(s.state.ScriptMode);
-  EXPECT_EQ(s.state.StopFlag, 1);
+  EXPECT_EQ(s.state.StopFlag, kStop);
   EXPECT_EQ(front.Count("close script"), 1);
 }
 
 TEST_F(RunControlTest, KeyboardInputRunsUncheckedThenOnlyShowsItselfAgain) {
-  front.lines = Cp({"MD D:\\ONE"});
+  front.lines = Cp932Lines({"MD D:\\ONE"});
   control.KeyInputLoaded();
-  EXPECT_EQ(Label(8), "ｷｰﾎﾞｰﾄﾞ入力を実行します");
+  EXPECT_EQ(Label(kScriptDoneLine), "ｷｰﾎﾞｰﾄﾞ入力を実行します");
   EXPECT_EQ(front.caption, "実行開始");
   EXPECT_FALSE(front.Enabled(RunControlItem::MenuFR));
   EXPECT_TRUE(front.Enabled(RunControlItem::MenuFK));
@@ -318,12 +346,12 @@ TEST_F(RunControlTest, KeyboardInputRunsUncheckedThenOnlyShowsItselfAgain) {
 }
 
 TEST_F(RunControlTest, KeyboardInputThatCannotBeSavedStaysLoaded) {
-  front.lines = Cp({"REM"});
+  front.lines = Cp932Lines({"REM"});
   control.KeyInputLoaded();
   s.state.PauseRemaining = 3;
   front.save_ok = false;
   control.Cancel();
-  EXPECT_EQ(s.state.StopFlag, 1);
+  EXPECT_EQ(s.state.StopFlag, kStop);
   EXPECT_EQ(s.state.PauseRemaining, 0);
   EXPECT_TRUE(s.state.ScriptMode && s.state.KeyInput);
   EXPECT_EQ(front.Count("close script"), 0);
@@ -331,7 +359,7 @@ TEST_F(RunControlTest, KeyboardInputThatCannotBeSavedStaysLoaded) {
 
 TEST_F(RunControlTest, CancelDuringAScriptPassWaitsUntilThePassHasStopped) {
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) Src(name);
-  front.lines = Cp({"COPY S:\\*.TXT D:\\", "MD D:\\AFTER"});
+  front.lines = Cp932Lines({"COPY S:\\*.TXT D:\\", "MD D:\\AFTER"});
   control.ScriptFileLoaded();
   bool cancelled = false;
   host.on_process = [&] {
@@ -365,7 +393,7 @@ TEST_F(RunControlTest, CloseDuringAPassStopsItAndClosesOnceTheStartIsOver) {
   };
   control.Start();
   EXPECT_TRUE(refused);
-  EXPECT_EQ(s.state.StopFlag, 1);
+  EXPECT_EQ(s.state.StopFlag, kStop);
   EXPECT_LT(s.state.DoneTotal, 3);
   EXPECT_EQ(front.Count("close window"), 1);
   EXPECT_TRUE(control.CloseRequested()) << "no Start is running any more";
@@ -373,7 +401,7 @@ TEST_F(RunControlTest, CloseDuringAPassStopsItAndClosesOnceTheStartIsOver) {
 
 TEST_F(RunControlTest, ListingIsHeldLikeAStartAndACloseWaitsForItsEnd) {
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) Src(name);
-  s.state.AttrMask = 32;
+  s.state.AttrMask = platform::kAttrArchive;
   front.SetEnabled(RunControlItem::MenuOD, true);
   int turns = 0;
   host.on_process = [&] {

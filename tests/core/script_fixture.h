@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "script/script_runner.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
@@ -25,13 +26,13 @@ class ScriptFixture : public ::testing::Test {
 
   void SetVirtual(bool on) {
     s.state.VirtualMode = on;
-    s.state.VirtualPrefix = on ? sjis::Cp932("仮想") : "";
+    s.state.VirtualPrefix = on ? ToCp932("仮想") : "";
   }
 
   // Script lines written in UTF-8, as CP932.
   static std::vector<std::string> Lines(std::initializer_list<std::string> utf8) {
     std::vector<std::string> out;
-    for (const auto& line : utf8) out.push_back(sjis::Cp932(line));
+    for (const auto& line : utf8) out.push_back(ToCp932(line));
     return out;
   }
 
@@ -58,7 +59,7 @@ class ScriptFixture : public ::testing::Test {
   std::vector<std::string> Rows() const {
     std::vector<std::string> out;
     for (int row = 1; row < s.state.ResultRow; ++row) {
-      out.push_back(sjis::Utf8ForDisplay(s.results.Cell(0, row)));
+      out.push_back(sjis::Utf8ForDisplay(s.results.Cell(kNameColumn, row)));
     }
     return out;
   }
@@ -80,7 +81,8 @@ class ScriptFixture : public ::testing::Test {
   std::filesystem::path SrcPath(const std::string& utf8) const { return drives.Src() / utf8; }
 
   TempDrives drives;
-  platform::PosixFs fs{drives.Drives()};
+  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *host_fs;
   TestHost host;
   Session s{fs, host};
   int script_window_hidden = 0;  // passes after which the script window hid

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "script_fixture.h"
+#include "support/cp932_text.h"
 
 namespace sumbra {
 namespace {
+
+using testing::ToCp932;
 
 namespace fs_ = std::filesystem;
 using testing::ScriptFixture;
@@ -69,17 +72,17 @@ TEST_P(FolderDateTextTest, ReportsAndGoesOn) {
   RunPass(Lines({c.line, "REM NEXT"}));
 
   const std::string prefix = c.virtual_mode ? "仮想" : "";
-  EXPECT_EQ(s.status.Label(6).Color, c.failed ? StatusColor::Error : StatusColor::Done);
-  EXPECT_EQ(LabelText(6), prefix + c.text);
-  EXPECT_EQ(s.status.Label(7).Color, StatusColor::Neutral);
-  EXPECT_EQ(LabelText(7), "");
-  const std::string entry = "<" + sjis::Utf8ForDisplay(sjis::UpperCase(sjis::Cp932(c.line))) + ">";
+  EXPECT_EQ(s.status.Label(kPassLine).Color, c.failed ? StatusColor::Error : StatusColor::Done);
+  EXPECT_EQ(LabelText(kPassLine), prefix + c.text);
+  EXPECT_EQ(s.status.Label(kSummaryLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(LabelText(kSummaryLine), "");
+  const std::string entry = "<" + sjis::Utf8ForDisplay(sjis::UpperCase(ToCp932(c.line))) + ">";
   EXPECT_EQ(Rows(), (Strings{entry, prefix + c.text}));
   EXPECT_EQ(Recent(), (Strings{entry, c.text}));
   EXPECT_TRUE(c.disk(drives));
   // Neither a failure nor a success stops the script or counts as a file done.
   EXPECT_TRUE(s.state.ScriptChecked);
-  EXPECT_EQ(LabelText(9), prefix + "実行中 - REM NEXT");
+  EXPECT_EQ(LabelText(kScriptRunningLine), prefix + "実行中 - REM NEXT");
   EXPECT_EQ(s.state.DoneTotal, 0);
   EXPECT_TRUE(host.boxes.empty());
 }
@@ -89,53 +92,112 @@ bool Exists(const TempDrives& d, const char* name) { return fs_::exists(d.Src() 
 INSTANTIATE_TEST_SUITE_P(
     Commands, FolderDateTextTest,
     ::testing::Values(
-        CommandCase{"MdCreates", "md s:\\new", false, "新しいﾌｫﾙﾀﾞｰ S:\\NEW を作成しました", false,
-                    [](const TempDrives& d) { return fs_::is_directory(d.Src() / "NEW"); }},
-        CommandCase{"MdJapaneseName", "MD [S:\\新しい 表]", false,
-                    "新しいﾌｫﾙﾀﾞｰ S:\\新しい 表 を作成しました", false,
-                    [](const TempDrives& d) { return fs_::is_directory(d.Src() / "新しい 表"); }},
-        CommandCase{"MdVirtual", "MD S:\\NEW", true, "新しいﾌｫﾙﾀﾞｰ S:\\NEW を作成しました", false,
-                    [](const TempDrives& d) { return !Exists(d, "NEW"); }},
-        CommandCase{"MdExisting", "MD S:\\OLD", false, "S:\\OLD 指定が違うか,ﾌｫﾙﾀﾞが存在します",
-                    true, [](const TempDrives& d) { return fs_::is_directory(d.Src() / "OLD"); }},
-        CommandCase{"MdNoParent", "MD S:\\NO\\NEW", false,
-                    "S:\\NO\\NEW 指定が違うか,ﾌｫﾙﾀﾞが存在します", true,
-                    [](const TempDrives& d) { return !Exists(d, "NO"); }},
-        CommandCase{"RdRemoves", "RD S:\\OLD", false, "ﾌｫﾙﾀﾞｰ S:\\OLD を削除しました", false,
-                    [](const TempDrives& d) { return !Exists(d, "OLD"); }},
-        CommandCase{"RdNotEmpty", "RD S:\\FULL", false,
-                    "S:\\FULL指定が違うか,ﾌｫﾙﾀﾞが空ではありません", true,
-                    [](const TempDrives& d) { return Exists(d, "FULL/KEEP.TXT"); }},
-        CommandCase{"RdMissing", "RD S:\\NONE", false,
-                    "S:\\NONE指定が違うか,ﾌｫﾙﾀﾞが空ではありません", true,
-                    [](const TempDrives&) { return true; }},
-        CommandCase{"RdVirtual", "RD S:\\OLD", true, "ﾌｫﾙﾀﾞｰ S:\\OLD を削除しました", false,
-                    [](const TempDrives& d) { return Exists(d, "OLD"); }},
-        CommandCase{"FileDateSets", "FILEDATE S:\\A.TXT 1998-5-20", false,
-                    "S:\\A.TXT の日付けを変更しました", false,
-                    [](const TempDrives& d) {
-                      return TempDrives::MTime(d.Src() / "A.TXT") ==
-                             LocalStamp(1998, 5, 20, 0, 0, 0);
-                    }},
-        CommandCase{"FileDateNoFile", "FILEDATE S:\\NONE.TXT 1998-5-20", false,
-                    "S:\\NONE.TXTﾌｧｲﾙがｵｰﾌﾟﾝ出来ません", true,
-                    [](const TempDrives& d) { return !Exists(d, "NONE.TXT"); }},
-        CommandCase{"FileDateOnAFolder", "FILEDATE S:\\OLD 1998-5-20", false,
-                    "S:\\OLDﾌｧｲﾙがｵｰﾌﾟﾝ出来ません", true, [](const TempDrives&) { return true; }},
+        CommandCase{.name = "MdCreates",
+                    .line = "md s:\\new",
+                    .virtual_mode = false,
+                    .text = "新しいﾌｫﾙﾀﾞｰ S:\\NEW を作成しました",
+                    .failed = false,
+                    .disk = [](const TempDrives& d) { return fs_::is_directory(d.Src() / "NEW"); }},
+        CommandCase{
+            .name = "MdJapaneseName",
+            .line = "MD [S:\\新しい 表]",
+            .virtual_mode = false,
+            .text = "新しいﾌｫﾙﾀﾞｰ S:\\新しい 表 を作成しました",
+            .failed = false,
+            .disk = [](const TempDrives& d) { return fs_::is_directory(d.Src() / "新しい 表"); }},
+        CommandCase{.name = "MdVirtual",
+                    .line = "MD S:\\NEW",
+                    .virtual_mode = true,
+                    .text = "新しいﾌｫﾙﾀﾞｰ S:\\NEW を作成しました",
+                    .failed = false,
+                    .disk = [](const TempDrives& d) { return !Exists(d, "NEW"); }},
+        CommandCase{.name = "MdExisting",
+                    .line = "MD S:\\OLD",
+                    .virtual_mode = false,
+                    .text = "S:\\OLD 指定が違うか,ﾌｫﾙﾀﾞが存在します",
+                    .failed = true,
+                    .disk = [](const TempDrives& d) { return fs_::is_directory(d.Src() / "OLD"); }},
+        CommandCase{.name = "MdNoParent",
+                    .line = "MD S:\\NO\\NEW",
+                    .virtual_mode = false,
+                    .text = "S:\\NO\\NEW 指定が違うか,ﾌｫﾙﾀﾞが存在します",
+                    .failed = true,
+                    .disk = [](const TempDrives& d) { return !Exists(d, "NO"); }},
+        CommandCase{.name = "RdRemoves",
+                    .line = "RD S:\\OLD",
+                    .virtual_mode = false,
+                    .text = "ﾌｫﾙﾀﾞｰ S:\\OLD を削除しました",
+                    .failed = false,
+                    .disk = [](const TempDrives& d) { return !Exists(d, "OLD"); }},
+        CommandCase{.name = "RdNotEmpty",
+                    .line = "RD S:\\FULL",
+                    .virtual_mode = false,
+                    .text = "S:\\FULL指定が違うか,ﾌｫﾙﾀﾞが空ではありません",
+                    .failed = true,
+                    .disk = [](const TempDrives& d) { return Exists(d, "FULL/KEEP.TXT"); }},
+        CommandCase{.name = "RdMissing",
+                    .line = "RD S:\\NONE",
+                    .virtual_mode = false,
+                    .text = "S:\\NONE指定が違うか,ﾌｫﾙﾀﾞが空ではありません",
+                    .failed = true,
+                    .disk = [](const TempDrives&) { return true; }},
+        CommandCase{.name = "RdVirtual",
+                    .line = "RD S:\\OLD",
+                    .virtual_mode = true,
+                    .text = "ﾌｫﾙﾀﾞｰ S:\\OLD を削除しました",
+                    .failed = false,
+                    .disk = [](const TempDrives& d) { return Exists(d, "OLD"); }},
+        CommandCase{.name = "FileDateSets",
+                    .line = "FILEDATE S:\\A.TXT 1998-5-20",
+                    .virtual_mode = false,
+                    .text = "S:\\A.TXT の日付けを変更しました",
+                    .failed = false,
+                    .disk =
+                        [](const TempDrives& d) {
+                          return TempDrives::MTime(d.Src() / "A.TXT") ==
+                                 LocalStamp(1998, 5, 20, 0, 0, 0);
+                        }},
+        CommandCase{.name = "FileDateNoFile",
+                    .line = "FILEDATE S:\\NONE.TXT 1998-5-20",
+                    .virtual_mode = false,
+                    .text = "S:\\NONE.TXTﾌｧｲﾙがｵｰﾌﾟﾝ出来ません",
+                    .failed = true,
+                    .disk = [](const TempDrives& d) { return !Exists(d, "NONE.TXT"); }},
+        CommandCase{.name = "FileDateOnAFolder",
+                    .line = "FILEDATE S:\\OLD 1998-5-20",
+                    .virtual_mode = false,
+                    .text = "S:\\OLDﾌｧｲﾙがｵｰﾌﾟﾝ出来ません",
+                    .failed = true,
+                    .disk = [](const TempDrives&) { return true; }},
         // A virtual run converts no date, so even a bad one passes.
-        CommandCase{
-            "FileDateVirtual", "FILEDATE S:\\A.TXT 1998/5/20", true,
-            "S:\\A.TXT の日付けを変更しました", false,
-            [](const TempDrives& d) { return TempDrives::MTime(d.Src() / "A.TXT") == kOldStamp; }},
+        CommandCase{.name = "FileDateVirtual",
+                    .line = "FILEDATE S:\\A.TXT 1998/5/20",
+                    .virtual_mode = true,
+                    .text = "S:\\A.TXT の日付けを変更しました",
+                    .failed = false,
+                    .disk =
+                        [](const TempDrives& d) {
+                          return TempDrives::MTime(d.Src() / "A.TXT") == kOldStamp;
+                        }},
         // A date the file system cannot hold leaves the file as it was, and says so.
-        CommandCase{
-            "FileDateBefore1980", "FILEDATE S:\\A.TXT 1979-12-31", false,
-            "S:\\A.TXT の日付けを変更出来ません", true,
-            [](const TempDrives& d) { return TempDrives::MTime(d.Src() / "A.TXT") == kOldStamp; }},
-        CommandCase{
-            "FileDateAfter2099", "FILEDATE S:\\A.TXT 2100-1-1", false,
-            "S:\\A.TXT の日付けを変更出来ません", true,
-            [](const TempDrives& d) { return TempDrives::MTime(d.Src() / "A.TXT") == kOldStamp; }}),
+        CommandCase{.name = "FileDateBefore1980",
+                    .line = "FILEDATE S:\\A.TXT 1979-12-31",
+                    .virtual_mode = false,
+                    .text = "S:\\A.TXT の日付けを変更出来ません",
+                    .failed = true,
+                    .disk =
+                        [](const TempDrives& d) {
+                          return TempDrives::MTime(d.Src() / "A.TXT") == kOldStamp;
+                        }},
+        CommandCase{.name = "FileDateAfter2099",
+                    .line = "FILEDATE S:\\A.TXT 2100-1-1",
+                    .virtual_mode = false,
+                    .text = "S:\\A.TXT の日付けを変更出来ません",
+                    .failed = true,
+                    .disk =
+                        [](const TempDrives& d) {
+                          return TempDrives::MTime(d.Src() / "A.TXT") == kOldStamp;
+                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DateCase {
@@ -155,7 +217,7 @@ TEST_P(FileDateTextTest, SetsTheLastWriteTime) {
   int year = c.year != 0 ? c.year : CurrentYear();
   if (year < 100) year += CurrentYear() / 100 * 100;
   EXPECT_EQ(Stamp(), LocalStamp(year, c.month, c.day, c.hour, c.minute, c.second));
-  EXPECT_EQ(s.status.Label(6).Color, StatusColor::Done);
+  EXPECT_EQ(s.status.Label(kPassLine).Color, StatusColor::Done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, FileDateTextTest,
@@ -195,7 +257,7 @@ TEST_F(FolderDateTest, BadDateStopsTheRunAtThatLine) {
   EXPECT_EQ(Stamp(), kOldStamp);
   EXPECT_EQ(Rows(), (Strings{"<FILEDATE S:\\A.TXT 1998/5/20>",
                              "2行目:(FILEDATE S:\\A.TXT 1998/5/20で実行を中止しました"}));
-  EXPECT_EQ(s.status.Label(6).Color, StatusColor::Error);
+  EXPECT_EQ(s.status.Label(kPassLine).Color, StatusColor::Error);
   EXPECT_FALSE(s.state.ScriptChecked);
   EXPECT_EQ(script_window_hidden, 0);
   EXPECT_FALSE(fs_::exists(SrcPath("AFTER")));

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/transfer_pass.h"
 #include "results/result_log.h"
 #include "script_fixture.h"
+#include "support/cp932_text.h"
 
 namespace sumbra {
 namespace {
+
+using testing::ToCp932;
 
 namespace fs_ = std::filesystem;
 using testing::ScriptFixture;
@@ -31,7 +35,7 @@ class ScriptRunTest : public ScriptFixture {
   // find nothing pressed.
   void CancelInsideThePass() {
     host.on_process = [this] {
-      if (s.state.PassRunning) s.state.StopFlag = 1;
+      if (s.state.PassRunning) s.state.StopFlag = kStop;
     };
   }
 };
@@ -70,27 +74,81 @@ TEST_P(ScriptPassStateTest, LeavesTheFlagsRunControlReads) {
   EXPECT_EQ(has_stop_row, c.stop_row);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Passes, ScriptPassStateTest,
-    ::testing::Values(
-        PassCase{"CheckAllLines",
-                 false,
-                 {"REM A", "MD S:\\X", "COPY S:\\DATA D:\\OUT"},
-                 false,
-                 true,
-                 0,
-                 true,
-                 false},
-        PassCase{"CheckEndsAtEnd", false, {"REM", "END", "KOPY"}, false, true, 0, true, false},
-        PassCase{"CheckFails", false, {"REM", "KOPY", "REM"}, false, false, 0, false, false},
-        PassCase{"CheckIgnoresPause", false, {"PAUSE", "REM"}, false, true, 0, true, false},
-        PassCase{"RunToLastLine", true, {"REM", "MD S:\\X"}, false, true, 0, true, false},
-        PassCase{"RunEndsAtEnd", true, {"END", "KOPY"}, false, true, 0, true, false},
-        PassCase{"RunPausesBeforeLast", true, {"PAUSE", "REM", "REM"}, false, true, 2, true, false},
-        PassCase{"RunFailsCheck", true, {"REM", "KOPY"}, false, false, 0, false, true},
-        PassCase{
-            "RunPassStopped", true, {"COPY S:\\DATA D:\\OUT", "REM"}, true, false, 0, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Passes, ScriptPassStateTest,
+                         ::testing::Values(PassCase{.name = "CheckAllLines",
+                                                    .run_pass = false,
+                                                    .lines = {"REM A", "MD S:\\X",
+                                                              "COPY S:\\DATA D:\\OUT"},
+                                                    .cancel_in_pass = false,
+                                                    .checked_after = true,
+                                                    .pause_after = 0,
+                                                    .hidden = true,
+                                                    .stop_row = false},
+                                           PassCase{.name = "CheckEndsAtEnd",
+                                                    .run_pass = false,
+                                                    .lines = {"REM", "END", "KOPY"},
+                                                    .cancel_in_pass = false,
+                                                    .checked_after = true,
+                                                    .pause_after = 0,
+                                                    .hidden = true,
+                                                    .stop_row = false},
+                                           PassCase{.name = "CheckFails",
+                                                    .run_pass = false,
+                                                    .lines = {"REM", "KOPY", "REM"},
+                                                    .cancel_in_pass = false,
+                                                    .checked_after = false,
+                                                    .pause_after = 0,
+                                                    .hidden = false,
+                                                    .stop_row = false},
+                                           PassCase{.name = "CheckIgnoresPause",
+                                                    .run_pass = false,
+                                                    .lines = {"PAUSE", "REM"},
+                                                    .cancel_in_pass = false,
+                                                    .checked_after = true,
+                                                    .pause_after = 0,
+                                                    .hidden = true,
+                                                    .stop_row = false},
+                                           PassCase{.name = "RunToLastLine",
+                                                    .run_pass = true,
+                                                    .lines = {"REM", "MD S:\\X"},
+                                                    .cancel_in_pass = false,
+                                                    .checked_after = true,
+                                                    .pause_after = 0,
+                                                    .hidden = true,
+                                                    .stop_row = false},
+                                           PassCase{.name = "RunEndsAtEnd",
+                                                    .run_pass = true,
+                                                    .lines = {"END", "KOPY"},
+                                                    .cancel_in_pass = false,
+                                                    .checked_after = true,
+                                                    .pause_after = 0,
+                                                    .hidden = true,
+                                                    .stop_row = false},
+                                           PassCase{.name = "RunPausesBeforeLast",
+                                                    .run_pass = true,
+                                                    .lines = {"PAUSE", "REM", "REM"},
+                                                    .cancel_in_pass = false,
+                                                    .checked_after = true,
+                                                    .pause_after = 2,
+                                                    .hidden = true,
+                                                    .stop_row = false},
+                                           PassCase{.name = "RunFailsCheck",
+                                                    .run_pass = true,
+                                                    .lines = {"REM", "KOPY"},
+                                                    .cancel_in_pass = false,
+                                                    .checked_after = false,
+                                                    .pause_after = 0,
+                                                    .hidden = false,
+                                                    .stop_row = true},
+                                           PassCase{.name = "RunPassStopped",
+                                                    .run_pass = true,
+                                                    .lines = {"COPY S:\\DATA D:\\OUT", "REM"},
+                                                    .cancel_in_pass = true,
+                                                    .checked_after = false,
+                                                    .pause_after = 0,
+                                                    .hidden = false,
+                                                    .stop_row = true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptRunTest, EmptyScriptPassesAtOnceAndRunOnlyClears) {
   CheckPass({});
@@ -112,29 +170,29 @@ TEST_F(ScriptRunTest, FreshStartClearsEvenWhenTheCheckFails) {
   AddResultLine(s, "OLD");
   AddResultLine(s, "OLD");
   AddRecent(s, "OLD");
-  s.status.Set(6, StatusColor::Done, "six");
-  s.status.Set(7, StatusColor::Done, "seven");
-  s.status.Set(9, StatusColor::Neutral, "nine");
+  s.status.Set(kPassLine, StatusColor::Done, "six");
+  s.status.Set(kSummaryLine, StatusColor::Done, "seven");
+  s.status.Set(kScriptRunningLine, StatusColor::Neutral, "nine");
   s.state.DoneTotal = 5;
 
   CheckPass(Lines({"KOPY"}));
   EXPECT_EQ(s.state.ResultRow, 1);
   EXPECT_TRUE(s.recent.Lines().empty());
   EXPECT_EQ(s.state.DoneTotal, 0);
-  for (int label : {6, 7}) {
+  for (int label : {kPassLine, kSummaryLine}) {
     EXPECT_EQ(s.status.Label(label).Color, StatusColor::Neutral);
     EXPECT_EQ(s.status.Label(label).Text, "");
   }
-  EXPECT_EQ(s.status.Label(9).Color, StatusColor::Running);
-  EXPECT_EQ(s.status.Label(9).Text, "nine");
+  EXPECT_EQ(s.status.Label(kScriptRunningLine).Color, StatusColor::Running);
+  EXPECT_EQ(s.status.Label(kScriptRunningLine).Text, "nine");
 }
 
 TEST_F(ScriptRunTest, EveryLineGetsTheLabelsAndCommandLinesAnEntry) {
   SetVirtual(true);
   Strings label8, label9;
   auto watch = s.status.Subscribe([&](int label) {
-    if (label == 8) label8.push_back(LabelText(8));
-    if (label == 9) label9.push_back(LabelText(9));
+    if (label == kScriptDoneLine) label8.push_back(LabelText(kScriptDoneLine));
+    if (label == kScriptRunningLine) label9.push_back(LabelText(kScriptRunningLine));
   });
   RunPass(Lines({"rem note", "", "md s:\\x", "END", "MD S:\\Y"}));
 
@@ -164,7 +222,7 @@ TEST_F(ScriptRunTest, PauseOnLine3Of10ResumesWithLine4) {
   s.state.DoneTotal = 3;
   Strings label8;
   auto watch = s.status.Subscribe([&](int label) {
-    if (label == 8) label8.push_back(LabelText(8));
+    if (label == kScriptDoneLine) label8.push_back(LabelText(kScriptDoneLine));
   });
   RunPass(lines);
 
@@ -216,8 +274,8 @@ TEST_F(ScriptRunTest, ResumedLinesPastAShorterScriptReadAsEmpty) {
   EXPECT_TRUE(s.state.ScriptChecked);
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_FALSE(fs_::exists(SrcPath("A")));
-  EXPECT_EQ(LabelText(9), "実行中 - ");
-  EXPECT_EQ(LabelText(8), "完了 - ");
+  EXPECT_EQ(LabelText(kScriptRunningLine), "実行中 - ");
+  EXPECT_EQ(LabelText(kScriptDoneLine), "完了 - ");
 }
 
 TEST_F(ScriptRunTest, StopRowNamesTheLineTheRunStoppedAt) {
@@ -272,7 +330,7 @@ TEST_F(ScriptRunTest, MoveWithAJapaneseFolderName) {
   RunPass(Lines({"MOVE S:\\資料 [D:\\OUT]"}));
   EXPECT_EQ(TempDrives::Read(drives.Dst() / "OUT" / "メモ.TXT"), "memo");
   EXPECT_FALSE(fs_::exists(drives.Src() / "資料" / "メモ.TXT"));
-  EXPECT_EQ(s.state.SrcDir, sjis::Cp932("S:\\資料\\"));
+  EXPECT_EQ(s.state.SrcDir, ToCp932("S:\\資料\\"));
   EXPECT_EQ(s.state.DoneTotal, 1);
 }
 
@@ -299,7 +357,7 @@ class ScriptSourceTest : public ScriptRunTest, public ::testing::WithParamInterf
 TEST_P(ScriptSourceTest, SplitsTheSourceIntoFolderAndName) {
   const SourceCase& c = GetParam();
   SetVirtual(true);
-  RunPass({sjis::Cp932(std::string("COPY ") + c.param1 + " D:\\OUT"), "MD S:\\NEXT"});
+  RunPass({ToCp932(std::string("COPY ") + c.param1 + " D:\\OUT"), "MD S:\\NEXT"});
 
   EXPECT_EQ(sjis::Utf8ForDisplay(s.state.SrcDir), c.src_dir);
   EXPECT_EQ(sjis::Utf8ForDisplay(s.state.SrcFile), c.src_file);
@@ -308,7 +366,7 @@ TEST_P(ScriptSourceTest, SplitsTheSourceIntoFolderAndName) {
   EXPECT_EQ(Rows().back(), "仮想新しいﾌｫﾙﾀﾞｰ S:\\NEXT を作成しました");
   if (std::string(c.src_file).empty()) {
     std::string text =
-        sjis::Utf8ForDisplay(sjis::UpperCase(sjis::Cp932(c.param1))) + " ﾊﾟﾗﾒｰﾀ- 1 が違います";
+        sjis::Utf8ForDisplay(sjis::UpperCase(ToCp932(c.param1))) + " ﾊﾟﾗﾒｰﾀ- 1 が違います";
     EXPECT_EQ(Rows().at(1), text);
     EXPECT_EQ(Recent().at(1), text);
   }
@@ -332,9 +390,11 @@ TEST_F(ScriptRunTest, FolderProbeSeesHiddenEntriesAndFolders) {
   // folder, is still a folder to copy from.
   TempDrives::Write(drives.Root() / "hidden-root" / ".PROFILE", "x");
   fs_::create_directories(drives.Root() / "folder-root" / "SUB");
-  platform::PosixFs roots({{'H', (drives.Root() / "hidden-root").string()},
-                           {'F', (drives.Root() / "folder-root").string()},
-                           {'D', drives.Dst().string()}});
+  std::unique_ptr<platform::DosFs> roots_backend =
+      platform::MakeHostFs({{'H', (drives.Root() / "hidden-root").string()},
+                            {'F', (drives.Root() / "folder-root").string()},
+                            {'D', drives.Dst().string()}});
+  platform::DosFs& roots = *roots_backend;
   Session session(roots, host);
   session.state.ScriptMode = true;
   session.state.ScriptChecked = true;
@@ -347,10 +407,10 @@ TEST_F(ScriptRunTest, FolderProbeSeesHiddenEntriesAndFolders) {
 
 TEST_F(ScriptRunTest, SourceThatNamesNoFileIsReportedInRed) {
   RunPass(Lines({"COPY S:\\NONE\\ D:\\OUT"}));
-  EXPECT_EQ(s.status.Label(6).Color, StatusColor::Error);
-  EXPECT_EQ(LabelText(6), "S:\\NONE\\ ﾊﾟﾗﾒｰﾀ- 1 が違います");
-  EXPECT_EQ(s.status.Label(7).Color, StatusColor::Neutral);
-  EXPECT_EQ(LabelText(7), "");
+  EXPECT_EQ(s.status.Label(kPassLine).Color, StatusColor::Error);
+  EXPECT_EQ(LabelText(kPassLine), "S:\\NONE\\ ﾊﾟﾗﾒｰﾀ- 1 が違います");
+  EXPECT_EQ(s.status.Label(kSummaryLine).Color, StatusColor::Neutral);
+  EXPECT_EQ(LabelText(kSummaryLine), "");
   EXPECT_EQ(Rows(), (Strings{"<COPY S:\\NONE\\ D:\\OUT>", "S:\\NONE\\ ﾊﾟﾗﾒｰﾀ- 1 が違います"}));
   EXPECT_TRUE(s.state.ScriptChecked);
 }
@@ -389,14 +449,37 @@ TEST_P(ScriptWordTest, RunsThePassInTheWordsMode) {
   EXPECT_TRUE(fs_::exists(drives.Src() / "DATA" / "SUB" / "C.TXT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, ScriptWordTest,
-    ::testing::Values(WordCase{"REPLACE S:\\DATA D:\\OUT", "alpha", false, false, true},
-                      WordCase{"ADD S:\\DATA D:\\OUT", "old", true, false, true},
-                      WordCase{"COPY S:\\DATA D:\\OUT", "alpha", true, false, true},
-                      WordCase{"XCOPY S:\\DATA D:\\OUT", "alpha", true, true, true},
-                      WordCase{"MOVE S:\\DATA D:\\OUT", "alpha", true, false, false},
-                      WordCase{"DEL S:\\DATA", "old", false, false, false}));
+INSTANTIATE_TEST_SUITE_P(Words, ScriptWordTest,
+                         ::testing::Values(WordCase{.line = "REPLACE S:\\DATA D:\\OUT",
+                                                    .out_a = "alpha",
+                                                    .out_bak = false,
+                                                    .out_sub = false,
+                                                    .src_kept = true},
+                                           WordCase{.line = "ADD S:\\DATA D:\\OUT",
+                                                    .out_a = "old",
+                                                    .out_bak = true,
+                                                    .out_sub = false,
+                                                    .src_kept = true},
+                                           WordCase{.line = "COPY S:\\DATA D:\\OUT",
+                                                    .out_a = "alpha",
+                                                    .out_bak = true,
+                                                    .out_sub = false,
+                                                    .src_kept = true},
+                                           WordCase{.line = "XCOPY S:\\DATA D:\\OUT",
+                                                    .out_a = "alpha",
+                                                    .out_bak = true,
+                                                    .out_sub = true,
+                                                    .src_kept = true},
+                                           WordCase{.line = "MOVE S:\\DATA D:\\OUT",
+                                                    .out_a = "alpha",
+                                                    .out_bak = true,
+                                                    .out_sub = false,
+                                                    .src_kept = false},
+                                           WordCase{.line = "DEL S:\\DATA",
+                                                    .out_a = "old",
+                                                    .out_bak = false,
+                                                    .out_sub = false,
+                                                    .src_kept = false}));
 
 TEST_F(ScriptRunTest, SecondStartInsideARunningScriptIsRefused) {
   int inner_calls = 0;

@@ -13,10 +13,13 @@
 
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 
 namespace sumbra {
 namespace {
+
+using testing::ToCp932;
 
 using testing::TempDrives;
 
@@ -39,13 +42,13 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, NoFileGivesTheDefaults) {
   state.AttrMask = 0;
-  state.SortOrder = 2;
+  state.SortOrder = kSortBySize;
   state.VirtualMode = false;
 
   ReadSettings(platform::ProfileFile(IniPath().string()), state);
 
-  EXPECT_EQ(state.AttrMask, 32);
-  EXPECT_EQ(state.SortOrder, 0);
+  EXPECT_EQ(state.AttrMask, platform::kAttrArchive);
+  EXPECT_EQ(state.SortOrder, kSortByName);
   EXPECT_TRUE(state.VirtualMode);
   EXPECT_EQ(state.IniReadDir, "T:\\APP");
   EXPECT_EQ(state.IniWriteDir, "T:\\APP");
@@ -75,16 +78,42 @@ TEST_P(SettingsValues, ReadAsIntegersWithTheDefaultForWhatIsNoNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Values, SettingsValues,
     ::testing::Values(
-        ValueCase{"not a number", "[Option]\nFileAttri=abc\nSortOrder=x\n[Mode]\nVertial=yes\n", 32,
-                  0, true},
-        ValueCase{"virtual mode off", "[Mode]\nVertial=0\n", 32, 0, false},
-        ValueCase{"any other integer is on", "[Mode]\nVertial=5\n", 32, 0, true},
-        ValueCase{"hexadecimal forms", "[Option]\nFileAttri=$22\nSortOrder=0x2\n", 34, 2, true},
-        ValueCase{"kept as read", "[Option]\nFileAttri=7\nSortOrder=9\n", 7, 9, true},
-        ValueCase{"names without regard to case", "[option]\nfileattri=38\n[MODE]\nVERTIAL=0\n", 38,
-                  0, false},
+        ValueCase{.what = "not a number",
+                  .ini = "[Option]\nFileAttri=abc\nSortOrder=x\n[Mode]\nVertial=yes\n",
+                  .attr_mask = 32,
+                  .sort_order = 0,
+                  .virtual_mode = true},
+        ValueCase{.what = "virtual mode off",
+                  .ini = "[Mode]\nVertial=0\n",
+                  .attr_mask = 32,
+                  .sort_order = 0,
+                  .virtual_mode = false},
+        ValueCase{.what = "any other integer is on",
+                  .ini = "[Mode]\nVertial=5\n",
+                  .attr_mask = 32,
+                  .sort_order = 0,
+                  .virtual_mode = true},
+        ValueCase{.what = "hexadecimal forms",
+                  .ini = "[Option]\nFileAttri=$22\nSortOrder=0x2\n",
+                  .attr_mask = 34,
+                  .sort_order = 2,
+                  .virtual_mode = true},
+        ValueCase{.what = "kept as read",
+                  .ini = "[Option]\nFileAttri=7\nSortOrder=9\n",
+                  .attr_mask = 7,
+                  .sort_order = 9,
+                  .virtual_mode = true},
+        ValueCase{.what = "names without regard to case",
+                  .ini = "[option]\nfileattri=38\n[MODE]\nVERTIAL=0\n",
+                  .attr_mask = 38,
+                  .sort_order = 0,
+                  .virtual_mode = false},
         // Only the key spelled "Vertial" counts.
-        ValueCase{"the usual spelling is another key", "[Mode]\nVertical=0\n", 32, 0, true}));
+        ValueCase{.what = "the usual spelling is another key",
+                  .ini = "[Mode]\nVertical=0\n",
+                  .attr_mask = 32,
+                  .sort_order = 0,
+                  .virtual_mode = true}));
 
 TEST_F(SettingsTest, FoldersAreReadWithOrWithoutTheirBackslash) {
   WriteIni("[Directory]\nRead=D:\\DATA\\\nWrite=D:\\DATA\n");
@@ -95,9 +124,9 @@ TEST_F(SettingsTest, FoldersAreReadWithOrWithoutTheirBackslash) {
 
 TEST_F(SettingsTest, WritesTheFiveKeysFromTheRunState) {
   state.AttrMask = 38;
-  state.SortOrder = 1;
+  state.SortOrder = kSortByDate;
   state.VirtualMode = false;
-  state.SrcDir = sjis::Cp932("D:\\データ\\一覧表\\");
+  state.SrcDir = ToCp932("D:\\データ\\一覧表\\");
   state.DesDir = "D:\\";
   platform::ProfileFile ini(IniPath().string());
 
@@ -105,16 +134,16 @@ TEST_F(SettingsTest, WritesTheFiveKeysFromTheRunState) {
 
   const RunState read = ReadBack();
   EXPECT_EQ(read.AttrMask, 38);
-  EXPECT_EQ(read.SortOrder, 1);
+  EXPECT_EQ(read.SortOrder, kSortByDate);
   EXPECT_FALSE(read.VirtualMode);
-  EXPECT_EQ(read.IniReadDir, sjis::Cp932("D:\\データ\\一覧表\\"));
+  EXPECT_EQ(read.IniReadDir, ToCp932("D:\\データ\\一覧表\\"));
   EXPECT_EQ(read.IniWriteDir, "D:\\");
   // Decimal integers, the boolean as 0 or 1, the key names as they have always been.
   const std::string text = TempDrives::Read(IniPath());
   for (const char* line : {"FileAttri=38", "SortOrder=1", "Vertial=0"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   }
-  EXPECT_NE(text.find(sjis::Cp932("Read=D:\\データ\\一覧表\\")), std::string::npos);
+  EXPECT_NE(text.find(ToCp932("Read=D:\\データ\\一覧表\\")), std::string::npos);
 }
 
 TEST_F(SettingsTest, AWriteThatCannotReachTheFileFails) {
@@ -162,11 +191,11 @@ TEST_F(SettingsTest, AWriteIntoAReadOnlyFolderFailsAndLeavesTheFileAsItWas) {
 
 TEST(SettingsText, WriteFailureNamesTheFile) {
   EXPECT_EQ(SettingsWriteFailureText("C:\\APP\\Sumbra.ini"),
-            sjis::Cp932("C:\\APP\\Sumbra.ini に書き込めません"));
+            ToCp932("C:\\APP\\Sumbra.ini に書き込めません"));
 }
 
 TEST(SettingsText, VirtualPrefixFollowsTheMode) {
-  EXPECT_EQ(VirtualPrefixFor(true), sjis::Cp932("仮想"));
+  EXPECT_EQ(VirtualPrefixFor(true), ToCp932("仮想"));
   EXPECT_EQ(VirtualPrefixFor(false), "");
 }
 
@@ -198,9 +227,9 @@ void PrintTo(const ExePathCase& c, std::ostream* os) { *os << c.program; }
 class ExePaths : public ::testing::TestWithParam<ExePathCase> {};
 
 TEST_P(ExePaths, FolderOfTheProgramAndItsBackslashForm) {
-  const std::string exe_path = ExePathOf(sjis::Cp932(GetParam().program));
-  EXPECT_EQ(exe_path, sjis::Cp932(GetParam().exe_path));
-  EXPECT_EQ(ExeDirOf(exe_path), sjis::Cp932(GetParam().exe_dir));
+  const std::string exe_path = ExePathOf(ToCp932(GetParam().program));
+  EXPECT_EQ(exe_path, ToCp932(GetParam().exe_path));
+  EXPECT_EQ(ExeDirOf(exe_path), ToCp932(GetParam().exe_dir));
 }
 
 INSTANTIATE_TEST_SUITE_P(

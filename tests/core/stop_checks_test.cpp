@@ -9,6 +9,7 @@
 #include "core/script_fixture.h"
 #include "core/transfer_fixture.h"
 #include "results/directory_disp.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::testing {
 namespace {
@@ -27,12 +28,12 @@ TEST_P(PassStopTest, StopsBeforeAnyFileIsDone) {
   Src("TOP.TXT", "t");
   Dst("TOP.TXT", "old", -100);
   host_.on_process = [&] {
-    if (host_.process_calls == c.stop_at_turn) st().StopFlag = 1;
+    if (host_.process_calls == c.stop_at_turn) st().StopFlag = kStop;
   };
   st().ScriptMode = true;
   Mode(c.mode);
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + J("したファイルはありません")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + ToCp932("したファイルはありません")});
   EXPECT_EQ(host_.process_calls, c.stop_at_turn);
   EXPECT_EQ(ReadDst("TOP.TXT"), "old");
   EXPECT_FALSE(DstHas("DIR0"));
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Where, PassStopTest,
 TEST_F(TransferTest, StopDuringAListingKeepsWhatWasReadAndSaysSo) {
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) Src(name, "x");
   host_.on_process = [&] {
-    if (host_.process_calls == 3) st().StopFlag = 1;
+    if (host_.process_calls == 3) st().StopFlag = kStop;
   };
   EXPECT_EQ(DirectoryDisp(s_, "S:\\"), ListingOutcome::kStopped);
   EXPECT_EQ(st().ResultRow, 3);  // two files listed, the summary in row 3
@@ -66,7 +67,7 @@ TEST_P(ScriptStopTest, LinesAfterAStopNeverRun) {
   const std::string stopping_line = GetParam();
   TempDrives::Write(drives.Src() / "D" / "F.TXT", "f");
   host.on_process = [&] {
-    if (s.state.ScriptLine == sjis::Cp932(stopping_line)) s.state.StopFlag = 1;
+    if (s.state.ScriptLine == ToCp932(stopping_line)) s.state.StopFlag = kStop;
   };
   RunPass(Lines({"MD D:\\ONE", stopping_line, "MD D:\\AFTER"}));
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "AFTER"));
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ScriptStopTest,
                                            "XCOPY S:\\ D:\\X"));
 
 TEST_F(ScriptFixture, StopLeftFromAnEarlierPassDoesNotStopTheNextScript) {
-  s.state.StopFlag = 1;
+  s.state.StopFlag = kStop;
   RunPass(Lines({"MD D:\\ONE", "MD D:\\TWO"}));
   EXPECT_TRUE(s.state.ScriptChecked);
   EXPECT_TRUE(std::filesystem::exists(drives.Dst() / "TWO"));

@@ -21,9 +21,9 @@ TEST(SubscribersTest, EverySubscriberHearsEachChangeUntilItsSubscriptionEnds) {
   auto first = status.Subscribe([&](int label) { heard.push_back("1:" + std::to_string(label)); });
   std::optional<StatusLines::Subscription> second =
       status.Subscribe([&](int label) { heard.push_back("2:" + std::to_string(label)); });
-  status.SetText(7, "x");
+  status.SetText(kSummaryLine, "x");
   second.reset();
-  status.SetColor(9, StatusColor::Done);
+  status.SetColor(kScriptRunningLine, StatusColor::Done);
   EXPECT_EQ(heard, (std::vector<std::string>{"1:7", "2:7", "1:9"}));
 }
 
@@ -52,13 +52,13 @@ TEST(SubscribersTest, AMovedSubscriptionStillEndsOnce) {
     kept = std::move(made);
   }
   auto show = table.SubscribeShow([&] { ++shown; });
-  table.SetCell(0, 1, "row");
+  table.SetCell(kNameColumn, 1, "row");
   table.ShowRows(4);
   EXPECT_EQ(changes, 2);  // the cell, then the row count
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(table.RowCount(), 4);
   kept.Reset();
-  table.SetCell(0, 2, "row");
+  table.SetCell(kNameColumn, 2, "row");
   EXPECT_EQ(changes, 2);
 }
 

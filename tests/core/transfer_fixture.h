@@ -3,19 +3,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/mode_choice.h"
 #include "engine/transfer_pass.h"
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "platform/sjis.h"
 #include "state/session.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
@@ -24,11 +24,10 @@ namespace sumbra::testing {
 // An even second, so it has an exact packed form; files are dated relative to it.
 inline constexpr long long kBaseTime = 1700000000;
 
-inline std::string J(const char* utf8) { return sjis::Cp932(utf8); }
-
 class TransferTest : public ::testing::Test {
  protected:
-  TransferTest() : fs_(drives_.Drives()), s_(fs_, host_) {
+  TransferTest()
+      : host_fs_(platform::MakeHostFs(drives_.Drives())), fs_(*host_fs_), s_(fs_, host_) {
     st().SrcDir = "S:\\";
     st().DesDir = "D:\\";
     st().SrcFile = "*.*";
@@ -46,7 +45,7 @@ class TransferTest : public ::testing::Test {
   }
   void Virtual() {
     st().VirtualMode = true;
-    st().VirtualPrefix = J("仮想");
+    st().VirtualPrefix = ToCp932("仮想");
   }
   // Sets the mode flags as the mode buttons do, without the delete notice of a real run.
   void Mode(int index) {
@@ -71,7 +70,8 @@ class TransferTest : public ::testing::Test {
   // Column 0 of every row written, in order.
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
-    for (int row = 1; row < st().ResultRow; ++row) rows.push_back(s_.results.Cell(0, row));
+    for (int row = 1; row < st().ResultRow; ++row)
+      rows.push_back(s_.results.Cell(kNameColumn, row));
     return rows;
   }
   std::vector<std::string> BoxTexts() {
@@ -81,19 +81,19 @@ class TransferTest : public ::testing::Test {
   }
   const StatusLine& Label(int n) { return s_.status.Label(n); }
 
-  // Everything a pass could change under the temporary root: kind, content, time, mode
-  // bits and the stored DOS attributes of every entry.
+  // Everything a pass could change under the temporary root: kind, content, time, permission
+  // bits and the DOS attributes of every entry.
   std::map<std::string, std::string> DiskImage() {
     std::map<std::string, std::string> image;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(drives_.Root())) {
-      const std::string path = entry.path().string();
-      struct stat info {};
-      ::lstat(path.c_str(), &info);
-      std::string facts = std::to_string(info.st_mode) + " " + std::to_string(info.st_mtim.tv_sec) +
-                          "." + std::to_string(info.st_mtim.tv_nsec);
-      char attr[256];
-      ssize_t n = ::lgetxattr(path.c_str(), "user.DOSATTRIB", attr, sizeof attr);
-      if (n > 0) facts += " x:" + std::string(attr, static_cast<std::size_t>(n));
+      const std::string path = TempDrives::HostText(entry.path());
+      std::error_code ec;
+      auto status = std::filesystem::symlink_status(entry.path(), ec);
+      auto time = std::filesystem::last_write_time(entry.path(), ec);
+      std::string facts = std::to_string(static_cast<int>(status.type())) + " " +
+                          std::to_string(static_cast<int>(status.permissions())) + " " +
+                          std::to_string(time.time_since_epoch().count());
+      if (auto dos = fs_.DosPathOf(path)) facts += " a:" + std::to_string(fs_.FileGetAttr(*dos));
       if (entry.is_regular_file()) facts += " " + TempDrives::Read(entry.path());
       image[path] = facts;
     }
@@ -101,7 +101,8 @@ class TransferTest : public ::testing::Test {
   }
 
   TempDrives drives_;
-  platform::PosixFs fs_;
+  std::unique_ptr<platform::DosFs> host_fs_;
+  platform::DosFs& fs_;
   TestHost host_;
   Session s_;
 };

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/posix_fs.h"
+#include "support/cp932_text.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -42,7 +44,8 @@ TEST_P(MoveOfAChangedSourceTest, KeepsTheSourceWhenItChangedAfterItsCopy) {
   Src("A.TXT", "copied");
   Src("B.TXT", "next");
   bool changed = false;
-  fs_.BeforeEachDeleteForTesting([&] {
+  // The hook is the POSIX backend's, so this file is built for it alone.
+  static_cast<platform::PosixFs&>(fs_).BeforeEachDeleteForTesting([&] {
     if (!changed) c.change(drives_.Src() / "A.TXT", drives_.Root());
     changed = true;
   });
@@ -51,12 +54,12 @@ TEST_P(MoveOfAChangedSourceTest, KeepsTheSourceWhenItChangedAfterItsCopy) {
 
   EXPECT_EQ(TempDrives::Read(drives_.Src() / "A.TXT"), c.source_after);
   EXPECT_EQ(ReadDst("A.TXT"), "copied");
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("S:\\A.TXTの移動は失敗しました")});
-  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{J("コピーの後で変更されました")});
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("S:\\A.TXTの移動は失敗しました")});
+  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("コピーの後で変更されました")});
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_TRUE(SrcHas("B.TXT"));  // the pass stopped there
   EXPECT_FALSE(DstHas("B.TXT"));
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("移動したファイルはありません")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("移動したファイルはありません")});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,9 +94,9 @@ TEST_F(TransferTest, MoveOfASourceCutWhileCopiedKeepsBothFiles) {
   EXPECT_EQ(fs::file_size(drives_.Src() / "BIG.BIN"), std::uintmax_t{8 << 20});
   EXPECT_EQ(ReadDst("BIG.BIN"), "old destination");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), kBaseTime + 4);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("S:\\BIG.BINの移動は失敗しました")});
-  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{J("コピー中に変更されました")});
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("移動したファイルはありません")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("S:\\BIG.BINの移動は失敗しました")});
+  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("コピー中に変更されました")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("移動したファイルはありません")});
   EXPECT_TRUE(Temporaries(drives_.Dst()).empty());
 }
 
@@ -106,9 +109,9 @@ TEST_F(TransferTest, ASourceThatVanishedIsNamedInTheFailure) {
   Mode(kCopy);
   SumbraMain(s_);
 
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("S:\\A.TXTのコピーは失敗しました")});
-  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{J("ファイルが見つかりません")});
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("S:\\A.TXTのコピーは失敗しました")});
+  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("ファイルが見つかりません")});
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_FALSE(DstHas("A.TXT"));
   EXPECT_FALSE(DstHas("B.TXT"));
 }
@@ -119,7 +122,7 @@ TEST_F(TransferTest, AnAbandonedFileKeepsTheOldDestinationAndStopsThePass) {
   Dst("BIG.BIN", "old destination", 4);
   host_.on_process = [&] {
     if (host_.process_calls == kTurnInsideTheCopy) {
-      st().StopFlag = 1;  // what a front end does when the user insists
+      st().StopFlag = kStop;  // what a front end does when the user insists
       st().AbandonFile = true;
     }
   };
@@ -129,8 +132,8 @@ TEST_F(TransferTest, AnAbandonedFileKeepsTheOldDestinationAndStopsThePass) {
   EXPECT_EQ(ReadDst("BIG.BIN"), "old destination");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), kBaseTime + 4);
   EXPECT_FALSE(DstHas("NEXT.TXT"));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("D:\\BIG.BINのコピーは失敗しました")});
-  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{J("中止しました")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("D:\\BIG.BINのコピーは失敗しました")});
+  EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("中止しました")});
   EXPECT_EQ(host_.process_calls, kTurnInsideTheCopy);  // not one chunk more
   EXPECT_TRUE(Temporaries(drives_.Dst()).empty());
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "results/result_log.h"
+#include "support/cp932_text.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -36,22 +37,22 @@ TEST_P(ConfirmTest, AsksOnlyWhereItMustAndACancelChangesNothing) {
   if (c.file_selected) st().SrcFile = "A.TXT";
   host_.mask = c.mask;
   host_.answers = c.answers;
-  s_.status.Set(6, StatusColor::Neutral, "before");
+  s_.status.Set(kPassLine, StatusColor::Neutral, "before");
   auto before = DiskImage();
 
   SumbraMain(s_);
 
   std::vector<std::string> expected;
-  for (const char* text : c.boxes) expected.push_back(J(text));
+  for (const char* text : c.boxes) expected.push_back(ToCp932(text));
   EXPECT_EQ(BoxTexts(), expected);
   for (const ShownBox& box : host_.boxes) EXPECT_EQ(box.buttons, BoxButtons::OkCancel);
   EXPECT_EQ(host_.unexpected_boxes, 0);
   if (c.ran) {
     EXPECT_EQ(st().DoneTotal, 1);
-    EXPECT_EQ(Label(6).Color, StatusColor::Done);
+    EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
   } else {
-    EXPECT_EQ(st().StopFlag, 1);
-    EXPECT_EQ(Label(6).Text, "before");
+    EXPECT_EQ(st().StopFlag, kStop);
+    EXPECT_EQ(Label(kPassLine).Text, "before");
     EXPECT_EQ(st().ResultRow, 1);
     EXPECT_EQ(DiskImage(), before);
   }
@@ -61,75 +62,109 @@ TEST_P(ConfirmTest, AsksOnlyWhereItMustAndACancelChangesNothing) {
   EXPECT_EQ(st().DesUnconfirmed, c.unconfirmed && !confirmed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConfirmTest,
-    ::testing::Values(
-        ConfirmCase{"ReconfirmOk",
-                    2,
-                    true,
-                    false,
-                    false,
-                    false,
-                    "*.*",
-                    {BoxAnswer::Ok},
-                    {kReconfirm},
-                    true},
-        ConfirmCase{"ReconfirmCancelSkipsTheDeleteWarning",
-                    5,
-                    true,
-                    false,
-                    false,
-                    false,
-                    "*.*",
-                    {BoxAnswer::Cancel},
-                    {kReconfirm},
-                    false},
-        ConfirmCase{"NoReconfirmInVirtual", 2, true, true, false, false, "*.*", {}, {}, true},
-        ConfirmCase{"NothingAskedInAScript", 5, true, false, true, false, "*.*", {}, {}, true},
-        ConfirmCase{"DeleteAllOk",
-                    5,
-                    false,
-                    false,
-                    false,
-                    false,
-                    "*.*",
-                    {BoxAnswer::Ok},
-                    {kDeleteAll},
-                    true},
-        ConfirmCase{"DeleteAllCancel",
-                    5,
-                    false,
-                    false,
-                    false,
-                    false,
-                    "*.*",
-                    {BoxAnswer::Cancel},
-                    {kDeleteAll},
-                    false},
-        ConfirmCase{"DeleteAllAlsoVirtual",
-                    5,
-                    false,
-                    true,
-                    false,
-                    false,
-                    "*.*",
-                    {BoxAnswer::Ok},
-                    {kDeleteAll},
-                    true},
-        ConfirmCase{"BothInARow",
-                    5,
-                    true,
-                    false,
-                    false,
-                    false,
-                    "*.*",
-                    {BoxAnswer::Ok, BoxAnswer::Ok},
-                    {kReconfirm, kDeleteAll},
-                    true},
-        ConfirmCase{"NoWarningForASelectedFile", 5, false, false, false, true, "*.*", {}, {}, true},
-        ConfirmCase{
-            "NoWarningForAnotherMask", 5, false, false, false, false, "*.TXT", {}, {}, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConfirmTest,
+                         ::testing::Values(ConfirmCase{.label = "ReconfirmOk",
+                                                       .mode = 2,
+                                                       .unconfirmed = true,
+                                                       .virtual_mode = false,
+                                                       .script = false,
+                                                       .file_selected = false,
+                                                       .mask = "*.*",
+                                                       .answers = {BoxAnswer::Ok},
+                                                       .boxes = {kReconfirm},
+                                                       .ran = true},
+                                           ConfirmCase{
+                                               .label = "ReconfirmCancelSkipsTheDeleteWarning",
+                                               .mode = 5,
+                                               .unconfirmed = true,
+                                               .virtual_mode = false,
+                                               .script = false,
+                                               .file_selected = false,
+                                               .mask = "*.*",
+                                               .answers = {BoxAnswer::Cancel},
+                                               .boxes = {kReconfirm},
+                                               .ran = false},
+                                           ConfirmCase{.label = "NoReconfirmInVirtual",
+                                                       .mode = 2,
+                                                       .unconfirmed = true,
+                                                       .virtual_mode = true,
+                                                       .script = false,
+                                                       .file_selected = false,
+                                                       .mask = "*.*",
+                                                       .answers = {},
+                                                       .boxes = {},
+                                                       .ran = true},
+                                           ConfirmCase{.label = "NothingAskedInAScript",
+                                                       .mode = 5,
+                                                       .unconfirmed = true,
+                                                       .virtual_mode = false,
+                                                       .script = true,
+                                                       .file_selected = false,
+                                                       .mask = "*.*",
+                                                       .answers = {},
+                                                       .boxes = {},
+                                                       .ran = true},
+                                           ConfirmCase{.label = "DeleteAllOk",
+                                                       .mode = 5,
+                                                       .unconfirmed = false,
+                                                       .virtual_mode = false,
+                                                       .script = false,
+                                                       .file_selected = false,
+                                                       .mask = "*.*",
+                                                       .answers = {BoxAnswer::Ok},
+                                                       .boxes = {kDeleteAll},
+                                                       .ran = true},
+                                           ConfirmCase{.label = "DeleteAllCancel",
+                                                       .mode = 5,
+                                                       .unconfirmed = false,
+                                                       .virtual_mode = false,
+                                                       .script = false,
+                                                       .file_selected = false,
+                                                       .mask = "*.*",
+                                                       .answers = {BoxAnswer::Cancel},
+                                                       .boxes = {kDeleteAll},
+                                                       .ran = false},
+                                           ConfirmCase{.label = "DeleteAllAlsoVirtual",
+                                                       .mode = 5,
+                                                       .unconfirmed = false,
+                                                       .virtual_mode = true,
+                                                       .script = false,
+                                                       .file_selected = false,
+                                                       .mask = "*.*",
+                                                       .answers = {BoxAnswer::Ok},
+                                                       .boxes = {kDeleteAll},
+                                                       .ran = true},
+                                           ConfirmCase{.label = "BothInARow",
+                                                       .mode = 5,
+                                                       .unconfirmed = true,
+                                                       .virtual_mode = false,
+                                                       .script = false,
+                                                       .file_selected = false,
+                                                       .mask = "*.*",
+                                                       .answers = {BoxAnswer::Ok, BoxAnswer::Ok},
+                                                       .boxes = {kReconfirm, kDeleteAll},
+                                                       .ran = true},
+                                           ConfirmCase{.label = "NoWarningForASelectedFile",
+                                                       .mode = 5,
+                                                       .unconfirmed = false,
+                                                       .virtual_mode = false,
+                                                       .script = false,
+                                                       .file_selected = true,
+                                                       .mask = "*.*",
+                                                       .answers = {},
+                                                       .boxes = {},
+                                                       .ran = true},
+                                           ConfirmCase{.label = "NoWarningForAnotherMask",
+                                                       .mode = 5,
+                                                       .unconfirmed = false,
+                                                       .virtual_mode = false,
+                                                       .script = false,
+                                                       .file_selected = false,
+                                                       .mask = "*.TXT",
+                                                       .answers = {},
+                                                       .boxes = {},
+                                                       .ran = true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TransferTest, ShowsRunningStatusAndThePatternWhileItRuns) {
   Src("A.TXT", "a");
@@ -137,13 +172,13 @@ TEST_F(TransferTest, ShowsRunningStatusAndThePatternWhileItRuns) {
   Virtual();
   std::vector<std::pair<StatusColor, std::string>> seen;
   host_.on_process = [&] {
-    seen.push_back({Label(6).Color, Label(6).Text});
-    seen.push_back({Label(7).Color, Label(7).Text});
+    seen.push_back({Label(kPassLine).Color, Label(kPassLine).Text});
+    seen.push_back({Label(kSummaryLine).Color, Label(kSummaryLine).Text});
   };
-  s_.status.Set(7, StatusColor::Done, "left over");
+  s_.status.Set(kSummaryLine, StatusColor::Done, "left over");
   SumbraMain(s_);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0], std::make_pair(StatusColor::Running, J("実行中 - S:\\*.*")));
+  EXPECT_EQ(seen[0], std::make_pair(StatusColor::Running, ToCp932("実行中 - S:\\*.*")));
   EXPECT_EQ(seen[1], std::make_pair(StatusColor::Neutral, std::string()));
 }
 
@@ -152,12 +187,12 @@ TEST_F(TransferTest, RunningStatusNamesTheOperation) {
   Virtual();
   std::vector<std::string> label6;
   auto watch = s_.status.Subscribe([&](int label) {
-    if (label == 6) label6.push_back(Label(6).Text);
+    if (label == kPassLine) label6.push_back(Label(kPassLine).Text);
   });
   SumbraMain(s_);
   ASSERT_FALSE(label6.empty());
-  EXPECT_EQ(label6[0], J("- 仮想移動実行中 -"));
-  EXPECT_EQ(Label(6).Color, StatusColor::Done);
+  EXPECT_EQ(label6[0], ToCp932("- 仮想移動実行中 -"));
+  EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
 }
 
 TEST_F(TransferTest, CancelAfterTheThirdFileStopsWithItsSummary) {
@@ -165,11 +200,12 @@ TEST_F(TransferTest, CancelAfterTheThirdFileStopsWithItsSummary) {
   Mode(2);
   // The message turn of the fourth entry is the first one after three files were done.
   host_.on_process = [&] {
-    if (host_.process_calls == 4) st().StopFlag = 1;
+    if (host_.process_calls == 4) st().StopFlag = kStop;
   };
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT",
-                                              J("3 個 6 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT",
+                        ToCp932("3 個 6 ﾊﾞｲﾄのファイルを") + ToCp932("コピーしました")}));
   EXPECT_TRUE(DstHas("C.TXT"));
   EXPECT_FALSE(DstHas("D.TXT"));
   EXPECT_FALSE(DstHas("E.TXT"));
@@ -183,9 +219,9 @@ TEST_F(TransferTest, CancelStopsTheFolderLoopOfASubfolderCopy) {
   Src("SUB1/B.TXT", "b");
   Src("SUB2/C.TXT", "c");
   Mode(3);
-  host_.on_process = [&] { st().StopFlag = 1; };
+  host_.on_process = [&] { st().StopFlag = kStop; };
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("コピーしたファイルはありません")});
   EXPECT_FALSE(DstHas("A.TXT"));
   EXPECT_FALSE(DstHas("SUB1"));
 }
@@ -203,7 +239,7 @@ TEST_F(TransferTest, TenFilesLeaveSevenRecentLinesAndElevenRows) {
   SumbraMain(s_);
   EXPECT_EQ(st().ResultRow, 23);
   EXPECT_EQ(st().DoneTotal, 20);
-  EXPECT_EQ(s_.results.Cell(0, 12), "S:\\A.TXT");
+  EXPECT_EQ(s_.results.Cell(kNameColumn, 12), "S:\\A.TXT");
 }
 
 TEST_F(TransferTest, ASecondPassFromInsideTheFirstIsRefused) {
@@ -214,14 +250,14 @@ TEST_F(TransferTest, ASecondPassFromInsideTheFirstIsRefused) {
   // Cancel is clicked, then Start: the refused Start must neither run nor reset the stop.
   host_.on_process = [&] {
     running_inside = st().PassRunning;
-    st().StopFlag = 1;
+    st().StopFlag = kStop;
     SumbraMain(s_);
   };
   SumbraMain(s_);
   EXPECT_TRUE(running_inside);
   EXPECT_FALSE(st().PassRunning);
   EXPECT_EQ(host_.process_calls, 1);
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("コピーしたファイルはありません")});
   EXPECT_FALSE(DstHas("A.TXT"));
 
   // Once the pass is over, the next Start runs.
@@ -233,7 +269,8 @@ TEST_F(TransferTest, ASecondPassFromInsideTheFirstIsRefused) {
 
 TEST(TransferProgress, LargeFileReportsProgressAndCancelStopsAfterIt) {
   TempDrives drives;
-  platform::PosixFs fs(drives.Drives());
+  std::unique_ptr<platform::DosFs> fs_backend = platform::MakeHostFs(drives.Drives());
+  platform::DosFs& fs = *fs_backend;
   TestHost host;
   Session s(fs, host);
   const std::string big(64 << 20, 'z');
@@ -248,7 +285,7 @@ TEST(TransferProgress, LargeFileReportsProgressAndCancelStopsAfterIt) {
   s.state.DesUnconfirmed = false;
   // The first message turn is A.BIN's own; any later one comes from inside its copy.
   host.on_process = [&] {
-    if (host.process_calls == 2) s.state.StopFlag = 1;
+    if (host.process_calls == 2) s.state.StopFlag = kStop;
   };
   SumbraMain(s);
   // The first chunk always reports: nothing was reported before it in this pass.

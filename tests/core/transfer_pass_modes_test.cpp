@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "results/result_log.h"
+#include "support/cp932_text.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -55,16 +56,16 @@ TEST_P(ModeTest, DoesItsFilesAndSumsUp) {
 
   EXPECT_EQ(host_.unexpected_boxes, 0);
   std::vector<std::string> expected_rows = c.rows;
-  expected_rows.push_back(J(c.first) + J(c.second));
+  expected_rows.push_back(ToCp932(c.first) + ToCp932(c.second));
   EXPECT_EQ(Rows(), expected_rows);
-  EXPECT_EQ(Label(6).Text, J(c.first));
-  EXPECT_EQ(Label(6).Color, StatusColor::Done);
-  EXPECT_EQ(Label(7).Text, J(c.second));
-  EXPECT_EQ(Label(7).Color, StatusColor::Done);
+  EXPECT_EQ(Label(kPassLine).Text, ToCp932(c.first));
+  EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
+  EXPECT_EQ(Label(kSummaryLine).Text, ToCp932(c.second));
+  EXPECT_EQ(Label(kSummaryLine).Color, StatusColor::Done);
   EXPECT_EQ(Contents(drives_.Src()), c.src_after);
   EXPECT_EQ(Contents(drives_.Dst()), c.dst_after);
   EXPECT_EQ(st().DoneTotal, static_cast<int>(c.rows.size()));
-  EXPECT_EQ(st().StopFlag, 0);
+  EXPECT_EQ(st().StopFlag, kGoOn);
   EXPECT_TRUE(st().ScriptOk);
   EXPECT_EQ(st().DeleteStep, c.mode == 5);  // a move ends with it off
   EXPECT_FALSE(st().PassRunning);
@@ -74,41 +75,42 @@ const Files kSrcAll = {{"A.TXT", kA}, {"B.TXT", kB}, {"C.TXT", kC}};
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ModeTest,
-    ::testing::Values(ModeCase{"Update",
-                               0,
-                               {"S:\\A.TXT"},
-                               "1 個 1,000 ﾊﾞｲﾄのファイルを",
-                               "置換(更新)しました",
-                               kSrcAll,
-                               {{"A.TXT", kA}, {"B.TXT", "old-b"}}},
-                      ModeCase{"Add",
-                               1,
-                               {"S:\\C.TXT"},
-                               "1 個 300 ﾊﾞｲﾄのファイルを",
-                               "置換(追加)しました",
-                               kSrcAll,
-                               {{"A.TXT", "old-a"}, {"B.TXT", "old-b"}, {"C.TXT", kC}}},
-                      ModeCase{"Copy",
-                               2,
-                               {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
-                               "3 個 1,320 ﾊﾞｲﾄのファイルを",
-                               "コピーしました",
-                               kSrcAll,
-                               kSrcAll},
-                      ModeCase{"Move",
-                               4,
-                               {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
-                               "3 個 1,320 ﾊﾞｲﾄのファイルを",
-                               "移動しました",
-                               {},
-                               kSrcAll},
-                      ModeCase{"Delete",
-                               5,
-                               {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
-                               "3 個 1,320 ﾊﾞｲﾄのファイルを",
-                               "削除しました",
-                               {},
-                               {{"A.TXT", "old-a"}, {"B.TXT", "old-b"}}}),
+    ::testing::Values(ModeCase{.label = "Update",
+                               .mode = 0,
+                               .rows = {"S:\\A.TXT"},
+                               .first = "1 個 1,000 ﾊﾞｲﾄのファイルを",
+                               .second = "置換(更新)しました",
+                               .src_after = kSrcAll,
+                               .dst_after = {{"A.TXT", kA}, {"B.TXT", "old-b"}}},
+                      ModeCase{
+                          .label = "Add",
+                          .mode = 1,
+                          .rows = {"S:\\C.TXT"},
+                          .first = "1 個 300 ﾊﾞｲﾄのファイルを",
+                          .second = "置換(追加)しました",
+                          .src_after = kSrcAll,
+                          .dst_after = {{"A.TXT", "old-a"}, {"B.TXT", "old-b"}, {"C.TXT", kC}}},
+                      ModeCase{.label = "Copy",
+                               .mode = 2,
+                               .rows = {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
+                               .first = "3 個 1,320 ﾊﾞｲﾄのファイルを",
+                               .second = "コピーしました",
+                               .src_after = kSrcAll,
+                               .dst_after = kSrcAll},
+                      ModeCase{.label = "Move",
+                               .mode = 4,
+                               .rows = {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
+                               .first = "3 個 1,320 ﾊﾞｲﾄのファイルを",
+                               .second = "移動しました",
+                               .src_after = {},
+                               .dst_after = kSrcAll},
+                      ModeCase{.label = "Delete",
+                               .mode = 5,
+                               .rows = {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"},
+                               .first = "3 個 1,320 ﾊﾞｲﾄのファイルを",
+                               .second = "削除しました",
+                               .src_after = {},
+                               .dst_after = {{"A.TXT", "old-a"}, {"B.TXT", "old-b"}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TransferTest, CopiedFileKeepsTheSourceTimeAndGetsRowTexts) {
@@ -118,9 +120,9 @@ TEST_F(TransferTest, CopiedFileKeepsTheSourceTimeAndGetsRowTexts) {
   // A file new at the destination gets the upper-cased name.
   ASSERT_TRUE(DstHas("A.TXT"));
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "A.TXT"), kBaseTime + 2);
-  EXPECT_EQ(s_.results.Cell(0, 1), "S:\\A.TXT");
-  EXPECT_EQ(s_.results.Cell(2, 1), "-----------5");
-  EXPECT_EQ(s_.results.Cell(3, 1), "   ");
+  EXPECT_EQ(s_.results.Cell(kNameColumn, 1), "S:\\A.TXT");
+  EXPECT_EQ(s_.results.Cell(kSizeColumn, 1), "-----------5");
+  EXPECT_EQ(s_.results.Cell(kAttrColumn, 1), "   ");
   EXPECT_EQ(s_.recent.Lines(), std::vector<std::string>{"S:\\A.TXT"});
 }
 
@@ -133,12 +135,12 @@ TEST_F(TransferTest, UpdateWithNothingToDoSaysSo) {
     st().DesDir = des;
     Mode(0);
     SumbraMain(s_);
-    const std::string none = J("置換(更新)したファイルはありません");
+    const std::string none = ToCp932("置換(更新)したファイルはありません");
     EXPECT_EQ(Rows(), std::vector<std::string>{none});
-    EXPECT_EQ(Label(6).Text, none);
-    EXPECT_EQ(Label(6).Color, StatusColor::Done);
-    EXPECT_EQ(Label(7).Text, "");
-    EXPECT_EQ(Label(7).Color, StatusColor::Neutral);
+    EXPECT_EQ(Label(kPassLine).Text, none);
+    EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
+    EXPECT_EQ(Label(kSummaryLine).Text, "");
+    EXPECT_EQ(Label(kSummaryLine).Color, StatusColor::Neutral);
     EXPECT_FALSE(DstHas("A.TXT"));
     EXPECT_EQ(host_.boxes.size(), 0u);
   }
@@ -156,11 +158,11 @@ TEST_F(TransferTest, CompareModesStopWhenTheDestinationCannotBeSearched) {
     st().DesDir = "D:\\MISSING\\";
     Mode(mode);
     SumbraMain(s_);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"D:\\MISSING\\*.*" + J("の") + st().OpName +
-                                                   J("は失敗しました")});
-    EXPECT_EQ(st().StopFlag, 1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"D:\\MISSING\\*.*" + ToCp932("の") +
+                                                   st().OpName + ToCp932("は失敗しました")});
+    EXPECT_EQ(st().StopFlag, kStop);
     EXPECT_FALSE(st().ScriptOk);
-    EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + J("したファイルはありません")});
+    EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + ToCp932("したファイルはありません")});
     EXPECT_FALSE(DstHas("MISSING"));
   }
 }
@@ -209,8 +211,8 @@ TEST_F(TransferTest, AddSkipsNamesTheDestinationHoldsEvenAsFolderOrInOtherCase) 
   Dst("b.txt", "older but present", -100);
   Mode(1);
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{
-                        "S:\\C.TXT", J("1 個 1 ﾊﾞｲﾄのファイルを") + J("置換(追加)しました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\C.TXT", ToCp932("1 個 1 ﾊﾞｲﾄのファイルを") +
+                                                               ToCp932("置換(追加)しました")}));
   EXPECT_TRUE(std::filesystem::is_directory(drives_.Dst() / "x"));
   EXPECT_EQ(ReadDst("b.txt"), "older but present");
 }
@@ -220,7 +222,7 @@ TEST_F(TransferTest, ZeroByteFilesLeaveTwoBlanksInTheSummary) {
   Src("B.TXT", "");
   Mode(2);
   SumbraMain(s_);
-  EXPECT_EQ(Label(6).Text, J("2 個  ﾊﾞｲﾄのファイルを"));
+  EXPECT_EQ(Label(kPassLine).Text, ToCp932("2 個  ﾊﾞｲﾄのファイルを"));
 }
 
 TEST_F(TransferTest, AttributeMaskDecidesWhichFilesAreTaken) {
@@ -235,8 +237,8 @@ TEST_F(TransferTest, AttributeMaskDecidesWhichFilesAreTaken) {
   SumbraMain(s_);
   // 32 takes a file with no bits at all and every file with the archive bit; a file with
   // only the read-only bit is left out.
-  EXPECT_EQ(Rows(), (std::vector<std::string>{
-                        "S:\\PLAIN.TXT", J("1 個 1 ﾊﾞｲﾄのファイルを") + J("仮想コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\PLAIN.TXT", ToCp932("1 個 1 ﾊﾞｲﾄのファイルを") +
+                                                                   ToCp932("仮想コピーしました")}));
   // Only the entries that passed the test had a message turn.
   EXPECT_EQ(host_.process_calls, 1);
 }
@@ -253,8 +255,9 @@ TEST_F(TransferTest, ExcludeRunLeavesTheSelectedFileOutInEveryFolder) {
   st().ExcludeRun = true;
   host_.mask = "*.TXT";
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\B.TXT", "S:\\SUB\\D.TXT",
-                                              J("2 個 2 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\B.TXT", "S:\\SUB\\D.TXT",
+                        ToCp932("2 個 2 ﾊﾞｲﾄのファイルを") + ToCp932("コピーしました")}));
   EXPECT_FALSE(DstHas("A.TXT"));
   EXPECT_FALSE(DstHas("SUB/A.TXT"));
   EXPECT_TRUE(DstHas("SUB/D.TXT"));
@@ -271,9 +274,9 @@ TEST_F(TransferTest, SubfolderCopyOfASelectedFileVisitsEveryFolderAndCreatesThem
   st().FileSelected = true;
   st().SrcFile = "A.TXT";
   SumbraMain(s_);
-  EXPECT_EQ(Rows(),
-            (std::vector<std::string>{"S:\\A.TXT", "S:\\ONE\\A.TXT", "S:\\ONE\\DEEP\\A.TXT",
-                                      J("3 個 10 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\A.TXT", "S:\\ONE\\A.TXT", "S:\\ONE\\DEEP\\A.TXT",
+                        ToCp932("3 個 10 ﾊﾞｲﾄのファイルを") + ToCp932("コピーしました")}));
   EXPECT_EQ(ReadDst("ONE/DEEP/A.TXT"), "deep");
   for (const char* folder : {"ONE", "ONE/DEEP", "TWO", "EMPTY"}) {
     EXPECT_TRUE(std::filesystem::is_directory(drives_.Dst() / folder)) << folder;
@@ -291,8 +294,8 @@ TEST_F(TransferTest, MoveOfTwoVirtualFilesReportsAndTouchesNothing) {
   auto before = DiskImage();
   SumbraMain(s_);
   EXPECT_EQ(host_.boxes.size(), 0u);  // no re-confirmation in a virtual run
-  EXPECT_EQ(Label(6).Text, J("2 個 2,048 ﾊﾞｲﾄのファイルを"));
-  EXPECT_EQ(Label(7).Text, J("仮想移動しました"));
+  EXPECT_EQ(Label(kPassLine).Text, ToCp932("2 個 2,048 ﾊﾞｲﾄのファイルを"));
+  EXPECT_EQ(Label(kSummaryLine).Text, ToCp932("仮想移動しました"));
   EXPECT_EQ(DiskImage(), before);
 }
 
@@ -315,7 +318,7 @@ TEST_P(VirtualModeTest, LeavesTheDiskByteForByteAsItWas) {
   EXPECT_EQ(DiskImage(), before);
   EXPECT_EQ(host_.unexpected_boxes, 0);
   EXPECT_GT(st().DoneTotal, 0);
-  EXPECT_EQ(Label(7).Text.substr(0, J("仮想").size()), J("仮想"));
+  EXPECT_EQ(Label(kSummaryLine).Text.substr(0, ToCp932("仮想").size()), ToCp932("仮想"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, VirtualModeTest, ::testing::Range(0, 6));

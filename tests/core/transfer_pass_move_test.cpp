@@ -2,10 +2,15 @@
 // a failed copy, and the source stays. Copies that delete nothing ask for no flush.
 #include <gtest/gtest.h>
 
+#include "platform/posix_fs.h"
+#include "support/cp932_text.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
 namespace {
+
+// The flush fault is a hook of the POSIX backend, so these tests are built for it alone.
+platform::PosixFs& PosixBackend(platform::DosFs& fs) { return static_cast<platform::PosixFs&>(fs); }
 
 struct UnflushedCase {
   const char* label;
@@ -21,7 +26,7 @@ TEST_P(UnflushedMoveTest, KeepsEverySourceAndTheOldDestination) {
   Src("A.TXT", "moved a");
   Src("B.TXT", "moved b");
   if (GetParam().destination_exists) Dst("A.TXT", "old a", 4);
-  fs_.FailFlushesForTesting(true);
+  PosixBackend(fs_).FailFlushesForTesting(true);
   Mode(4);
   SumbraMain(s_);
 
@@ -35,13 +40,13 @@ TEST_P(UnflushedMoveTest, KeepsEverySourceAndTheOldDestination) {
     EXPECT_FALSE(DstHas("A.TXT"));
   }
   EXPECT_FALSE(DstHas("B.TXT"));  // the failure stopped the pass
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("D:\\A.TXTの移動は失敗しました")});
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("移動したファイルはありません")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("D:\\A.TXTの移動は失敗しました")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("移動したファイルはありません")});
   EXPECT_FALSE(st().DeleteStep);
   EXPECT_FALSE(st().ScriptOk);
 
   // Once the disk takes the flush again, the next move goes through.
-  fs_.FailFlushesForTesting(false);
+  PosixBackend(fs_).FailFlushesForTesting(false);
   host_.boxes.clear();
   st().ScriptOk = true;
   SumbraMain(s_);
@@ -71,7 +76,7 @@ class NoFlushTest : public TransferTest, public ::testing::WithParamInterface<No
 TEST_P(NoFlushTest, RunsWhereTheDiskCannotFlush) {
   Src("A.TXT", "content");
   Src("SUB/B.TXT", "below");
-  fs_.FailFlushesForTesting(true);
+  PosixBackend(fs_).FailFlushesForTesting(true);
   Mode(GetParam().mode);
   if (GetParam().virtual_run) Virtual();
   SumbraMain(s_);

@@ -2,6 +2,7 @@
 // its policy, the failure message, and a move that must not delete what it did not copy.
 #include <gtest/gtest.h>
 
+#include "support/cp932_text.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -37,11 +38,11 @@ TEST_P(ReadOnlyPromptTest, AnswersDecideAndTheDestinationEndsReadOnlyAgain) {
 
   SumbraMain(s_);
 
-  const std::string prompt_a = J("D:\\A.TXTは読込専用ですコピーしますか");
+  const std::string prompt_a = ToCp932("D:\\A.TXTは読込専用ですコピーしますか");
   std::vector<std::string> expected_boxes;
   if (c.prompts >= 1) expected_boxes.push_back(prompt_a);
-  if (c.prompts >= 2) expected_boxes.push_back(J("D:\\B.TXTは読込専用ですコピーしますか"));
-  if (c.stopped) expected_boxes.push_back(J("D:\\A.TXTのコピーは失敗しました"));
+  if (c.prompts >= 2) expected_boxes.push_back(ToCp932("D:\\B.TXTは読込専用ですコピーしますか"));
+  if (c.stopped) expected_boxes.push_back(ToCp932("D:\\A.TXTのコピーは失敗しました"));
   EXPECT_EQ(BoxTexts(), expected_boxes);
   ASSERT_FALSE(host_.boxes.empty());
   EXPECT_EQ(host_.boxes[0].buttons, BoxButtons::YesNoCancelAll);
@@ -59,25 +60,43 @@ TEST_P(ReadOnlyPromptTest, AnswersDecideAndTheDestinationEndsReadOnlyAgain) {
     // Whatever happened, the destination keeps its read-only bit.
     EXPECT_EQ(fs_.FileGetAttr(std::string("D:\\") + name) & kAttrReadOnly, kAttrReadOnly) << name;
   }
-  EXPECT_EQ(st().StopFlag, c.stopped ? 1 : 0);
+  EXPECT_EQ(st().StopFlag, c.stopped ? kStop : kGoOn);
   EXPECT_EQ(st().ScriptOk, !c.stopped);
   EXPECT_EQ(st().ReadOnlyPolicy, c.policy_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ReadOnlyPromptTest,
-    ::testing::Values(
-        PromptCase{"Yes",
-                   {BoxAnswer::Yes, BoxAnswer::Yes},
-                   2,
-                   {"A.TXT", "B.TXT"},
-                   false,
-                   kPolicyAsk | kPolicyYes},
-        PromptCase{"No", {BoxAnswer::No, BoxAnswer::No}, 2, {}, false, kPolicyAsk},
-        PromptCase{"YesThenNo", {BoxAnswer::Yes, BoxAnswer::No}, 2, {"A.TXT"}, false, kPolicyAsk},
-        PromptCase{"Cancel", {BoxAnswer::Cancel, BoxAnswer::Ok}, 1, {}, true, kPolicyAsk},
-        PromptCase{"All", {BoxAnswer::All}, 1, {"A.TXT", "B.TXT"}, false, kPolicyAll}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Answers, ReadOnlyPromptTest,
+                         ::testing::Values(PromptCase{.label = "Yes",
+                                                      .answers = {BoxAnswer::Yes, BoxAnswer::Yes},
+                                                      .prompts = 2,
+                                                      .copied = {"A.TXT", "B.TXT"},
+                                                      .stopped = false,
+                                                      .policy_after = kPolicyAsk | kPolicyYes},
+                                           PromptCase{.label = "No",
+                                                      .answers = {BoxAnswer::No, BoxAnswer::No},
+                                                      .prompts = 2,
+                                                      .copied = {},
+                                                      .stopped = false,
+                                                      .policy_after = kPolicyAsk},
+                                           PromptCase{.label = "YesThenNo",
+                                                      .answers = {BoxAnswer::Yes, BoxAnswer::No},
+                                                      .prompts = 2,
+                                                      .copied = {"A.TXT"},
+                                                      .stopped = false,
+                                                      .policy_after = kPolicyAsk},
+                                           PromptCase{.label = "Cancel",
+                                                      .answers = {BoxAnswer::Cancel, BoxAnswer::Ok},
+                                                      .prompts = 1,
+                                                      .copied = {},
+                                                      .stopped = true,
+                                                      .policy_after = kPolicyAsk},
+                                           PromptCase{.label = "All",
+                                                      .answers = {BoxAnswer::All},
+                                                      .prompts = 1,
+                                                      .copied = {"A.TXT", "B.TXT"},
+                                                      .stopped = false,
+                                                      .policy_after = kPolicyAll}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TransferTest, AllLastsForLaterPasses) {
   Src("A.TXT", "new", 2);
@@ -117,8 +136,8 @@ TEST_F(TransferTest, ReadOnlySourceOfADeleteIsAskedAbout) {
   Mode(5);
   host_.answers = {BoxAnswer::Ok, BoxAnswer::Yes};
   SumbraMain(s_);
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{J("ﾃﾞｨﾚｸﾄﾘｰ内の指定ﾌｧｲﾙを全部削除します"),
-                                                  J("S:\\A.TXTは読込専用です削除しますか")}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{ToCp932("ﾃﾞｨﾚｸﾄﾘｰ内の指定ﾌｧｲﾙを全部削除します"),
+                                                  ToCp932("S:\\A.TXTは読込専用です削除しますか")}));
   EXPECT_FALSE(SrcHas("A.TXT"));
   EXPECT_EQ(st().DoneTotal, 1);
 }
@@ -130,10 +149,10 @@ TEST_F(TransferTest, CopyIntoAMissingFolderStopsWithTheFailureMessage) {
   Mode(2);
   SumbraMain(s_);
   ASSERT_EQ(host_.boxes.size(), 1u);
-  EXPECT_EQ(host_.boxes[0].text, J("D:\\NOWHERE\\A.TXTのコピーは失敗しました"));
+  EXPECT_EQ(host_.boxes[0].text, ToCp932("D:\\NOWHERE\\A.TXTのコピーは失敗しました"));
   EXPECT_EQ(host_.boxes[0].buttons, BoxButtons::Ok);
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("コピーしたファイルはありません")});
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_FALSE(st().ScriptOk);
 }
 
@@ -143,7 +162,8 @@ TEST_F(TransferTest, MoveWhoseFirstCopyFailsDeletesNothingAndTheNextMoveWorks) {
   st().DesDir = "D:\\NOWHERE\\";
   Mode(4);
   SumbraMain(s_);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("D:\\NOWHERE\\A.TXTの移動は失敗しました")});
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{ToCp932("D:\\NOWHERE\\A.TXTの移動は失敗しました")});
   EXPECT_TRUE(SrcHas("A.TXT"));
   EXPECT_TRUE(SrcHas("B.TXT"));
   EXPECT_FALSE(st().DeleteStep);
@@ -173,8 +193,8 @@ TEST_F(TransferTest, MoveKeepsTheSourceWhoseCopyWasDeclined) {
   EXPECT_EQ(ReadDst("A.TXT"), "old");
   EXPECT_FALSE(SrcHas("B.TXT"));
   EXPECT_EQ(ReadDst("B.TXT"), "b");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\B.TXT",
-                                              J("1 個 1 ﾊﾞｲﾄのファイルを") + J("移動しました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\B.TXT", ToCp932("1 個 1 ﾊﾞｲﾄのファイルを") +
+                                                               ToCp932("移動しました")}));
   EXPECT_FALSE(st().DeleteStep);
 }
 
@@ -201,18 +221,18 @@ TEST_P(MoveReadOnlySourceTest, DeletePassAsksAboutTheSourceAndRecordsOnlyAfterTh
 
   SumbraMain(s_);
 
-  std::vector<std::string> boxes{J("S:\\A.TXTは読込専用です移動しますか")};
-  if (c.stopped) boxes.push_back(J("S:\\A.TXTの移動は失敗しました"));
+  std::vector<std::string> boxes{ToCp932("S:\\A.TXTは読込専用です移動しますか")};
+  if (c.stopped) boxes.push_back(ToCp932("S:\\A.TXTの移動は失敗しました"));
   EXPECT_EQ(BoxTexts(), boxes);
   EXPECT_EQ(SrcHas("A.TXT"), !c.moved);
   EXPECT_EQ(ReadDst("A.TXT"), "a");  // the copy pass went through in every case
   std::vector<std::string> rows;
   if (c.moved) rows.push_back("S:\\A.TXT");
-  rows.push_back(c.moved ? J("1 個 1 ﾊﾞｲﾄのファイルを") + J("移動しました")
-                         : J("移動したファイルはありません"));
+  rows.push_back(c.moved ? ToCp932("1 個 1 ﾊﾞｲﾄのファイルを") + ToCp932("移動しました")
+                         : ToCp932("移動したファイルはありません"));
   EXPECT_EQ(Rows(), rows);
   EXPECT_EQ(st().DoneTotal, c.moved ? 1 : 0);
-  EXPECT_EQ(st().StopFlag, c.stopped ? 1 : 0);
+  EXPECT_EQ(st().StopFlag, c.stopped ? kStop : kGoOn);
   EXPECT_FALSE(st().DeleteStep);
   if (!c.moved) {
     // A source that stays keeps its read-only bit.
@@ -234,7 +254,7 @@ TEST_F(TransferTest, MoveOntoItselfFailsAndKeepsTheFile) {
   st().DesDir = "S:\\";
   Mode(4);
   SumbraMain(s_);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{J("S:\\A.TXTの移動は失敗しました")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("S:\\A.TXTの移動は失敗しました")});
   EXPECT_EQ(TempDrives::Read(drives_.Src() / "A.TXT"), "only copy");
   EXPECT_EQ(st().DoneTotal, 0);
 }
@@ -250,8 +270,8 @@ TEST_F(TransferTest, PathsOverTheLimitFailWholeAndAreNeverCut) {
   SumbraMain(s_);
   const std::string destination = st().DesDir + name;
   ASSERT_GT(destination.size(), platform::kMaxPath);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{destination + J("のコピーは失敗しました")});
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{destination + ToCp932("のコピーは失敗しました")});
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_TRUE(std::filesystem::is_empty(drives_.Dst() / folder));
 }
 
@@ -268,10 +288,10 @@ TEST_F(TransferTest, SubfolderTooDeepToSearchStopsWithTheFailureMessage) {
   host_.answers = {BoxAnswer::Ok};
   SumbraMain(s_);
   const std::string pattern = "S:\\" + a + "\\" + b + "\\" + c + "\\*.*";
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{pattern + J("のコピーは失敗しました")});
-  EXPECT_EQ(Rows(), std::vector<std::string>{J("コピーしたファイルはありません")});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{pattern + ToCp932("のコピーは失敗しました")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("コピーしたファイルはありません")});
   EXPECT_FALSE(DstHas(a));
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_FALSE(st().ScriptOk);
 }
 

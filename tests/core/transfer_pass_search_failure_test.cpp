@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/transfer_fixture.h"
+#include "platform/posix_fs.h"
+#include "support/cp932_text.h"
 #include "support/unprivileged.h"
 
 namespace sumbra::testing {
@@ -44,9 +46,9 @@ TEST_P(LockedFolderTest, StopsWithTheFailureMessageInsteadOfReportingNothingToDo
     ModeChoice(s, c.mode);
     SumbraMain(s);
     std::string failures;
-    const std::string box = c.failed_pattern + s.state.OpName + sjis::Cp932("は失敗しました");
+    const std::string box = c.failed_pattern + s.state.OpName + ToCp932("は失敗しました");
     if (host.boxes.size() != 1 || host.boxes[0].text != box) failures += "no failure box; ";
-    if (s.state.StopFlag != 1) failures += "not stopped; ";
+    if (s.state.StopFlag != kStop) failures += "not stopped; ";
     if (s.state.ScriptOk) failures += "the script would go on; ";
     if (std::filesystem::exists(drives.Dst() / "SECRET.TXT")) failures += "copied; ";
     return failures;
@@ -57,12 +59,27 @@ TEST_P(LockedFolderTest, StopsWithTheFailureMessageInsteadOfReportingNothingToDo
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LockedFolderTest,
-    ::testing::Values(LockedCase{"Copy", 2, "LOCKED", "*.*", "S:\\LOCKED\\*.*\x82\xCC"},
-                      LockedCase{"Move", 4, "LOCKED", "*.*", "S:\\LOCKED\\*.*\x82\xCC"},
-                      LockedCase{"Delete", 5, "LOCKED", "*.*", "S:\\LOCKED\\*.*\x82\xCC"},
+    ::testing::Values(LockedCase{.label = "Copy",
+                                 .mode = 2,
+                                 .locked = "LOCKED",
+                                 .src_file = "*.*",
+                                 .failed_pattern = "S:\\LOCKED\\*.*\x82\xCC"},
+                      LockedCase{.label = "Move",
+                                 .mode = 4,
+                                 .locked = "LOCKED",
+                                 .src_file = "*.*",
+                                 .failed_pattern = "S:\\LOCKED\\*.*\x82\xCC"},
+                      LockedCase{.label = "Delete",
+                                 .mode = 5,
+                                 .locked = "LOCKED",
+                                 .src_file = "*.*",
+                                 .failed_pattern = "S:\\LOCKED\\*.*\x82\xCC"},
                       // The scan of the tree meets the folder before any file is copied.
-                      LockedCase{"CopyWithSubfolders", 3, "LOCKED", "*.*",
-                                 "S:\\LOCKED\\*.*\x82\xCC"}),
+                      LockedCase{.label = "CopyWithSubfolders",
+                                 .mode = 3,
+                                 .locked = "LOCKED",
+                                 .src_file = "*.*",
+                                 .failed_pattern = "S:\\LOCKED\\*.*\x82\xCC"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A folder removed at a given moment of the pass: while the tree is scanned, or after the
@@ -84,7 +101,7 @@ TEST_P(VanishedFolderTest, StopsWithTheFailureMessage) {
   bool removed = false;
   int seen = 0;
   host_.on_process = [&] {
-    if (!removed && Label(6).Text == c.removed_at_label6 && ++seen == c.occurrence) {
+    if (!removed && Label(kPassLine).Text == c.removed_at_label6 && ++seen == c.occurrence) {
       std::filesystem::remove_all(drives_.Src() / "GONE");
       removed = true;
     }
@@ -99,7 +116,7 @@ TEST_P(VanishedFolderTest, StopsWithTheFailureMessage) {
   EXPECT_EQ(rows, c.rows);
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts()[0].rfind("S:\\GONE\\", 0), 0u) << BoxTexts()[0];
-  EXPECT_EQ(st().StopFlag, 1);
+  EXPECT_EQ(st().StopFlag, kStop);
   EXPECT_FALSE(st().ScriptOk);
 }
 
@@ -107,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
     Moments, VanishedFolderTest,
     ::testing::Values(
         // The scan's second turn comes after the source folder's listing found GONE.
-        VanishCase{"DuringTheScan", "- " + J("コピー実行中 -"), 2, {}},
+        VanishCase{"DuringTheScan", "- " + ToCp932("コピー実行中 -"), 2, {}},
         // The pass has searched AAA; GONE's search comes next.
-        VanishCase{"BetweenScanAndRun", J("実行中 - S:\\AAA\\*.*"), 1, {"S:\\AAA\\X.TXT"}}),
+        VanishCase{"BetweenScanAndRun", ToCp932("実行中 - S:\\AAA\\*.*"), 1, {"S:\\AAA\\X.TXT"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Packed times from 2044 on have the top bit set; the later time must still be the greater.

@@ -9,6 +9,7 @@
 
 #include "core/script_fixture.h"
 #include "core/transfer_fixture.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::testing {
 namespace {
@@ -52,7 +53,7 @@ TEST_P(TwinModeTest, NoContentIsLostAndTheSecondTwinIsLeftOut) {
   rows.pop_back();  // the summary
   EXPECT_EQ(rows, c.rows);
   EXPECT_EQ(st().LeftOut, c.left_out);
-  EXPECT_EQ(st().StopFlag, 0);
+  EXPECT_EQ(st().StopFlag, kGoOn);
   EXPECT_EQ(host_.boxes.size(), 0u);
   EXPECT_EQ(SrcHas("A.TXT"), c.upper_stays_in_source);
   EXPECT_EQ(SrcHas("a.txt"), c.lower_stays_in_source);
@@ -65,7 +66,7 @@ TEST_P(TwinModeTest, NoContentIsLostAndTheSecondTwinIsLeftOut) {
   if (c.left_out > 0) {
     std::string all;
     for (const std::string& notice : host_.notices) all += notice + "\n";
-    EXPECT_NE(all.find(J("残します: S:\\a.txt")), std::string::npos) << all;
+    EXPECT_NE(all.find(ToCp932("残します: S:\\a.txt")), std::string::npos) << all;
     EXPECT_NE(all.find("S:\\A.TXT"), std::string::npos) << all;
   }
 }
@@ -74,14 +75,56 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, TwinModeTest,
     ::testing::Values(
         // The upper-case spelling sorts first: it is the one done.
-        TwinModeCase{"Replace", 0, true, {"S:\\A.TXT"}, 1, true, true, "upper"},
-        TwinModeCase{"Add", 1, false, {"S:\\A.TXT"}, 1, true, true, "upper"},
-        TwinModeCase{"Copy", 2, false, {"S:\\A.TXT"}, 1, true, true, "upper"},
-        TwinModeCase{"CopyWithSubfolders", 3, false, {"S:\\A.TXT"}, 1, true, true, "upper"},
+        TwinModeCase{.label = "Replace",
+                     .mode = 0,
+                     .old_destination = true,
+                     .rows = {"S:\\A.TXT"},
+                     .left_out = 1,
+                     .upper_stays_in_source = true,
+                     .lower_stays_in_source = true,
+                     .destination = "upper"},
+        TwinModeCase{.label = "Add",
+                     .mode = 1,
+                     .old_destination = false,
+                     .rows = {"S:\\A.TXT"},
+                     .left_out = 1,
+                     .upper_stays_in_source = true,
+                     .lower_stays_in_source = true,
+                     .destination = "upper"},
+        TwinModeCase{.label = "Copy",
+                     .mode = 2,
+                     .old_destination = false,
+                     .rows = {"S:\\A.TXT"},
+                     .left_out = 1,
+                     .upper_stays_in_source = true,
+                     .lower_stays_in_source = true,
+                     .destination = "upper"},
+        TwinModeCase{.label = "CopyWithSubfolders",
+                     .mode = 3,
+                     .old_destination = false,
+                     .rows = {"S:\\A.TXT"},
+                     .left_out = 1,
+                     .upper_stays_in_source = true,
+                     .lower_stays_in_source = true,
+                     .destination = "upper"},
         // A move deletes only the source it copied; the twin left out stays in place.
-        TwinModeCase{"Move", 4, false, {"S:\\A.TXT"}, 1, false, true, "upper"},
+        TwinModeCase{.label = "Move",
+                     .mode = 4,
+                     .old_destination = false,
+                     .rows = {"S:\\A.TXT"},
+                     .left_out = 1,
+                     .upper_stays_in_source = false,
+                     .lower_stays_in_source = true,
+                     .destination = "upper"},
         // A delete writes no destination: each twin is deleted by its own name.
-        TwinModeCase{"Delete", 5, false, {"S:\\A.TXT", "S:\\A.TXT"}, 0, false, false, "nothing"}),
+        TwinModeCase{.label = "Delete",
+                     .mode = 5,
+                     .old_destination = false,
+                     .rows = {"S:\\A.TXT", "S:\\A.TXT"},
+                     .left_out = 0,
+                     .upper_stays_in_source = false,
+                     .lower_stays_in_source = false,
+                     .destination = "nothing"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Twins that a search for their upper-cased name could not tell apart (neither is spelled in
@@ -92,8 +135,9 @@ TEST_F(TransferTest, TwinsSpelledInNeitherCaseAreEachReachedByTheirOwnName) {
   st().ScriptMode = true;
   Mode(5);
   SumbraMain(s_);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\READ.ME", "S:\\READ.ME",
-                                              J("2 個 11 ﾊﾞｲﾄのファイルを") + J("削除しました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\READ.ME", "S:\\READ.ME",
+                        ToCp932("2 個 11 ﾊﾞｲﾄのファイルを") + ToCp932("削除しました")}));
   EXPECT_FALSE(SrcHas("Read.me"));
   EXPECT_FALSE(SrcHas("rEAD.ME"));
   EXPECT_EQ(host_.boxes.size(), 0u);
@@ -118,8 +162,9 @@ TEST_P(FolderTwinTest, SecondFolderIsLeftOutWithEverythingInIt) {
 
   EXPECT_EQ(st().SubDirList, (std::vector<std::string>{"DOCS", "DOCS\\IN"}));
   EXPECT_EQ(st().SubDirExact, (std::vector<std::string>{c.kept, std::string(c.kept) + "\\IN"}));
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"S:\\DOCS\\KEPT.TXT", "S:\\DOCS\\IN\\DEEP.TXT",
-                                              J("2 個 8 ﾊﾞｲﾄのファイルを") + J("コピーしました")}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "S:\\DOCS\\KEPT.TXT", "S:\\DOCS\\IN\\DEEP.TXT",
+                        ToCp932("2 個 8 ﾊﾞｲﾄのファイルを") + ToCp932("コピーしました")}));
   EXPECT_EQ(ReadDst("DOCS/KEPT.TXT"), "kept");
   EXPECT_EQ(ReadDst("DOCS/IN/DEEP.TXT"), "deep");
   EXPECT_FALSE(DstHas("DOCS/OTHER.TXT"));
@@ -128,7 +173,7 @@ TEST_P(FolderTwinTest, SecondFolderIsLeftOutWithEverythingInIt) {
   EXPECT_EQ(host_.boxes.size(), 0u);
   std::string all;
   for (const std::string& notice : host_.notices) all += notice + "\n";
-  EXPECT_NE(all.find(J("中身ごと残します: S:\\") + c.left_out), std::string::npos) << all;
+  EXPECT_NE(all.find(ToCp932("中身ごと残します: S:\\") + c.left_out), std::string::npos) << all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, FolderTwinTest,
@@ -179,17 +224,36 @@ TEST_P(TypedNameTest, ActsOnTheEntrySpelledSoOrFails) {
 
 const std::vector<std::string> kBothMixed = {"Read.me", "rEAD.ME"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, TypedNameTest,
-    ::testing::Values(TypedNameCase{"Move", "MOVE S:\\A.TXT D:\\", false, "nothing", "lower",
-                                    "upper", kBothMixed},
-                      TypedNameCase{"DeleteTypedInSmallLetters", "DEL S:\\a.txt", false, "nothing",
-                                    "lower", "nothing", kBothMixed},
-                      TypedNameCase{"DeleteSpelledAsNeither", "DEL S:\\Read.Me", true, "upper",
-                                    "lower", "nothing", kBothMixed},
-                      TypedNameCase{"CopySpelledAsNeither", "COPY S:\\READ.ME D:\\", true, "upper",
-                                    "lower", "nothing", kBothMixed}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Lines, TypedNameTest,
+                         ::testing::Values(TypedNameCase{.label = "Move",
+                                                         .line = "MOVE S:\\A.TXT D:\\",
+                                                         .stopped = false,
+                                                         .upper_in_source = "nothing",
+                                                         .lower_in_source = "lower",
+                                                         .destination = "upper",
+                                                         .mixed = kBothMixed},
+                                           TypedNameCase{.label = "DeleteTypedInSmallLetters",
+                                                         .line = "DEL S:\\a.txt",
+                                                         .stopped = false,
+                                                         .upper_in_source = "nothing",
+                                                         .lower_in_source = "lower",
+                                                         .destination = "nothing",
+                                                         .mixed = kBothMixed},
+                                           TypedNameCase{.label = "DeleteSpelledAsNeither",
+                                                         .line = "DEL S:\\Read.Me",
+                                                         .stopped = true,
+                                                         .upper_in_source = "upper",
+                                                         .lower_in_source = "lower",
+                                                         .destination = "nothing",
+                                                         .mixed = kBothMixed},
+                                           TypedNameCase{.label = "CopySpelledAsNeither",
+                                                         .line = "COPY S:\\READ.ME D:\\",
+                                                         .stopped = true,
+                                                         .upper_in_source = "upper",
+                                                         .lower_in_source = "lower",
+                                                         .destination = "nothing",
+                                                         .mixed = kBothMixed}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace sumbra::testing

@@ -7,9 +7,12 @@
 
 #include "platform/date_time_parts_printer.h"
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::date_text {
 namespace {
+
+using testing::ToCp932;
 
 using packed_time::DateTimeParts;
 
@@ -28,7 +31,7 @@ class DateTextTable : public ::testing::TestWithParam<TextRow> {};
 
 TEST_P(DateTextTable, ReadsTheTextAsTheRunTimeDoes) {
   const TextRow& row = GetParam();
-  EXPECT_EQ(StrToDateTime(sjis::Cp932(row.text_utf8), kFileDate, row.current_year), row.expected)
+  EXPECT_EQ(StrToDateTime(ToCp932(row.text_utf8), kFileDate, row.current_year), row.expected)
       << "'" << row.text_utf8 << "' in " << row.current_year;
 }
 

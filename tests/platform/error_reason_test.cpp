@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::testing {
 namespace {
@@ -21,7 +22,7 @@ class ErrorReasonTest : public ::testing::TestWithParam<ReasonCase> {};
 
 TEST_P(ErrorReasonTest, InTheUsersWords) {
   const ReasonCase& c = GetParam();
-  EXPECT_EQ(platform::ErrorReason(c.error), sjis::Cp932(c.words));
+  EXPECT_EQ(platform::ErrorReason(c.error), ToCp932(c.words));
 }
 
 INSTANTIATE_TEST_SUITE_P(

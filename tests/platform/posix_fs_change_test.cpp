@@ -105,7 +105,7 @@ TEST_F(PosixFsChange, SetsTheLastWriteTimeOfAnOpenFileAndLeavesItsContent) {
 
 TEST_F(PosixFsChange, RefusesToOpenAReadOnlyFileAFolderOrNothingForWriting) {
   TempDrives::Write(drives_.Src() / "RO.TXT", "x");
-  ASSERT_TRUE(fs_.FileSetAttr("S:\\RO.TXT", 1 | kAttrArchive));
+  ASSERT_TRUE(fs_.FileSetAttr("S:\\RO.TXT", platform::kAttrReadOnly | kAttrArchive));
   fs::create_directory(drives_.Src() / "DIR");
   EXPECT_EQ(fs_.FileOpenWrite("S:\\RO.TXT"), -1);
   EXPECT_EQ(fs_.LastError(), EACCES);

@@ -12,6 +12,7 @@
 
 #include "platform/copy_temporaries.h"
 #include "posix_fs_fixture.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::testing {
 namespace {
@@ -21,8 +22,6 @@ using platform::ErrorSide;
 using platform::FileStamp;
 
 using PosixFsCopyGuard = PosixFsTest;
-
-std::string J(const char* utf8) { return sjis::Cp932(utf8); }
 
 // Three chunks' worth, so a change made at the first chunk comes before the end.
 const std::string& BigContent() {
@@ -71,7 +70,7 @@ TEST_P(PosixFsSourceChangesWhileCopied, FailsAndKeepsTheOldDestination) {
       platform::CopyDurability::kDurable, &stamp));
   EXPECT_EQ(fs_.LastError(), ESTALE) << fs_.LastErrorText();
   EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kSource);
-  EXPECT_EQ(fs_.LastErrorReason(), J("コピー中に変更されました"));
+  EXPECT_EQ(fs_.LastErrorReason(), ToCp932("コピー中に変更されました"));
   EXPECT_EQ(stamp, (FileStamp{1, 2, 3, 4}));  // no stamp for a copy that failed
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old destination");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), 1000000000);
@@ -137,7 +136,7 @@ TEST_P(PosixFsDeleteOfACopiedSource, GoesOnlyWhileTheSourceIsAsCopied) {
   } else {
     EXPECT_EQ(fs_.LastError(), ESTALE);
     EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kSource);
-    EXPECT_EQ(fs_.LastErrorReason(), J("コピーの後で変更されました"));
+    EXPECT_EQ(fs_.LastErrorReason(), ToCp932("コピーの後で変更されました"));
     EXPECT_TRUE(fs::exists(fs::symlink_status(source)));
     if (!fs::is_symlink(source)) {
       EXPECT_EQ(TempDrives::Read(source), before);
@@ -185,7 +184,7 @@ TEST_F(PosixFsCopyGuard, RefusesADestinationLinkAndLeavesLinkAndTargetAlone) {
     EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", destination)) << destination;
     EXPECT_EQ(fs_.LastError(), ELOOP) << fs_.LastErrorText();
     EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kDestination);
-    EXPECT_EQ(fs_.LastErrorReason(), J("書き込み先がシンボリックリンクです"));
+    EXPECT_EQ(fs_.LastErrorReason(), ToCp932("書き込み先がシンボリックリンクです"));
   }
   EXPECT_EQ(TempDrives::Read(drives_.Root() / "elsewhere.txt"), "stale");
   EXPECT_EQ(TempDrives::MTime(drives_.Root() / "elsewhere.txt"), 1000000000);
@@ -308,7 +307,7 @@ TEST_P(PosixFsAbandonedCopy, LeavesTheOldDestinationAndNoTemporary) {
   }));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(fs_.LastError(), ECANCELED);
-  EXPECT_EQ(fs_.LastErrorReason(), J("中止しました"));
+  EXPECT_EQ(fs_.LastErrorReason(), ToCp932("中止しました"));
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old destination");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), 1000000000);
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
@@ -335,50 +334,85 @@ TEST_P(PosixFsFailureReason, SaysWhyInTheUsersWords) {
   TempDrives::Write(drives_.Src() / "A.TXT", "source");
   c.prepare(drives_);
   EXPECT_FALSE(c.copy ? fs_.CopyFile(c.source, c.destination) : fs_.DeleteFile(c.source));
-  EXPECT_EQ(fs_.LastErrorReason(), J(c.reason)) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.LastErrorReason(), ToCp932(c.reason)) << fs_.LastErrorText();
   EXPECT_EQ(fs_.LastErrorSide(), c.side) << fs_.LastErrorText();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, PosixFsFailureReason,
     ::testing::Values(
-        ReasonCase{"ReadOnlyDestination",
-                   [](TempDrives& d) {
-                     TempDrives::Write(d.Dst() / "A.TXT", "old");
-                     ::chmod((d.Dst() / "A.TXT").c_str(), 0444);
-                   },
-                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
-                   "書き込みが禁止されています"},
-        ReasonCase{"HiddenDestination",
-                   [](TempDrives& d) {
-                     TempDrives::Write(d.Dst() / "A.TXT", "old");
-                     ::setxattr((d.Dst() / "A.TXT").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
-                   },
-                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
-                   "隠しファイルには上書きできません"},
-        ReasonCase{"SystemDestination",
-                   [](TempDrives& d) {
-                     TempDrives::Write(d.Dst() / "A.TXT", "old");
-                     ::setxattr((d.Dst() / "A.TXT").c_str(), "user.DOSATTRIB", "0x24", 4, 0);
-                   },
-                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
-                   "システムファイルには上書きできません"},
-        ReasonCase{"SameFile", [](TempDrives&) {}, true, "S:\\A.TXT", "S:\\a.txt", ErrorSide::kNone,
-                   "同じファイルです"},
-        ReasonCase{"CaseTwins",
-                   [](TempDrives& d) {
-                     TempDrives::Write(d.Dst() / "a.txt", "one");
-                     TempDrives::Write(d.Dst() / "A.Txt", "two");
-                   },
-                   true, "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kDestination,
-                   "名前が大文字・小文字だけ違うファイルがあります"},
-        ReasonCase{"SourceGone", [](TempDrives& d) { fs::remove(d.Src() / "A.TXT"); }, true,
-                   "S:\\A.TXT", "D:\\A.TXT", ErrorSide::kSource, "ファイルが見つかりません"},
-        ReasonCase{"SourceFolderGone", [](TempDrives&) {}, true, "S:\\GONE\\A.TXT", "D:\\A.TXT",
-                   ErrorSide::kSource, "ファイルが見つかりません"},
-        ReasonCase{"ReadOnlyFileDeleted",
-                   [](TempDrives& d) { ::chmod((d.Src() / "A.TXT").c_str(), 0444); }, false,
-                   "S:\\A.TXT", "", ErrorSide::kNone, "書き込みが禁止されています"}),
+        ReasonCase{.name = "ReadOnlyDestination",
+                   .prepare =
+                       [](TempDrives& d) {
+                         TempDrives::Write(d.Dst() / "A.TXT", "old");
+                         ::chmod((d.Dst() / "A.TXT").c_str(), 0444);
+                       },
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kDestination,
+                   .reason = "書き込みが禁止されています"},
+        ReasonCase{.name = "HiddenDestination",
+                   .prepare =
+                       [](TempDrives& d) {
+                         TempDrives::Write(d.Dst() / "A.TXT", "old");
+                         ::setxattr((d.Dst() / "A.TXT").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
+                       },
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kDestination,
+                   .reason = "隠しファイルには上書きできません"},
+        ReasonCase{.name = "SystemDestination",
+                   .prepare =
+                       [](TempDrives& d) {
+                         TempDrives::Write(d.Dst() / "A.TXT", "old");
+                         ::setxattr((d.Dst() / "A.TXT").c_str(), "user.DOSATTRIB", "0x24", 4, 0);
+                       },
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kDestination,
+                   .reason = "システムファイルには上書きできません"},
+        ReasonCase{.name = "SameFile",
+                   .prepare = [](TempDrives&) {},
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "S:\\a.txt",
+                   .side = ErrorSide::kNone,
+                   .reason = "同じファイルです"},
+        ReasonCase{.name = "CaseTwins",
+                   .prepare =
+                       [](TempDrives& d) {
+                         TempDrives::Write(d.Dst() / "a.txt", "one");
+                         TempDrives::Write(d.Dst() / "A.Txt", "two");
+                       },
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kDestination,
+                   .reason = "名前が大文字・小文字だけ違うファイルがあります"},
+        ReasonCase{.name = "SourceGone",
+                   .prepare = [](TempDrives& d) { fs::remove(d.Src() / "A.TXT"); },
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kSource,
+                   .reason = "ファイルが見つかりません"},
+        ReasonCase{.name = "SourceFolderGone",
+                   .prepare = [](TempDrives&) {},
+                   .copy = true,
+                   .source = "S:\\GONE\\A.TXT",
+                   .destination = "D:\\A.TXT",
+                   .side = ErrorSide::kSource,
+                   .reason = "ファイルが見つかりません"},
+        ReasonCase{.name = "ReadOnlyFileDeleted",
+                   .prepare = [](TempDrives& d) { ::chmod((d.Src() / "A.TXT").c_str(), 0444); },
+                   .copy = false,
+                   .source = "S:\\A.TXT",
+                   .destination = "",
+                   .side = ErrorSide::kNone,
+                   .reason = "書き込みが禁止されています"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -74,7 +74,8 @@ TEST_P(PosixFsMask, LeavesOutEntriesWithHiddenSystemOrFolderBitsTheMaskLacks) {
 INSTANTIATE_TEST_SUITE_P(
     Masks, PosixFsMask,
     ::testing::Values(MaskCase{0, {"PLAIN.TXT:32", "RO.TXT:33"}},
-                      MaskCase{1 | 8 | 32,
+                      MaskCase{platform::kAttrReadOnly | platform::kAttrVolumeId |
+                                   platform::kAttrArchive,
                                {"PLAIN.TXT:32", "RO.TXT:33"}},  // R, A and V take nothing away
                       MaskCase{2, {".profile:34", "HID.TXT:34", "PLAIN.TXT:32", "RO.TXT:33"}},
                       MaskCase{4, {"PLAIN.TXT:32", "RO.TXT:33", "SYS.TXT:36"}},

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 
 namespace sumbra::platform {
 namespace {
+
+using testing::ToCp932;
 
 namespace fs = std::filesystem;
 using testing::TempDrives;
@@ -297,8 +300,8 @@ TEST_F(ProfileTest, FileThatCannotBeReadIsNeverReplaced) {
 
 TEST_F(ProfileTest, ValuesAreCp932Bytes) {
   // 表 and ソ end in 0x5C, 纊 (0xFA 0x5C) too; ｱ is a single byte above 0x7F.
-  const std::string folder = sjis::Cp932("C:\\表\\ソフト\\纊ｱ\\");
-  const std::string section = sjis::Cp932("表示");
+  const std::string folder = ToCp932("C:\\表\\ソフト\\纊ｱ\\");
+  const std::string section = ToCp932("表示");
   ProfileFile ini = Ini();
   ASSERT_TRUE(ini.WriteString("Directory", "Src", folder));
   ASSERT_TRUE(ini.WriteString(section, "Key", folder));
@@ -308,12 +311,12 @@ TEST_F(ProfileTest, ValuesAreCp932Bytes) {
   EXPECT_NE(IniText().find("Src=" + folder + "\r\n"), std::string::npos);
 
   // A file written elsewhere in CP932 reads byte for byte.
-  WriteIni("[Directory]\r\nDes=" + sjis::Cp932("D:\\データ\\") + "\r\n");
-  EXPECT_EQ(Ini().ReadString("Directory", "Des", ""), sjis::Cp932("D:\\データ\\"));
+  WriteIni("[Directory]\r\nDes=" + ToCp932("D:\\データ\\") + "\r\n");
+  EXPECT_EQ(Ini().ReadString("Directory", "Des", ""), ToCp932("D:\\データ\\"));
 }
 
 TEST_F(ProfileTest, StringsAreReadUpTo1023BytesWithoutSplittingACharacter) {
-  const std::string hyo = sjis::Cp932("表");
+  const std::string hyo = ToCp932("表");
   WriteIni("[S]\nLong=" + std::string(2000, 'A') + "\nEdge=" + std::string(1022, 'B') + hyo +
            "\nFits=" + std::string(1021, 'C') + hyo + "\n");
   ProfileFile ini = Ini();

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 
 namespace sumbra::wildcard {
 namespace {
+
+using testing::ToCp932;
 
 // The names every mask of the table is tried against, in column order.
 const std::vector<std::string> kNames = {"README", "readme.txt", "a.b.txt", "a.txtx",
@@ -59,8 +62,8 @@ class WildcardDoubleByte : public ::testing::TestWithParam<NameRow> {};
 
 TEST_P(WildcardDoubleByte, TreatsACharacterAsOneUnit) {
   const NameRow& row = GetParam();
-  std::string mask = sjis::Cp932(row.mask_utf8);
-  std::string name = sjis::Cp932(row.name_utf8);
+  std::string mask = ToCp932(row.mask_utf8);
+  std::string name = ToCp932(row.name_utf8);
   EXPECT_EQ(Matches(mask, name), row.matches) << row.mask_utf8 << " against " << row.name_utf8;
 }
 

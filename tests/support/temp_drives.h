@@ -2,26 +2,30 @@
 // subfolders src and dst, so tests use DOS paths such as S:\A.TXT on real files.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/time.h>
-
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 
 namespace sumbra::testing {
 
 class TempDrives {
  public:
   TempDrives() {
-    std::string templ = (std::filesystem::temp_directory_path() / "sumbra-test-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = templ;
+    // A new folder of our own: create_directory fails on a name that exists, so two tests
+    // never share one.
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+      root_ = std::filesystem::temp_directory_path() /
+              ("sumbra-test-" + std::to_string(random()) + std::to_string(random()));
+      if (std::filesystem::create_directory(root_)) break;
+      if (attempt == 100) throw std::runtime_error("cannot create a temporary folder");
+    }
     std::filesystem::create_directories(root_ / "src");
     std::filesystem::create_directories(root_ / "dst");
   }
@@ -33,7 +37,9 @@ class TempDrives {
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
       // A link is left alone: chmod would follow it out of the test folder.
       if (it->is_symlink(ec)) continue;
-      ::chmod(it->path().c_str(), it->is_directory(ec) ? 0755 : 0644);
+      std::filesystem::permissions(
+          it->path(),
+          it->is_directory(ec) ? std::filesystem::perms(0755) : std::filesystem::perms(0644), ec);
     }
     std::filesystem::remove_all(root_, ec);
   }
@@ -45,7 +51,12 @@ class TempDrives {
   std::filesystem::path Dst() const { return root_ / "dst"; }
 
   platform::DriveMap Drives() const {
-    return {{'S', Src().string()}, {'D', Dst().string()}, {'T', root_.string()}};
+    return {{'S', HostText(Src())}, {'D', HostText(Dst())}, {'T', HostText(root_)}};
+  }
+  // A host path as the platform layer takes it: UTF-8 on every host.
+  static std::string HostText(const std::filesystem::path& path) {
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
   }
 
   // Writes a host file (parents created) and, when given, its last-write time.
@@ -53,20 +64,25 @@ class TempDrives {
                     long long mtime_unix = -1) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
-    if (mtime_unix >= 0) {
-      struct timeval times[2] = {{static_cast<time_t>(mtime_unix), 0},
-                                 {static_cast<time_t>(mtime_unix), 0}};
-      ::utimes(path.c_str(), times);
-    }
+    if (mtime_unix >= 0) SetMTime(path, mtime_unix);
   }
   static std::string Read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // Last-write times in whole seconds since 1970, the host's file clock converted.
   static long long MTime(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
-    return st.st_mtim.tv_sec;
+    std::error_code ec;
+    auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) return -1;
+    auto system = std::filesystem::file_time_type::clock::to_sys(time);
+    return std::chrono::floor<std::chrono::seconds>(system.time_since_epoch()).count();
+  }
+  static void SetMTime(const std::filesystem::path& path, long long mtime_unix) {
+    auto system = std::chrono::system_clock::time_point(std::chrono::seconds(mtime_unix));
+    std::error_code ec;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::from_sys(system),
+                                     ec);
   }
 
  private:

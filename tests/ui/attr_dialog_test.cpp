@@ -19,6 +19,13 @@ using namespace sumbra::ui::vcl;
 
 namespace {
 
+using sumbra::platform::kAttrArchive;
+using sumbra::platform::kAttrDirectory;
+using sumbra::platform::kAttrHidden;
+using sumbra::platform::kAttrReadOnly;
+using sumbra::platform::kAttrSystem;
+using sumbra::platform::kAttrVolumeId;
+
 QString Shown(const FileListBox& list) {
   QStringList names;
   for (const auto& name : list.Names()) names << QString::fromStdString(name);
@@ -54,10 +61,10 @@ class AttrDialogTest : public QObject {
     }
     for (const char* drive : {"S:\\", "D:\\"}) {
       const std::string root = drive;
-      QVERIFY(fs_->FileSetAttr(root + "RO.TXT", 1 | 32));
-      QVERIFY(fs_->FileSetAttr(root + "HID.TXT", 2 | 32));
-      QVERIFY(fs_->FileSetAttr(root + "SYS.TXT", 4 | 32));
-      QVERIFY(fs_->FileSetAttr(root + "HS.TXT", 2 | 4 | 32));
+      QVERIFY(fs_->FileSetAttr(root + "RO.TXT", kAttrReadOnly | kAttrArchive));
+      QVERIFY(fs_->FileSetAttr(root + "HID.TXT", kAttrHidden | kAttrArchive));
+      QVERIFY(fs_->FileSetAttr(root + "SYS.TXT", kAttrSystem | kAttrArchive));
+      QVERIFY(fs_->FileSetAttr(root + "HS.TXT", kAttrHidden | kAttrSystem | kAttrArchive));
     }
     list1_ = std::make_unique<FileListBox>(*fs_);
     list2_ = std::make_unique<FileListBox>(*fs_);
@@ -140,14 +147,14 @@ class AttrDialogTest : public QObject {
 
     // Hidden files that are not system files come in with "隠しﾌｧｲﾙ".
     QTest::mouseClick(form.CheckBox3, Qt::LeftButton);
-    QCOMPARE(state_.AttrMask, 32 | 2);
+    QCOMPARE(state_.AttrMask, kAttrArchive | kAttrHidden);
     QCOMPARE(BothShow(), QString("ARC.TXT HID.TXT RO.TXT"));
     form.CheckBox2->click();
-    QCOMPARE(state_.AttrMask, 32 | 4 | 2);
+    QCOMPARE(state_.AttrMask, kAttrArchive | kAttrSystem | kAttrHidden);
     QCOMPARE(BothShow(), QString("ARC.TXT HID.TXT HS.TXT RO.TXT SYS.TXT"));
     form.CheckBox2->click();
     form.CheckBox3->click();
-    QCOMPARE(state_.AttrMask, 32);
+    QCOMPARE(state_.AttrMask, kAttrArchive);
     QCOMPARE(BothShow(), QString("ARC.TXT RO.TXT"));
 
     // Read-only alone: only the read-only files that are neither hidden nor system.
@@ -171,7 +178,7 @@ class AttrDialogTest : public QObject {
     TForm2 form(list1_.get(), list2_.get(), state_);
     QSignalSpy reread(list1_.get(), &FileListBox::Changed);
     form.CheckBox1->click();  // the lists have the types already: no re-read
-    QCOMPARE(state_.AttrMask, 32);
+    QCOMPARE(state_.AttrMask, kAttrArchive);
     QCOMPARE(reread.count(), 0);
     form.CheckBox1->click();
     QCOMPARE(state_.AttrMask, 0);
@@ -181,15 +188,15 @@ class AttrDialogTest : public QObject {
   }
 
   void OtherBitsAreKept() {
-    state_.AttrMask = 16 | 8 | 32 | 256;
+    state_.AttrMask = kAttrDirectory | kAttrVolumeId | kAttrArchive | 256;
     TForm2 form(list1_.get(), list2_.get(), state_);
     for (QCheckBox* box : {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4}) {
       box->click();
       box->click();
     }
-    QCOMPARE(state_.AttrMask, 16 | 8 | 32 | 256);
+    QCOMPARE(state_.AttrMask, kAttrDirectory | kAttrVolumeId | kAttrArchive | 256);
     form.CheckBox1->click();
-    QCOMPARE(state_.AttrMask, 16 | 8 | 256);
+    QCOMPARE(state_.AttrMask, kAttrDirectory | kAttrVolumeId | 256);
     QVERIFY((list1_->FileType() & ftDirectory) == 0);
   }
 };

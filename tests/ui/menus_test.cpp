@@ -95,23 +95,23 @@ void MenusTest::ListingOrderRadioItems() {
   w.MenuOLSd->trigger();
   QVERIFY(w.MenuOLSd->isChecked());
   QVERIFY(!w.MenuOLSn->isChecked() && !w.MenuOLSs->isChecked());
-  QCOMPARE(f.S().state.SortOrder, 1);
+  QCOMPARE(f.S().state.SortOrder, kSortByDate);
   w.MenuOLSd->trigger();
   QVERIFY(w.MenuOLSd->isChecked());
-  QCOMPARE(f.S().state.SortOrder, 1);
+  QCOMPARE(f.S().state.SortOrder, kSortByDate);
 
   w.MenuOLSrc->trigger();
-  QCOMPARE(Q(f.S().results.Cell(0, 1)), QStringLiteral("S:\\B.TXT"));
-  QCOMPARE(Q(f.S().results.Cell(0, 2)), QStringLiteral("S:\\A.TXT"));
+  QCOMPARE(Q(f.S().results.Cell(kNameColumn, 1)), QStringLiteral("S:\\B.TXT"));
+  QCOMPARE(Q(f.S().results.Cell(kNameColumn, 2)), QStringLiteral("S:\\A.TXT"));
   w.MenuOLSn->trigger();
-  QCOMPARE(f.S().state.SortOrder, 0);
+  QCOMPARE(f.S().state.SortOrder, kSortByName);
   w.MenuOLSrc->trigger();
-  QCOMPARE(Q(f.S().results.Cell(0, 1)), QStringLiteral("S:\\A.TXT"));
+  QCOMPARE(Q(f.S().results.Cell(kNameColumn, 1)), QStringLiteral("S:\\A.TXT"));
 
   w.MenuOLSs->trigger();
   f.Close();
   const platform::ProfileFile ini(f.Ini().string());
-  QCOMPARE(ini.ReadInteger("Option", "SortOrder", -1), 2);
+  QCOMPARE(ini.ReadInteger("Option", "SortOrder", -1), kSortBySize);
 }
 
 void MenusTest::ListingsOfBothFolders() {
@@ -122,11 +122,11 @@ void MenusTest::ListingsOfBothFolders() {
   f.Start();
   auto& w = f.W();
   w.MenuOLDes->trigger();
-  QCOMPARE(Q(f.S().results.Cell(0, 1)), QStringLiteral("D:\\SUB\\Z.TXT"));
+  QCOMPARE(Q(f.S().results.Cell(kNameColumn, 1)), QStringLiteral("D:\\SUB\\Z.TXT"));
   QVERIFY(f.Windows().Form5->isVisible());
   QVERIFY(!w.MenuOD->isEnabled());
   w.MenuOLSrc->trigger();
-  QCOMPARE(Q(f.S().results.Cell(0, 1)), QStringLiteral("S:\\A.TXT"));
+  QCOMPARE(Q(f.S().results.Cell(kNameColumn, 1)), QStringLiteral("S:\\A.TXT"));
 }
 
 void MenusTest::HelpFromAnyCurrentFolder() {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "results/result_log.h"
+#include "support/cp932_text.h"
 #include "window_fixture.h"
 
 using namespace sumbra;
@@ -78,27 +79,27 @@ void ResultsWindowTest::RowsAndRowCount() {
   Session& s = f.S();
   auto* grid = f.Windows().Form5->StringGrid1;
   ClearResults(s);
-  AddResultRow(s, C("S:\\表.TXT"), "97-11-03 09:05", "--------1234", " HR");
-  AddResultLine(s, C("1 個 1,234 ﾊﾞｲﾄのファイルを仮想コピーしました"));
+  AddResultRow(s, ToCp932("S:\\表.TXT"), "97-11-03 09:05", "--------1234", " HR");
+  AddResultLine(s, ToCp932("1 個 1,234 ﾊﾞｲﾄのファイルを仮想コピーしました"));
   ShowResults(s);
   QCOMPARE(s.results.RowCount(), 5);
   QCOMPARE(grid->model()->rowCount(), 4);
   auto cell = [&](int row, int column) {
     return grid->model()->data(grid->model()->index(row, column)).toString();
   };
-  QCOMPARE(cell(0, 0), QStringLiteral("S:\\表.TXT"));
-  QCOMPARE(cell(0, 1), QStringLiteral("97-11-03 09:05"));
-  QCOMPARE(cell(0, 2), QStringLiteral("--------1234"));
-  QCOMPARE(cell(0, 3), QStringLiteral(" HR"));
-  QCOMPARE(cell(1, 0), QStringLiteral("1 個 1,234 ﾊﾞｲﾄのファイルを仮想コピーしました"));
-  QVERIFY(cell(1, 1).isEmpty());
+  QCOMPARE(cell(0, kNameColumn), QStringLiteral("S:\\表.TXT"));
+  QCOMPARE(cell(0, kDateColumn), QStringLiteral("97-11-03 09:05"));
+  QCOMPARE(cell(0, kSizeColumn), QStringLiteral("--------1234"));
+  QCOMPARE(cell(0, kAttrColumn), QStringLiteral(" HR"));
+  QCOMPARE(cell(1, kNameColumn), QStringLiteral("1 個 1,234 ﾊﾞｲﾄのファイルを仮想コピーしました"));
+  QVERIFY(cell(1, kDateColumn).isEmpty());
   QVERIFY(f.Windows().Form5->isVisible());
 
   // An empty table shown: row count 3.
   ClearResults(s);
   ShowResults(s);
   QCOMPARE(grid->model()->rowCount(), 2);
-  QVERIFY(cell(0, 0).isEmpty());
+  QVERIFY(cell(0, kNameColumn).isEmpty());
 }
 
 void ResultsWindowTest::CellsWrittenPastTheRowCountShowLater() {
@@ -112,7 +113,8 @@ void ResultsWindowTest::CellsWrittenPastTheRowCountShowLater() {
   QCOMPARE(grid->model()->rowCount(), 2);
   ShowResults(s);
   QCOMPARE(grid->model()->rowCount(), 7);
-  QCOMPARE(grid->model()->data(grid->model()->index(4, 0)).toString(), QStringLiteral("LINE4"));
+  QCOMPARE(grid->model()->data(grid->model()->index(4, kNameColumn)).toString(),
+           QStringLiteral("LINE4"));
 }
 
 void ResultsWindowTest::HidingKeepsTheRows() {
@@ -128,8 +130,9 @@ void ResultsWindowTest::HidingKeepsTheRows() {
   form.ShowAndFocus();
   QVERIFY(form.close());  // the close box hides, it destroys nothing
   QVERIFY(!form.isVisible());
-  QCOMPARE(form.StringGrid1->model()->data(form.StringGrid1->model()->index(0, 0)).toString(),
-           QStringLiteral("KEPT"));
+  QCOMPARE(
+      form.StringGrid1->model()->data(form.StringGrid1->model()->index(0, kNameColumn)).toString(),
+      QStringLiteral("KEPT"));
 }
 
 void ResultsWindowTest::ResultsAgainFromTheMenu() {

@@ -32,7 +32,7 @@ int RowOf(const ui::vcl::FileListBox* list, const QString& name) {
 QStringList FileRows(Session& s) {
   QStringList rows;
   for (int row = 1; row < s.state.ResultRow; ++row) {
-    if (!s.results.Cell(1, row).empty()) rows << Q(s.results.Cell(0, row));
+    if (!s.results.Cell(kDateColumn, row).empty()) rows << Q(s.results.Cell(kNameColumn, row));
   }
   return rows;
 }
@@ -360,7 +360,7 @@ void RunControlTest::CloseDuringAPassWaitsForIt() {
   closer.start();
   w.BtnStart->click();
   // The pass stopped after the file in hand, wrote its summary, and the window closed.
-  QVERIFY(f.S().state.StopFlag == 1);
+  QVERIFY(f.S().state.StopFlag == kStop);
   QVERIFY(FileRows(f.S()).size() < 3);
   QVERIFY(!w.isVisible());
 }

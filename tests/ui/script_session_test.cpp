@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "platform/profile.h"
+#include "support/cp932_text.h"
 #include "ui/script_window.h"
 #include "window_fixture.h"
 
@@ -23,7 +24,7 @@ void StartReal(WindowFixture& f, std::initializer_list<const char*> names) {
 // A script file of Shift-JIS lines ended by CR LF; returns its host path.
 QString WriteScript(WindowFixture& f, const char* name, std::initializer_list<const char*> lines) {
   std::string bytes;
-  for (const char* line : lines) bytes += C(line) + "\r\n";
+  for (const char* line : lines) bytes += ToCp932(line) + "\r\n";
   const auto path = f.Drives().Root() / name;
   TempDrives::Write(path, bytes);
   return QString::fromStdString(path.string());
@@ -37,7 +38,7 @@ void LoadScript(WindowFixture& f, const QString& host_path) {
 QStringList FileRows(Session& s) {
   QStringList rows;
   for (int row = 1; row < s.state.ResultRow; ++row) {
-    if (!s.results.Cell(1, row).empty()) rows << Q(s.results.Cell(0, row));
+    if (!s.results.Cell(kDateColumn, row).empty()) rows << Q(s.results.Cell(kNameColumn, row));
   }
   return rows;
 }
@@ -278,7 +279,7 @@ void ScriptSessionTest::KeyboardInputStates() {
   QTest::keyClick(form4.Memo1, Qt::Key_Return);
   TypeText(form4.Memo1, QStringLiteral("REM 終わり"));
   w.BtnCancel->click();
-  QCOMPARE(TempDrives::Read(f.Tmp()), "COPY S:\\A.TXT D:\\\r\n" + C("REM 終わり") + "\r\n");
+  QCOMPARE(TempDrives::Read(f.Tmp()), "COPY S:\\A.TXT D:\\\r\n" + ToCp932("REM 終わり") + "\r\n");
   ExpectInteractive(f);
   // No save prompt for keyboard input.
   for (const auto& shown : ui::Dialogs::Shown()) QVERIFY(!shown.file_dialog);
@@ -298,7 +299,7 @@ void ScriptSessionTest::KeyboardInputThatCannotBeSavedStaysLoaded() {
   w.BtnCancel->click();
   QCOMPARE(CountShown(QStringLiteral("ﾌｧｲﾙ T:\\prog\\Sumbra.tmp を作成できません")), 1);
   const RunState& st = f.S().state;
-  QCOMPARE(st.StopFlag, 1);
+  QCOMPARE(st.StopFlag, kStop);
   QVERIFY(st.ScriptMode);
   QVERIFY(st.KeyInput);
   QVERIFY(!w.MenuFR->isEnabled());
@@ -341,7 +342,7 @@ void ScriptSessionTest::AfterAFinishedScriptTheNextFileRunsWithoutACheck() {
   w.BtnStart->click();
   QVERIFY(CopiedTo(f, "B.TXT"));
   const Session& s = f.S();
-  QCOMPARE(Q(s.results.Cell(0, s.state.ResultRow - 1)).left(4), QStringLiteral("2行目:"));
+  QCOMPARE(Q(s.results.Cell(kNameColumn, s.state.ResultRow - 1)).left(4), QStringLiteral("2行目:"));
   ExpectInteractive(f);
   QVERIFY(!f.S().state.ScriptChecked);
 }

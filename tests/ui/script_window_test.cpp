@@ -15,6 +15,7 @@
 #include "platform/posix_fs.h"
 #include "platform/sjis.h"
 #include "state/session.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 #include "ui/dialogs.h"
@@ -30,7 +31,11 @@ using sumbra::ui::TForm4;
 
 namespace {
 
-std::string Cp(const char* utf8) { return sumbra::sjis::Cp932(utf8); }
+using sumbra::platform::kAttrArchive;
+using sumbra::platform::kAttrHidden;
+using sumbra::platform::kAttrReadOnly;
+
+using sumbra::testing::ToCp932;
 
 QString Host(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -116,8 +121,8 @@ class ScriptWindowTest : public QObject {
   void ShiftJisRoundTrip() {
     // 表 and ソ end in 0x5C, a backslash byte; one line ends in LF only, one has a
     // half-width kana and a full-width space.
-    const std::string bytes = "COPY S:\\" + Cp("表") + "\\*.TXT D:\\\r\n" + "REM " + Cp("ソ") +
-                              "\n" + "REM " + Cp("ﾌｧｲﾙ　終わり") + "\r\n";
+    const std::string bytes = "COPY S:\\" + ToCp932("表") + "\\*.TXT D:\\\r\n" + "REM " +
+                              ToCp932("ソ") + "\n" + "REM " + ToCp932("ﾌｧｲﾙ　終わり") + "\r\n";
     const auto script = drives_->Src() / "script.txt";
     TempDrives::Write(script, bytes);
 
@@ -130,14 +135,16 @@ class ScriptWindowTest : public QObject {
              QString("COPY S:\\表\\*.TXT D:\\\nREM ソ\nREM ﾌｧｲﾙ　終わり"));
     const auto lines = form_->Lines();
     QVERIFY(lines.has_value());
-    const std::vector<std::string> expected = {"COPY S:\\" + Cp("表") + "\\*.TXT D:\\",
-                                               "REM " + Cp("ソ"), "REM " + Cp("ﾌｧｲﾙ　終わり")};
+    const std::vector<std::string> expected = {"COPY S:\\" + ToCp932("表") + "\\*.TXT D:\\",
+                                               "REM " + ToCp932("ソ"),
+                                               "REM " + ToCp932("ﾌｧｲﾙ　終わり")};
     QCOMPARE(*lines, expected);
 
     const auto copy = drives_->Src() / "copy.txt";
     QVERIFY(form_->SaveLines(Host(copy)));
-    QCOMPARE(TempDrives::Read(copy), "COPY S:\\" + Cp("表") + "\\*.TXT D:\\\r\n" + "REM " +
-                                         Cp("ソ") + "\r\n" + "REM " + Cp("ﾌｧｲﾙ　終わり") + "\r\n");
+    QCOMPARE(TempDrives::Read(copy), "COPY S:\\" + ToCp932("表") + "\\*.TXT D:\\\r\n" + "REM " +
+                                         ToCp932("ソ") + "\r\n" + "REM " + ToCp932("ﾌｧｲﾙ　終わり") +
+                                         "\r\n");
     QVERIFY(BoxTexts().isEmpty());
   }
 
@@ -339,7 +346,7 @@ class ScriptWindowTest : public QObject {
   void ReadOnlyScriptIsNotReplaced() {
     const auto script = drives_->Src() / "RO.TXT";
     TempDrives::Write(script, "REM OLD\r\n");
-    QVERIFY(fs_->FileSetAttr("S:\\RO.TXT", 1 | 32));
+    QVERIFY(fs_->FileSetAttr("S:\\RO.TXT", kAttrReadOnly | kAttrArchive));
     form_->Memo1->setPlainText("REM NEW");
     QVERIFY(!form_->SaveLines(Host(script)));
     QCOMPARE(BoxTexts(), QStringList({"ﾌｧｲﾙ S:\\RO.TXT を作成できません"}));
@@ -351,14 +358,14 @@ class ScriptWindowTest : public QObject {
     // a replaced script keeps its hidden bit.
     const auto tmp = ProgramFolder() / "Sumbra.tmp";
     TempDrives::Write(tmp, "");
-    QVERIFY(fs_->FileSetAttr("T:\\PROG\\Sumbra.tmp", 2 | 32));
+    QVERIFY(fs_->FileSetAttr("T:\\PROG\\Sumbra.tmp", kAttrHidden | kAttrArchive));
     form_->Memo1->setPlainText("REM KEPT");
     QVERIFY(form_->SaveLinesDos("t:\\prog\\SUMBRA.TMP"));
     QCOMPARE(TempDrives::Read(tmp), std::string("REM KEPT\r\n"));
     QCOMPARE(std::distance(std::filesystem::directory_iterator(ProgramFolder()),
                            std::filesystem::directory_iterator()),
              1);
-    QCOMPARE(fs_->FileGetAttr("T:\\PROG\\Sumbra.tmp"), 2 | 32);
+    QCOMPARE(fs_->FileGetAttr("T:\\PROG\\Sumbra.tmp"), kAttrHidden | kAttrArchive);
 
     // A new file is created.
     QVERIFY(form_->SaveLinesDos("T:\\PROG\\NEW.TXT"));

@@ -2,6 +2,7 @@
 // folder, the header lines, the exclude item, and the re-confirmation flag.
 #include <QTest>
 
+#include "support/cp932_text.h"
 #include "window_fixture.h"
 
 using namespace sumbra;
@@ -139,7 +140,7 @@ void SelectionTest::FolderNameEndingInTrailByte5C() {
   std::filesystem::create_directories(f.Drives().Src() / "表");
   f.WriteIni("[Directory]\nRead=S:\\表\nWrite=D:\\\n");
   f.Start();
-  const std::string expected = C("S:\\表\\");
+  const std::string expected = ToCp932("S:\\表\\");
   QCOMPARE(f.S().state.SrcDir, expected);
   QCOMPARE(f.W().Label3->text(), QStringLiteral("置換(更新)元:S:\\表\\*.*"));
 }

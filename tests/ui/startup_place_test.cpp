@@ -136,4 +136,5 @@ void StartupPlaceTest::FallbackWithoutShiftJisFormRefusesToStart() {
 }
 
 QTEST_MAIN(StartupPlaceTest)
+#include "platform/posix_fs.h"
 #include "startup_place_test.moc"

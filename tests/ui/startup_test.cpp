@@ -38,8 +38,8 @@ void StartupTest::FirstStartWithoutSettingsFile() {
 
   QCOMPARE(QString::fromStdString(st.ExePath), QStringLiteral("T:\\prog"));
   QCOMPARE(QString::fromStdString(st.ExeDir), QStringLiteral("T:\\prog\\"));
-  QCOMPARE(st.AttrMask, 32);
-  QCOMPARE(st.SortOrder, 0);
+  QCOMPARE(st.AttrMask, platform::kAttrArchive);
+  QCOMPARE(st.SortOrder, kSortByName);
   QVERIFY(w.MenuOLSn->isChecked());
   QVERIFY(!w.MenuOLSd->isChecked() && !w.MenuOLSs->isChecked());
   QVERIFY(st.VirtualMode);
@@ -71,7 +71,7 @@ void StartupTest::FirstStartWithoutSettingsFile() {
   QVERIFY(!std::filesystem::exists(f.Tmp()));
   const platform::ProfileFile ini(f.Ini().string());
   QCOMPARE(ini.ReadInteger("Option", "FileAttri", -1), 32);
-  QCOMPARE(ini.ReadInteger("Option", "SortOrder", -1), 0);
+  QCOMPARE(ini.ReadInteger("Option", "SortOrder", -1), kSortByName);
   QCOMPARE(ini.ReadInteger("Mode", "Vertial", -1), 1);
   QCOMPARE(QString::fromStdString(ini.ReadString("Directory", "Read", "")),
            QStringLiteral("T:\\prog\\"));
@@ -298,7 +298,7 @@ void StartupTest::SettingsFileThatCannotBeWritten() {
   // A folder in the settings file's place: nothing can be read from or written to it.
   std::filesystem::create_directories(f.Ini());
   f.Start();
-  QCOMPARE(f.S().state.AttrMask, 32);
+  QCOMPARE(f.S().state.AttrMask, platform::kAttrArchive);
   f.Close();
   QCOMPARE(CountShown(QStringLiteral("T:\\prog\\Sumbra.ini に書き込めません")), 1);
   QCOMPARE(ui::Dialogs::Shown().size(), std::size_t{1});

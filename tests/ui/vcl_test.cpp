@@ -7,6 +7,7 @@
 #include "platform/posix_fs.h"
 #include "platform/sjis.h"
 #include "state/folder_path.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "ui/dialogs.h"
 #include "ui/vcl/directory_list_box.h"
@@ -21,7 +22,12 @@ using namespace sumbra::ui::vcl;
 
 namespace {
 
-std::string Cp(const char* utf8) { return sumbra::sjis::Cp932(utf8); }
+using sumbra::platform::kAttrArchive;
+using sumbra::platform::kAttrHidden;
+using sumbra::platform::kAttrReadOnly;
+using sumbra::platform::kAttrSystem;
+
+using sumbra::testing::ToCp932;
 
 // The names a list shows, joined with spaces, for readable comparisons.
 QString Shown(const FileListBox& list) {
@@ -179,9 +185,9 @@ class VclTest : public QObject {
     DirectoryListBox folders(*fs_);
     FileListBox files(*fs_);
     folders.SetFileList(&files);
-    QVERIFY(folders.SetDirectory("S:\\" + Cp("表")));
-    QCOMPARE(folders.Directory(), "S:\\" + Cp("表"));
-    QCOMPARE(WithTrailingBackslash(folders.Directory()), "S:\\" + Cp("表") + "\\");
+    QVERIFY(folders.SetDirectory("S:\\" + ToCp932("表")));
+    QCOMPARE(folders.Directory(), "S:\\" + ToCp932("表"));
+    QCOMPARE(WithTrailingBackslash(folders.Directory()), "S:\\" + ToCp932("表") + "\\");
     QCOMPARE(Shown(files), QString("A.TXT"));
   }
 
@@ -280,10 +286,10 @@ class VclTest : public QObject {
     }
     std::filesystem::create_directories(drives_->Src() / "SUB");
     SetAttr("S:\\PLAIN.TXT", 0);
-    SetAttr("S:\\RO.TXT", 1 | 32);
-    SetAttr("S:\\HID.TXT", 2 | 32);
-    SetAttr("S:\\SYS.TXT", 4 | 32);
-    SetAttr("S:\\HS.TXT", 2 | 4 | 32);
+    SetAttr("S:\\RO.TXT", kAttrReadOnly | kAttrArchive);
+    SetAttr("S:\\HID.TXT", kAttrHidden | kAttrArchive);
+    SetAttr("S:\\SYS.TXT", kAttrSystem | kAttrArchive);
+    SetAttr("S:\\HS.TXT", kAttrHidden | kAttrSystem | kAttrArchive);
     FileListBox files(*fs_);
     files.SetFileType(types);
     files.SetDirectory("S:\\");
@@ -315,7 +321,7 @@ class VclTest : public QObject {
     QCOMPARE(Shown(files), QString("B.DOC"));
 
     // ポ is 0x83 0x7C: its second byte is no separator.
-    const std::string po = Cp("ポ") + "*";
+    const std::string po = ToCp932("ポ") + "*";
     filter.SetFilter(po + "|" + po);
     QCOMPARE(files.Mask(), po);
   }

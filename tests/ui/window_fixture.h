@@ -14,6 +14,7 @@
 
 #include "platform/posix_fs.h"
 #include "platform/sjis.h"
+#include "support/cp932_text.h"
 #include "support/temp_drives.h"
 #include "ui/app_windows.h"
 #include "ui/dialogs.h"
@@ -38,7 +39,7 @@ class WindowFixture {
   const TempDrives& Drives() const { return drives_; }
 
   // Settings file text (UTF-8 in the test source, written as CP932).
-  void WriteIni(const std::string& utf8) { TempDrives::Write(Ini(), sjis::Cp932(utf8)); }
+  void WriteIni(const std::string& utf8) { TempDrives::Write(Ini(), ToCp932(utf8)); }
 
   void SetStartDrive(std::string folder) { start_drive_ = std::move(folder); }
   void Start(QSize screen = {1024, 768}, std::string data_folder = {}) {
@@ -73,8 +74,6 @@ class WindowFixture {
 // A CP932 core text as the windows show it.
 inline QString Q(const std::string& cp932) { return ui::FromCp932(cp932); }
 // A program text written in UTF-8 here, as CP932.
-inline std::string C(const char* utf8) { return sjis::Cp932(utf8); }
-
 // Types text into a widget as key presses, one character at a time (QTest's own key clicks
 // take ASCII only).
 inline void TypeText(QWidget* widget, const QString& text) {

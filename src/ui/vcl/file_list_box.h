@@ -15,13 +15,13 @@ namespace sumbra::ui::vcl {
 // Members of a file list's type set. The first six are the attribute bits they stand for,
 // so the search mask of a set is its low six bits.
 enum FileType : unsigned {
-  ftReadOnly = 1,
-  ftHidden = 2,
-  ftSystem = 4,
-  ftVolumeID = 8,
-  ftDirectory = 16,
-  ftArchive = 32,
-  ftNormal = 64,
+  ftReadOnly = platform::kAttrReadOnly,
+  ftHidden = platform::kAttrHidden,
+  ftSystem = platform::kAttrSystem,
+  ftVolumeID = platform::kAttrVolumeId,
+  ftDirectory = platform::kAttrDirectory,
+  ftArchive = platform::kAttrArchive,
+  ftNormal = 64,  // files with no attribute bit, whatever the mask
 };
 using FileTypeSet = unsigned;  // an OR of FileType values
 inline constexpr FileTypeSet kDefaultFileTypes = ftArchive | ftNormal;

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Cross-builds the core tests and sumbra-cli for Windows with mingw-w64, runs the tests under
+# Wine as an unprivileged user, and runs the same script with the native sumbra-cli and with
+# sumbra-cli.exe on copies of one tree, comparing their result rows. Needs the native build
+# in build/ (scripts/test.sh makes it first).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build-windows -G Ninja -DSUMBRA_WERROR=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+cmake --build build-windows -j "$(nproc)"
+
+# Wine run as root lets a copy overwrite a read-only file, as root bypasses the permission
+# check Wine relies on; the tests run as an ordinary user, so the refusals are tested for real.
+user="$(id -un)"
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+  user=sumbra-wine
+  id "$user" >/dev/null 2>&1 || useradd --system --create-home --shell /usr/sbin/nologin "$user"
+  run_as=(setpriv --reuid="$user" --regid="$user" --init-groups --reset-env --)
+fi
+work="$(mktemp -d /tmp/sumbra-windows-XXXXXX)"
+cleanup() {
+  # Wine's server writes the prefix until it has shut down.
+  [ -d "$work/prefix" ] && "${run_as[@]}" env WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -w || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+cp build-windows/tests/platform_tests.exe build-windows/tests/core_tests.exe \
+  build-windows/sumbra-cli.exe "$work/"
+[ "$(id -u)" -eq 0 ] && chown -R "$user:" "$work"
+
+wine() {
+  "${run_as[@]}" env HOME="$work" TMPDIR="$work" LANG=C.UTF-8 WINEPREFIX="$work/prefix" WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=" TZ="${TZ:-UTC}" /usr/lib/wine/wine64 "$@"
+}
+# The first start creates the prefix (about 20 s).
+wine cmd /c exit 0 >/dev/null 2>&1 || true
+
+# Tests that do not hold under Wine yet, each for a reason of the test or of Wine rather than
+# of the backend's rules: host file names the test builds from UTF-8 narrow strings
+# (std::filesystem takes them in the ANSI code page), host paths longer than MAX_PATH made
+# by the test's own std::filesystem calls, names equal but for case (a Windows folder cannot
+# hold two), read-only made through std::filesystem permissions, and progress between chunks
+# (Wine's CopyFileExW calls its progress routine only at the end).
+known_differences="ScriptRunTest.MoveWithAJapaneseFolderName:DirectoryDispTest.FolderTextIsUpperCasedAndGetsOneBackslash"
+known_differences+=":Sources/ScriptSourceTest.SplitsTheSourceIntoFolderAndName/FolderEndingInTrailByte5C"
+known_differences+=":Commands/FolderDateTextTest.ReportsAndGoesOn/MdJapaneseName"
+known_differences+=":TransferTest.FirstOfTwoDestinationNamesEqualButForCaseDecides"
+known_differences+=":TransferTest.AttributeMaskDecidesWhichFilesAreTaken"
+known_differences+=":TransferProgress.LargeFileReportsProgressAndCancelStopsAfterIt"
+known_differences+=":TransferTest.PathsOverTheLimitFailWholeAndAreNeverCut"
+for program in platform_tests core_tests; do
+  (cd "$work" && wine "$program.exe" --gtest_filter="-$known_differences" --gtest_brief=1)
+done
+
+# One tree, two copies, the same script: the result rows must be the same.
+tree="$work/tree"
+mkdir -p "$tree/src/SUB/DEEP" "$tree/src/EMPTY"
+printf 'alpha' >"$tree/src/A.TXT"
+printf 'bee' >"$tree/src/b.txt"
+printf 'no dot' >"$tree/src/README"
+printf 'deep' >"$tree/src/SUB/DEEP/C.DAT"
+printf 'sub' >"$tree/src/SUB/D.TXT"
+touch -d '2021-03-04 05:06:08' "$tree/src"/* "$tree/src/SUB"/* "$tree/src/SUB/DEEP"/*
+mkdir -p "$tree/dst"
+printf 'old' >"$tree/dst/A.TXT"
+touch -d '2020-01-01 00:00:00' "$tree/dst/A.TXT"
+cp -a "$tree" "$work/tree-native"
+cp -a "$tree" "$work/tree-windows"
+[ "$(id -u)" -eq 0 ] && chown -R "$user:" "$work"
+lines=('REPLACE S:\*.* D:\' 'ADD S:\*.TXT D:\' 'XCOPY S:\SUB D:\OUT' 'COPY S:\*. D:\NODOT'
+  'MOVE D:\OUT\DEEP\*.* D:\' 'DEL D:\NODOT\*.*')
+"${run_as[@]}" env TZ="${TZ:-UTC}" build/sumbra-cli exec --real --format tsv \
+  --drive "S=$work/tree-native/src" --drive "D=$work/tree-native/dst" "${lines[@]}" \
+  >"$work/native.tsv" 2>/dev/null || true
+wine "$work/sumbra-cli.exe" exec --real --format tsv \
+  --drive "S=Z:${work//\//\\}\\tree-windows\\src" --drive "D=Z:${work//\//\\}\\tree-windows\\dst" \
+  "${lines[@]}" 2>/dev/null | tr -d '\r' >"$work/windows.tsv" || true
+if ! diff -u "$work/native.tsv" "$work/windows.tsv"; then
+  echo "sumbra-cli.exe under Wine gave other result rows than the native sumbra-cli" >&2
+  exit 1
+fi
+[ -s "$work/native.tsv" ] || { echo "the native sumbra-cli gave no result rows" >&2; exit 1; }
+echo "Windows build: tests passed under Wine, and sumbra-cli.exe gave the native result rows"

@@ -1,0 +1,55 @@
+// The Windows backend of the DOS file system: drive letters mapped to host folders (by default
+// each letter is itself), every call made through the wide-character Win32 API, names
+// converted between CP932 and UTF-16 exactly, and the same refusals, search order and
+// wildcard rules as on POSIX, kept by this code rather than left to the system, so that a
+// script gives the same result on both.
+#pragma once
+
+#include <memory>
+
+#include "platform/dos_fs.h"
+#include "platform/host_fs.h"
+
+namespace sumbra::platform {
+
+// Searches return 0 or an errno value, as the POSIX backend's do; every failing call leaves
+// its errno value in LastError and a text naming the step and the DOS path in LastErrorText.
+class Win32Fs : public DosFs {
+ public:
+  explicit Win32Fs(DriveMap drives);
+  ~Win32Fs() override;
+
+  int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) override;
+  int FindNext(SearchRec& rec) override;
+  // The full search's folders, each with its volume and file index as its identity, so the
+  // subfolder scan can tell a link back into the tree from an ordinary folder.
+  int FindFolders(std::string_view folder, std::vector<FolderEntry>& out) override;
+  void FindClose(SearchRec& rec) override;
+  int FileGetAttr(std::string_view path) override;
+  bool FileSetAttr(std::string_view path, int attr) override;
+  bool CopyFile(std::string_view source, std::string_view destination,
+                const CopyProgress& progress = {},
+                CopyDurability durability = CopyDurability::kCached,
+                FileStamp* copied_source = nullptr) override;
+  bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
+  bool CreateDir(std::string_view path) override;
+  bool RemoveDir(std::string_view path) override;
+  bool SetCurrentDir(std::string_view path) override;
+  std::string GetCurrentDir() const override;
+  int FileOpenWrite(std::string_view path) override;
+  bool FileSetDate(int handle, std::int32_t packed_time) override;
+  void FileClose(int handle) override;
+  std::optional<std::string> HostPath(std::string_view dos_path) const override;
+  std::optional<std::string> DosPathOf(std::string_view host_path) const override;
+  std::vector<char> Drives() const override;
+  int LastError() const override;
+  std::string LastErrorText() const override;
+  ErrorSide LastErrorSide() const override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sumbra::platform
