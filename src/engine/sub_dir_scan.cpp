@@ -1,7 +1,5 @@
 // The subfolder tree of mode 3: every folder below SrcDir, breadth first, then in byte order
 // so that each folder comes after its parent and the pass can create parents first.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -15,32 +13,19 @@
 namespace sumbra {
 namespace {
 
-// Which host folder a DOS folder path is, after following links.
-struct FolderId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool operator==(const FolderId&) const = default;
-};
-
-std::optional<FolderId> IdentityOf(const platform::DosFs& fs, const std::string& dos_path) {
-  std::optional<std::string> host = fs.HostPath(dos_path);
-  if (!host) return std::nullopt;
-  struct stat st {};
-  if (::stat(host->c_str(), &st) != 0) return std::nullopt;
-  return FolderId{st.st_dev, st.st_ino};
-}
+using platform::FolderIdentity;
 
 // What the scan keeps beside each queued folder to stop a link that leads back to one of the
 // folder's own ancestors: the folder's identity, its parent's place, and the spelling the
 // search returned, so that resolving it on the host finds each name at the first try.
 struct ScanNode {
-  std::optional<FolderId> id;
+  std::optional<FolderIdentity> id;
   int parent = -1;  // -1: the source folder itself
   std::string exact_path;
 };
 
 bool LeadsToAncestor(const std::vector<ScanNode>& nodes, const ScanNode& root, int parent,
-                     const FolderId& id) {
+                     const FolderIdentity& id) {
   for (int at = parent; at >= 0; at = nodes[at].parent) {
     if (nodes[at].id == id) return true;
   }
@@ -58,7 +43,7 @@ void SubDirScan(Session& s) {
   // Links are followed as the search returns them, so a folder link to an ancestor would
   // make the tree endless; such a link is left out (it is not an ordinary folder of this
   // tree). Links to anywhere else are followed as before.
-  ScanNode root{IdentityOf(s.fs, st.SrcDir), -1, {}};
+  ScanNode root{s.fs.FolderIdentityOf(st.SrcDir), -1, {}};
   std::vector<ScanNode> nodes;
 
   int this_level = 1;
@@ -99,10 +84,9 @@ void SubDirScan(Session& s) {
       for (platform::FolderEntry& entry : entries) {
         if (entry.name.empty() || entry.name[0] == '.') continue;
         std::string exact = exact_prefix.empty() ? entry.name : exact_prefix + "\\" + entry.name;
-        std::optional<FolderId> id =
-            entry.has_identity ? std::optional<FolderId>(FolderId{static_cast<dev_t>(entry.device),
-                                                                  static_cast<ino_t>(entry.inode)})
-                               : IdentityOf(s.fs, st.SrcDir + exact);
+        std::optional<FolderIdentity> id =
+            entry.has_identity ? std::optional(FolderIdentity{entry.device, entry.inode})
+                               : s.fs.FolderIdentityOf(st.SrcDir + exact);
         if (id && LeadsToAncestor(nodes, root, first ? -1 : cursor, *id)) continue;
         std::string name = sjis::UpperCase(entry.name);
         if (!kept_upper.empty() && kept_upper == name) {

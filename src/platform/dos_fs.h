@@ -41,6 +41,14 @@ struct FolderEntry {
   std::uint64_t inode = 0;
 };
 
+// Which host folder a folder is, after following links: two paths with the same identity
+// are one folder.
+struct FolderIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
 // How far a copy is on disk when CopyFile returns.
 enum class CopyDurability {
   kCached,   // in the host's cache: a power cut may still lose the new copy
@@ -110,6 +118,10 @@ class DosFs {
     return found == ENOENT ? 0 : found;
   }
 
+  // The identity of the folder a path names; nothing when it names no folder or cannot be
+  // looked at.
+  virtual std::optional<FolderIdentity> FolderIdentityOf(std::string_view path) const = 0;
+
   // The attribute bits, or -1 when the path does not exist or cannot be read.
   virtual int FileGetAttr(std::string_view path) = 0;
   virtual bool FileSetAttr(std::string_view path, int attr) = 0;
@@ -141,6 +153,9 @@ class DosFs {
 
   // An existing file opened for exclusive writing; -1 when it cannot be opened.
   virtual int FileOpenWrite(std::string_view path) = 0;
+  // A file created empty, or an existing one emptied, opened for writing; -1 when it cannot
+  // be. Fails on a read-only file and on anything that is not a file (a folder, a FIFO).
+  virtual int FileCreate(std::string_view path) = 0;
   virtual bool FileSetDate(int handle, std::int32_t packed_time) = 0;
   virtual void FileClose(int handle) = 0;
 

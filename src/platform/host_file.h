@@ -1,5 +1,5 @@
-// The program's own files on the host (the settings file): where a write lands, whether it
-// may, and the replace that never leaves half a file. Each backend has its own.
+// The program's own files on the host (the settings file, a saved script): where a write lands,
+// whether it may, and the replace that never leaves half a file. Each backend has its own.
 #pragma once
 
 #include <string>
@@ -14,7 +14,8 @@ std::string WriteTargetOf(const std::string& host_path);
 bool HostFileWritable(const std::string& host_path);
 // Writes data to a temporary file beside target and puts it in target's place in one step,
 // so a reader sees the old file or the new one and a failure anywhere leaves the old file
-// whole. The new file keeps the old one's permissions.
+// whole. The new file keeps the old one's permissions. False with errno set when nothing was
+// replaced (EISDIR for a folder in target's place).
 bool ReplaceHostFile(const std::string& target, const std::string& data);
 
 }  // namespace sumbra::platform

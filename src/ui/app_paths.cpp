@@ -1,26 +1,15 @@
 #include "ui/app_paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/host_folder.h"
 #include "ui/help_viewer.h"
 
 namespace sumbra::ui {
 namespace {
-
-// Root passes every access() test, so a folder without any write bit counts as read-only
-// for root too, as the file system layer treats read-only files.
-bool Writable(const std::string& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
-  return ::geteuid() != 0 || (st.st_mode & 0222) != 0;
-}
 
 std::string UserSettingsFolder() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
@@ -53,7 +42,7 @@ DataFolder ChooseDataFolder(const std::string& program_folder) {
   // An installed program never writes beside itself, not even when root could: bin/ belongs
   // to the package manager.
   const bool installed = HoldsManual(InstalledDataFolder(program_folder));
-  if (!installed && Writable(program_folder)) return {program_folder, true};
+  if (!installed && platform::HostFolderWritable(program_folder)) return {program_folder, true};
   return UserDataFolder(program_folder);
 }
 

@@ -1,8 +1,14 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTreeView>
+
+#include "ui/file_dialog_columns.h"
 
 namespace sumbra::ui {
 namespace {
@@ -40,12 +46,44 @@ QString QueuedFileName() {
   return name;
 }
 
+constexpr int kFileDialogWidth = 900;
+constexpr int kFileDialogHeight = 480;
+
+// Room for a path-long name: the size, type and date columns as wide as their longest
+// texts, the name column the rest of the view; the side bar as wide as its entries.
+void FitColumns(QFileDialog& dialog) {
+  dialog.resize(kFileDialogWidth, kFileDialogHeight);
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr) return;
+  const QFontMetrics metrics(view->font());
+  const int margin =
+      3 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 16;
+  const auto fit = [&](const QString& widest) {
+    return metrics.horizontalAdvance(widest) + margin;
+  };
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(FileDialogColumns::kName, QHeaderView::Stretch);
+  header->resizeSection(FileDialogColumns::kSize,
+                        fit(FileDialogColumns::SizeText(1023 * 1024 * 1024 + 1023)));
+  header->resizeSection(FileDialogColumns::kType, fit(FileDialogColumns::TypeText(true, {})));
+  header->resizeSection(
+      FileDialogColumns::kDate,
+      fit(FileDialogColumns::DateText(QDateTime(QDate(2000, 12, 28), QTime(20, 48)))));
+  auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+  auto* side_bar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+  if (splitter != nullptr && side_bar != nullptr) {
+    const int side = side_bar->sizeHintForColumn(0) + margin;
+    splitter->setSizes({side, kFileDialogWidth - side});
+  }
+}
+
 }  // namespace
 
 BoxAnswer Dialogs::Message(QWidget* parent, const QString& text, BoxStyle style,
                            BoxButtons buttons) {
   auto& seam = TheSeam();
-  seam.shown.push_back({text, style, buttons, false});
+  seam.shown.push_back({text, style, buttons, false, {}});
   if (seam.test_mode) return QueuedAnswer(buttons);
 
   const auto box = MessageBoxFor(parent, text, style, buttons);
@@ -93,21 +131,22 @@ std::unique_ptr<QMessageBox> Dialogs::MessageBoxFor(QWidget* parent, const QStri
 }
 
 QString Dialogs::OpenFile(QWidget* parent, const QString& title, const QString& filter,
-                          const QString& default_suffix) {
+                          const QString& default_suffix, const QString& folder) {
   auto& seam = TheSeam();
-  seam.shown.push_back({title, BoxStyle::Confirmation, BoxButtons::OkCancel, true});
+  seam.shown.push_back({title, BoxStyle::Confirmation, BoxButtons::OkCancel, true, folder});
   if (seam.test_mode) return QueuedFileName();
-  const auto dialog = FileDialog(parent, title, filter, false, default_suffix);
+  const auto dialog = FileDialog(parent, title, filter, false, default_suffix, folder);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
   return dialog->selectedFiles().first();
 }
 
 QString Dialogs::SaveFile(QWidget* parent, const QString& filter, const QString& default_suffix,
-                          const QString& suggested_name) {
+                          const QString& suggested_name, const QString& folder) {
   auto& seam = TheSeam();
-  seam.shown.push_back({QString(), BoxStyle::Confirmation, BoxButtons::OkCancel, true});
+  seam.shown.push_back({QString(), BoxStyle::Confirmation, BoxButtons::OkCancel, true,
+                        suggested_name.isEmpty() ? folder : QFileInfo(suggested_name).path()});
   if (seam.test_mode) return QueuedFileName();
-  const auto dialog = FileDialog(parent, QString(), filter, true, default_suffix);
+  const auto dialog = FileDialog(parent, QString(), filter, true, default_suffix, folder);
   if (!suggested_name.isEmpty()) dialog->selectFile(suggested_name);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
   return dialog->selectedFiles().first();
@@ -115,8 +154,13 @@ QString Dialogs::SaveFile(QWidget* parent, const QString& filter, const QString&
 
 std::unique_ptr<QFileDialog> Dialogs::FileDialog(QWidget* parent, const QString& title,
                                                  const QString& filter, bool save,
-                                                 const QString& default_suffix) {
-  auto dialog = std::make_unique<QFileDialog>(parent, title, QString(), filter);
+                                                 const QString& default_suffix,
+                                                 const QString& folder) {
+  auto dialog = std::make_unique<QFileDialog>(parent, title, folder, filter);
+  // Qt's own dialog, not the desktop's: it speaks the program's language, not the host's.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+  dialog->setProxyModel(new FileDialogColumns(dialog.get()));
   dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // The overwrite prompt is QFileDialog's own for AcceptSave unless DontConfirmOverwrite.
   if (!save) dialog->setFileMode(QFileDialog::ExistingFile);
@@ -124,6 +168,7 @@ std::unique_ptr<QFileDialog> Dialogs::FileDialog(QWidget* parent, const QString&
   // The filter list reads "*.TXT" as the program has always shown it; the patterns behind
   // it also take names in lower or mixed case.
   dialog->setOption(QFileDialog::HideNameFilterDetails);
+  FitColumns(*dialog);
   return dialog;
 }
 

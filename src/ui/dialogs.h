@@ -24,6 +24,7 @@ struct ShownDialog {
   BoxStyle style = BoxStyle::Confirmation;
   BoxButtons buttons = BoxButtons::Ok;
   bool file_dialog = false;
+  QString folder;  // where a file dialog starts (host path)
 };
 
 class Dialogs {
@@ -36,16 +37,19 @@ class Dialogs {
   // the default, Cancel (where offered) on Escape.
   static std::unique_ptr<QMessageBox> MessageBoxFor(QWidget* parent, const QString& text,
                                                     BoxStyle style, BoxButtons buttons);
-  // An empty result means the dialog was cancelled.
+  // An empty result means the dialog was cancelled. The dialog starts in folder (a host
+  // path); the save dialog starts on suggested_name where one is given.
   static QString OpenFile(QWidget* parent, const QString& title, const QString& filter,
-                          const QString& default_suffix);
+                          const QString& default_suffix, const QString& folder = {});
   static QString SaveFile(QWidget* parent, const QString& filter, const QString& default_suffix,
-                          const QString& suggested_name);
-  // The dialog that OpenFile and SaveFile show. The filter is a Qt name filter
+                          const QString& suggested_name, const QString& folder = {});
+  // The dialog that OpenFile and SaveFile show: Qt's own, in Japanese in every text and
+  // cell, its name column as wide as the view allows. The filter is a Qt name filter
   // ("*.TXT (*.[Tt][Xx][Tt])"); the dialog lists its description alone ("*.TXT").
   static std::unique_ptr<QFileDialog> FileDialog(QWidget* parent, const QString& title,
                                                  const QString& filter, bool save,
-                                                 const QString& default_suffix);
+                                                 const QString& default_suffix,
+                                                 const QString& folder = {});
 
   // The seam. Once test mode is on, no dialog is ever shown: answers and file names come
   // from the queues (an empty queue answers Cancel where offered, else Ok, and an empty

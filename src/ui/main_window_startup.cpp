@@ -1,9 +1,6 @@
 // The main window's start-up and shutdown: its place and size from the screen, the settings
 // file read into the run state and the pickers, the keyboard-input file emptied, and the
 // settings written back at the end.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <optional>
 
@@ -36,11 +33,8 @@ void TForm1::FormCreate(const StartupEnv& env) {
   ini_ = std::make_unique<platform::ProfileFile>(ini_host);
 
   // The keyboard-input file starts empty with every run of the program.
-  std::string tmp_host = env.data_folder + "/" + kKeyInputFileName;
-  if (auto resolved = s_.fs.HostPath(st.ExeDir + kKeyInputFileName)) tmp_host = *resolved;
-  int tmp = ::open(tmp_host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (tmp >= 0) {
-    ::close(tmp);
+  if (int tmp = s_.fs.FileCreate(st.ExeDir + kKeyInputFileName); tmp >= 0) {
+    s_.fs.FileClose(tmp);
   } else {
     Error(sjis::Cp932("ﾌｧｲﾙ ") + st.ExeDir + kKeyInputFileName + sjis::Cp932(" を作成できません"));
   }
@@ -130,7 +124,7 @@ void TForm1::FormDestroy() {
     return;
   }
   ini_.reset();
-  if (auto tmp = s_.fs.HostPath(st.ExeDir + kKeyInputFileName)) ::unlink(tmp->c_str());
+  s_.fs.DeleteFile(st.ExeDir + kKeyInputFileName);
   st.SubDirList.clear();
   st.DesNameList.clear();
   st.DesStampBuf.clear();

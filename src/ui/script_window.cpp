@@ -3,17 +3,19 @@
 #include "ui/script_window.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHideEvent>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/settings.h"
+#include "platform/host_file.h"
 #include "platform/regular_file.h"
 #include "platform/sjis.h"
 #include "script/script_runner.h"
 #include "script/script_text.h"
 #include "ui/dialogs.h"
+#include "ui/empty_title.h"
 #include "ui/fonts.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_text.h"
@@ -85,6 +87,12 @@ void TForm4::FormCreate(int left) {
 QString TForm4::NameForMessage(const QString& host_path) const {
   if (auto dos = s_.fs.DosPathOf(host_path.toStdString())) return FromCp932(*dos);
   return host_path;
+}
+
+QString TForm4::DialogFolder() const {
+  if (!save_file_name_.isEmpty()) return QFileInfo(save_file_name_).absolutePath();
+  if (auto host = s_.fs.HostPath(s_.state.SrcDir)) return QString::fromStdString(*host);
+  return {};
 }
 
 bool TForm4::LoadScriptFile(const QString& host_path) {
@@ -177,14 +185,11 @@ bool TForm4::SaveLines(const QString& host_path) {
   if (old_attr >= 0 && (old_attr & (platform::kAttrReadOnly | platform::kAttrDirectory)) != 0) {
     return fail();
   }
-  QByteArray bytes;
-  for (const auto& line : *lines) {
-    bytes.append(line.data(), static_cast<qsizetype>(line.size()));
-    bytes.append("\r\n");
-  }
+  std::string bytes;
+  for (const auto& line : *lines) bytes += line + "\r\n";
   // Written beside the file and renamed over it, so a failed write leaves the old script.
-  QSaveFile file(host_path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  const std::string target = platform::WriteTargetOf(QFile::encodeName(host_path).toStdString());
+  if (!platform::ReplaceHostFile(target, bytes)) {
     return fail();
   }
   // The new file took the old one's place: it keeps the old one's hidden and system bits,
@@ -235,14 +240,30 @@ bool TForm4::ScriptRun() {
 
 void TForm4::FormHide() {
   if (s_.state.KeyInput || !Modified()) return;
-  const QString name =
-      Dialogs::SaveFile(this, kScriptFileFilter, QStringLiteral("txt"), save_file_name_);
+  const QString name = Dialogs::SaveFile(this, kScriptFileFilter, QStringLiteral("txt"),
+                                         save_file_name_, DialogFolder());
   if (name.isEmpty()) {
     ClearModified();
     return;
   }
   save_file_name_ = name;
   if (SaveLines(name)) ClearModified();
+}
+
+bool TForm4::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // Qt writes the title bar when the native window is made and whenever the caption
+  // changes, with the program's name for an empty caption; an empty caption stays empty.
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WinIdChange:
+    case QEvent::WindowTitleChange:
+      ShowEmptyTitle(this);
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
 
 void TForm4::hideEvent(QHideEvent* event) {

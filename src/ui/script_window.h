@@ -54,6 +54,9 @@ class TForm4 : public QWidget {
   // The host path the save dialog offers (and last confirmed).
   QString SaveFileName() const { return save_file_name_; }
   void SetSaveFileName(const QString& host_path) { save_file_name_ = host_path; }
+  // Where the open and save dialogs start: the folder of the script in use, else the
+  // source folder (host paths; empty when neither is reachable).
+  QString DialogFolder() const;
 
   // The runner on the memo's lines; a pass that was not stopped hides the window and is
   // true. A memo that cannot be taken as CP932 runs nothing: the pass counts as failed
@@ -64,6 +67,7 @@ class TForm4 : public QWidget {
   void FormHide();
 
  protected:
+  bool event(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:

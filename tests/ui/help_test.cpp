@@ -1,6 +1,9 @@
 // The help: the manual the build ships, found in the program's folder from wherever the
 // current folder has moved, and a clear box when it is missing.
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "ui/dialogs.h"
 #include "ui/help_viewer.h"
 #include "ui/script_window.h"
+#include "window_fixture.h"
 
 using sumbra::Session;
 using sumbra::platform::PosixFs;
@@ -127,6 +131,34 @@ class HelpTest : public QObject {
          {"仮想モード", "除外モード", "ファイル属性", "[Drives]", "sumbra-cli", "終了コード"}) {
       QVERIFY2(manual.contains(QString::fromUtf8(topic)), topic);
     }
+  }
+
+  // The manual names menu items as the menus show them: "仮想ﾓｰﾄﾞ(V)", never the mnemonic
+  // form "仮想ﾓｰﾄﾞ(&V)" of the code; and every item it names in 「」 is one of the menus.
+  void ManualNamesMenuItemsAsShown() {
+    QFile file(QString::fromStdString(BuiltManual().string()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(file.readAll());
+    sumbra::testing::WindowFixture f;
+    f.Start();
+    QStringList shown;
+    QList<QAction*> actions = f.W().menuBar()->actions();
+    while (!actions.isEmpty()) {
+      QAction* action = actions.takeFirst();
+      if (action->menu() != nullptr) actions += action->menu()->actions();
+      if (action->text().contains(QLatin1Char('&'))) {
+        QVERIFY2(!manual.contains(action->text().toHtmlEscaped()), qPrintable(action->text()));
+      }
+      shown << QString(action->text()).remove(QLatin1Char('&'));
+    }
+    QVERIFY(!manual.contains(QRegularExpression(QStringLiteral("\\(&amp;[A-Z]\\)"))));
+    const QRegularExpression quoted(QStringLiteral("「([^「」]*\\([A-Z]\\))」"));
+    int named = 0;
+    for (const auto& match : quoted.globalMatch(manual)) {
+      QVERIFY2(shown.contains(match.captured(1)), qPrintable(match.captured(1)));
+      ++named;
+    }
+    QVERIFY(named >= 5);
   }
 };
 

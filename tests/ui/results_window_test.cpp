@@ -1,7 +1,10 @@
 // The results window: its layout, the grid over the result table, the row count that
 // ShowResults sets, and hiding it without losing the rows.
+#include <QClipboard>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include "results/result_log.h"
 #include "support/cp932_text.h"
@@ -21,6 +24,10 @@ class ResultsWindowTest : public QObject {
   void CellsWrittenPastTheRowCountShowLater();
   void HidingKeepsTheRows();
   void ResultsAgainFromTheMenu();
+  void ToolTipShowsACutText_data();
+  void ToolTipShowsACutText();
+  void CtrlCCopiesTheSelectedRow_data();
+  void CtrlCCopiesTheSelectedRow();
 };
 
 void ResultsWindowTest::Layout() {
@@ -158,3 +165,90 @@ void ResultsWindowTest::ResultsAgainFromTheMenu() {
 
 QTEST_MAIN(ResultsWindowTest)
 #include "results_window_test.moc"
+
+// A cell whose column cuts its text shows the whole text when the pointer rests on it; a
+// cell that fits shows no tooltip at all.
+void ResultsWindowTest::ToolTipShowsACutText_data() {
+  QTest::addColumn<int>("column");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("cut");
+  const QString long_path = QStringLiteral("S:\\") +
+                            QStringLiteral("長いフォルダー名\\").repeated(6) +
+                            QStringLiteral("MONTHLY_REPORT.TXT");
+  QTest::newRow("long path") << 0 << long_path << true;
+  QTest::newRow("short path") << 0 << "S:\\A.TXT" << false;
+  QTest::newRow("date fits") << 1 << "24-03-05 14:07" << false;
+  QTest::newRow("size fits") << 2 << "--------1234" << false;
+  QTest::newRow("size too long for its column") << 2 << "123456789012345678901234" << true;
+  QTest::newRow("empty cell") << 3 << "" << false;
+}
+
+void ResultsWindowTest::ToolTipShowsACutText() {
+  QFETCH(int, column);
+  QFETCH(QString, text);
+  QFETCH(bool, cut);
+  WindowFixture f;
+  f.Start();
+  auto& form = *f.Windows().Form5;
+  f.S().results.SetCell(column, 1, *ui::ToCp932(text));
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  auto* grid = form.StringGrid1;
+  const QModelIndex cell = grid->model()->index(0, column);
+  QCOMPARE(grid->CutText(cell), cut ? text : QString());
+  QToolTip::hideText();
+  const QPoint at = grid->visualRect(cell).center();
+  QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(grid->viewport(), &help);
+  if (cut) {
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), text);
+  } else {
+    QVERIFY(!QToolTip::isVisible());
+  }
+  QToolTip::hideText();
+  // The window keeps its described size and columns.
+  QCOMPARE(form.size(), QSize(600, 387));
+  QCOMPARE(grid->columnWidth(0), 320);
+}
+
+// Ctrl+C puts the selected row on the clipboard as four tab-separated columns, a message
+// line with its empty columns; a tab in a host file name cannot split the row.
+void ResultsWindowTest::CtrlCCopiesTheSelectedRow_data() {
+  QTest::addColumn<QStringList>("cells");
+  QTest::addColumn<int>("select_column");
+  QTest::addColumn<QString>("copied");
+  QTest::newRow("file row, name selected")
+      << QStringList{"S:\\A.TXT", "24-03-05 14:07", "--------1234", " HR"} << 0
+      << "S:\\A.TXT\t24-03-05 14:07\t--------1234\t HR\n";
+  QTest::newRow("file row, size selected")
+      << QStringList{"S:\\日本語.TXT", "24-03-05 14:07", "-----------0", "   "} << 2
+      << "S:\\日本語.TXT\t24-03-05 14:07\t-----------0\t   \n";
+  QTest::newRow("message line") << QStringList{"<COPY S:\\*.TXT D:\\>", "", "", ""} << 0
+                                << "<COPY S:\\*.TXT D:\\>\t\t\t\n";
+  QTest::newRow("tab and line break in a name")
+      << QStringList{"S:\\A\tB\nC.TXT", "24-03-05 14:07", "-----------1", "   "} << 0
+      << "S:\\A^IB^JC.TXT\t24-03-05 14:07\t-----------1\t   \n";
+}
+
+void ResultsWindowTest::CtrlCCopiesTheSelectedRow() {
+  QFETCH(QStringList, cells);
+  QFETCH(int, select_column);
+  QFETCH(QString, copied);
+  WindowFixture f;
+  f.Start();
+  auto& form = *f.Windows().Form5;
+  // The row to copy sits between two others, which must stay off the clipboard.
+  for (int row : {1, 3}) f.S().results.SetCell(0, row, "S:\\OTHER.TXT");
+  for (int c = 0; c < 4; ++c) f.S().results.SetCell(c, 2, *ui::ToCp932(cells[c]));
+  form.ShowAndFocus();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  auto* grid = form.StringGrid1;
+  grid->setCurrentIndex(grid->model()->index(1, select_column));
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+  // Copying selects nothing else and leaves the single-cell selection as it was.
+  QCOMPARE(grid->selectionMode(), QAbstractItemView::SingleSelection);
+  QCOMPARE(grid->currentIndex().column(), select_column);
+}

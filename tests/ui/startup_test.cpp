@@ -3,6 +3,8 @@
 // file, and the pickers brought to the saved folders.
 #include <QTest>
 
+#include <cstdlib>
+
 #include "app/settings.h"
 #include "platform/profile.h"
 #include "window_fixture.h"
@@ -246,6 +248,7 @@ void StartupTest::ScreenGeometry_data() {
   QTest::newRow("661 wide") << QSize(661, 500) << 103 << QSize(661, 476) << 8;
   QTest::newRow("800x600") << QSize(800, 600) << 125 << QSize(800, 576) << 8;
   QTest::newRow("1024x768") << QSize(1024, 768) << 160 << QSize(1024, 744) << 8;
+  QTest::newRow("1280x1024") << QSize(1280, 1024) << 200 << QSize(1280, 1000) << 8;
 }
 
 void StartupTest::ScreenGeometry() {
@@ -267,6 +270,16 @@ void StartupTest::ScreenGeometry() {
   QCOMPARE(results.width(), 600);
   QCOMPARE(results.pos(), QPoint((screen.width() - 600) / 2, 20));
   QCOMPARE(results.StringGrid1->font().pointSize(), grid_points);
+  // The script window opens beside the source picker, at the recent list, whatever the
+  // screen's width.
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  auto& script = *f.Windows().Form4;
+  script.show();
+  QCOMPARE(script.pos(), QPoint(w.x() + w.ListBox1->mapTo(&w, QPoint(0, 0)).x(), 72));
+  // On screen that is the recent list's edge, give or take the main window's frame.
+  const int frame = w.geometry().x() - w.x();
+  QVERIFY(std::abs(script.x() - w.ListBox1->mapToGlobal(QPoint(0, 0)).x()) <= frame);
+  QVERIFY(script.x() > w.Panel1->mapToGlobal(QPoint(w.Panel1->width(), 0)).x());
 }
 
 void StartupTest::LeftoverKeyboardInputIsEmptied() {

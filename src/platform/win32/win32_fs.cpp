@@ -420,6 +420,23 @@ int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   return FindNext(rec);
 }
 
+namespace {
+
+// The volume and file index of a folder, links followed; nothing for what is no folder.
+std::optional<FolderIdentity> HostFolderIdentity(const std::wstring& host) {
+  // Backup semantics open a folder; the handle names the folder a link leads to.
+  Handle handle(::CreateFileW(LongPath(host).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  return FolderIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
 int Win32Fs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders) {
   if (int error = DosFs::FindFolders(folder_text, folders)) return error;
   if (folders.empty()) return 0;
@@ -428,17 +445,19 @@ int Win32Fs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>&
   for (FolderEntry& entry : folders) {
     auto name = Cp932NameToWide(entry.name);
     if (!name) continue;
-    // Backup semantics open a folder; the handle names the folder a link leads to.
-    Handle handle(::CreateFileW(LongPath(Join(folder->host, *name)).c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) continue;
+    auto identity = HostFolderIdentity(Join(folder->host, *name));
+    if (!identity) continue;
     entry.has_identity = true;
-    entry.device = info.dwVolumeSerialNumber;
-    entry.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    entry.device = identity->device;
+    entry.inode = identity->inode;
   }
   return 0;
+}
+
+std::optional<FolderIdentity> Win32Fs::FolderIdentityOf(std::string_view path) const {
+  auto located = impl_->Locate(path, "find the folder " + std::string(path), "");
+  if (!located || !located->exists()) return std::nullopt;
+  return HostFolderIdentity(located->host);
 }
 
 int Win32Fs::FindNext(SearchRec& rec) {
@@ -728,6 +747,43 @@ int Win32Fs::FileOpenWrite(std::string_view path) {
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     ::CloseHandle(file);
     impl_->Fail(EINVAL, step, "not a file");
+    return -1;
+  }
+  const int id = impl_->next_handle++;
+  impl_->open_files[id] = file;
+  return id;
+}
+
+int Win32Fs::FileCreate(std::string_view path) {
+  std::string step = "create " + std::string(path);
+  auto located = impl_->Locate(path, step, "");
+  if (!located) return -1;
+  if (located->is_folder()) {
+    impl_->Fail(EISDIR, step, "it is a folder");
+    return -1;
+  }
+  if (located->exists() && (located->attributes & FILE_ATTRIBUTE_READONLY)) {
+    impl_->Fail(EACCES, step, "read-only file");
+    return -1;
+  }
+  // Opened or created, then emptied on the handle: a hidden leftover is emptied too, where
+  // creating over it would be refused.
+  HANDLE file = ::CreateFileW(LongPath(located->host).c_str(), GENERIC_WRITE, 0, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    impl_->Fail(win32::ErrnoOf(error), step, win32::SystemErrorText(error));
+    return -1;
+  }
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    impl_->Fail(EINVAL, step, "not a file");
+    return -1;
+  }
+  if (!::SetEndOfFile(file)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(file);
+    impl_->Fail(win32::ErrnoOf(error), step, win32::SystemErrorText(error));
     return -1;
   }
   const int id = impl_->next_handle++;

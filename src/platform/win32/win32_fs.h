@@ -25,6 +25,7 @@ class Win32Fs : public DosFs {
   // subfolder scan can tell a link back into the tree from an ordinary folder.
   int FindFolders(std::string_view folder, std::vector<FolderEntry>& out) override;
   void FindClose(SearchRec& rec) override;
+  std::optional<FolderIdentity> FolderIdentityOf(std::string_view path) const override;
   int FileGetAttr(std::string_view path) override;
   bool FileSetAttr(std::string_view path, int attr) override;
   bool CopyFile(std::string_view source, std::string_view destination,
@@ -37,6 +38,7 @@ class Win32Fs : public DosFs {
   bool SetCurrentDir(std::string_view path) override;
   std::string GetCurrentDir() const override;
   int FileOpenWrite(std::string_view path) override;
+  int FileCreate(std::string_view path) override;
   bool FileSetDate(int handle, std::int32_t packed_time) override;
   void FileClose(int handle) override;
   std::optional<std::string> HostPath(std::string_view dos_path) const override;

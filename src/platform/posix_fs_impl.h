@@ -1,0 +1,136 @@
+// The POSIX backend's own state and the steps its files share: a failure as it is recorded,
+// a DOS path resolved on the host, attributes read and stored. Only the backend includes it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_attrib.h"
+#include "platform/dos_path.h"
+#include "platform/folder_index.h"
+#include "platform/local_time_cache.h"
+#include "platform/posix_fs.h"
+#include "platform/posix_paths.h"
+#include "platform/worker_pool.h"
+
+namespace sumbra::platform {
+
+// The errno value in the host's own words, never translated, so the text stays CP932-safe.
+std::string ErrorWords(int error);
+
+inline FileStamp StampOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// The faults tests can set on the backend. Each is asked at the one place where it strikes.
+struct FaultPlan {
+  long long fail_writes_after = -1;  // a copy's bytes the disk takes; negative: no limit
+  bool named_temporary_files = false;
+  bool fail_flushes = false;
+  std::function<void()> before_delete;
+
+  // The next chunk of a copy that has written copied bytes, cut to what the full disk still
+  // takes (0 when it filled up exactly at the end, where the next read finds the end); nothing
+  // when the disk is full before the end.
+  std::optional<std::size_t> ChunkWithin(std::uint64_t copied, std::uint64_t total,
+                                         std::size_t chunk) const;
+};
+
+struct PosixFs::Impl {
+  struct Drive {
+    std::string root;       // as mapped, normalised
+    std::string real_root;  // with links resolved, for DosPathOf
+  };
+  std::map<char, Drive> drives;
+  DosPath current;
+  int last_error = 0;
+  std::string last_error_text;
+  std::string last_error_reason;  // CP932; empty when the errno value says it all
+  ErrorSide last_error_side = ErrorSide::kNone;
+  std::set<std::pair<dev_t, ino_t>> swept_folders;  // cleared of stray temporaries
+  FaultPlan faults;
+  FolderIndex index;
+  WorkerPool workers;
+  LocalTimeCache local_time;  // used by searches, on the caller's thread
+
+  // FlushToDisk, unless the fault plan makes it fail with EIO.
+  bool Flush(int fd);
+
+  bool Fail(int error, const std::string& step, const std::string& reason);
+  // A failure on one file of the call, told to the user in words of ours when given (UTF-8),
+  // else by the errno value.
+  bool FailOn(ErrorSide side, int error, const std::string& step, const std::string& reason,
+              const char* user_words = nullptr);
+  bool FailOnWithErrno(ErrorSide side, const std::string& step, const std::string& what = "");
+  // Marks the failure already recorded as one on that file.
+  bool OnSide(ErrorSide side);
+  // The failure of the system call just made, in its own words.
+  bool FailWithErrno(const std::string& step);
+
+  // Removes what killed copies left in a folder, once per folder for as long as we run:
+  // the leftovers are hidden, can be as large as the file, and nothing else ever removes them.
+  void SweepOnce(const std::string& folder);
+
+  // What a DOS path names on the host.
+  struct Located {
+    DosPath dos;
+    std::string folder;         // host path of the folder that holds the leaf (the root: itself)
+    std::string name;           // host name of the leaf: its spelling on disk, or as asked
+    std::string host;           // folder + name
+    bool exists = false;        // the leaf exists (a dangling link exists too)
+    bool representable = true;  // the leaf's name has a host form (false only when missing)
+  };
+  // An existing leaf, and what it is with links followed.
+  struct Existing : Located {
+    struct stat st {};
+    bool dangling = false;  // a link to nothing: st is then the link's own
+  };
+  // Whether a link to nothing counts as there (it can go, but has nothing to read or change).
+  enum class Dangling { kNotFound, kExists };
+
+  enum class Lookup { kFound, kMissing, kAmbiguous, kUnrepresentable };
+  struct Entry {
+    Lookup result = Lookup::kMissing;
+    std::string host_name;
+    std::vector<std::string> twins;
+  };
+
+  // The exact host name first, else the one name equal to it after upper-casing.
+  Entry FindEntry(const std::string& folder, const std::string& cp932_name);
+  // Resolves a DOS path name by name. The folders on the way must exist (unless
+  // missing_folders_ok, when the rest is taken as asked); the leaf may be missing.
+  std::optional<Located> Locate(std::string_view text, const std::string& step,
+                                const std::string& role, bool missing_folders_ok = false);
+  // The opening most operations share: the path located, and failing with ENOENT (role +
+  // "not found") when nothing is there.
+  std::optional<Existing> LocateExisting(std::string_view text, const std::string& step,
+                                         const std::string& role,
+                                         Dangling dangling = Dangling::kNotFound);
+  // The same check for a path already located.
+  std::optional<Existing> ExistingOf(const Located& located, const std::string& step,
+                                     const std::string& role,
+                                     Dangling dangling = Dangling::kNotFound);
+
+  bool LeafIsDotName(const Located& located) const {
+    return !located.dos.IsRoot() && IsDotName(located.dos.Leaf());
+  }
+  int AttributesOf(const std::string& host, const struct stat& st, bool dot_name) const {
+    return DosAttributes(st, ReadStoredAttrib(host), dot_name);
+  }
+  // Writes the stored bits; a file system without user attributes is fine as long as the
+  // bits are those it reports anyway.
+  bool StoreAttributes(int fd, const std::string& host, const struct stat& st, bool dot_name,
+                       int attr, const std::string& step);
+};
+
+}  // namespace sumbra::platform

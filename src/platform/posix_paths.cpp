@@ -1,0 +1,315 @@
+// Path resolution of the POSIX backend: drive letters to host folders, a DOS path to the host
+// entry it names (case-insensitively, never a silent pick among twins), and back.
+#include "platform/posix_paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include "platform/posix_fs_impl.h"
+#include "platform/sjis.h"
+
+namespace sumbra::platform {
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::vector<std::string> SplitHost(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string_view part = path.substr(start, i - start);
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.emplace_back(part);
+      }
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+std::string JoinHost(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const auto& part : parts) path += "/" + part;
+  return path.empty() ? "/" : path;
+}
+
+std::string CurrentHostFolder() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return "/";
+  return buffer;
+}
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+// CP932 and UTF-8 agree on every byte below 0x80, so the common all-ASCII name needs no
+// conversion; every other name goes through the exact conversion both ways.
+std::optional<std::string> HostNameToCp932(const std::string& host_name) {
+  if (IsAscii(host_name)) return host_name;
+  return sjis::FromUtf8(host_name);
+}
+
+std::optional<std::string> Cp932ToHostName(const std::string& cp932_name) {
+  if (IsAscii(cp932_name)) return cp932_name;
+  return sjis::ToUtf8(cp932_name);
+}
+
+std::string HostPathForText(std::string_view host) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < host.size()) {
+    auto byte = static_cast<unsigned char>(host[i]);
+    std::size_t length = byte < 0x80    ? 1
+                         : byte >= 0xF0 ? 4
+                         : byte >= 0xE0 ? 3
+                         : byte >= 0xC0 ? 2
+                                        : 1;
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    std::optional<std::string> cp932;
+    if (length > 1 && i + length <= host.size()) cp932 = sjis::FromUtf8(host.substr(i, length));
+    if (cp932) {
+      out += *cp932;
+      i += length;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool IsDotName(std::string_view name) { return !name.empty() && name.front() == '.'; }
+
+PosixFs::Impl::Entry PosixFs::Impl::FindEntry(const std::string& folder,
+                                              const std::string& cp932_name) {
+  Entry entry;
+  auto utf8 = Cp932ToHostName(cp932_name);
+  if (!utf8) {
+    entry.result = Lookup::kUnrepresentable;
+    return entry;
+  }
+  struct stat st {};
+  if (::lstat(Join(folder, *utf8).c_str(), &st) == 0) {
+    entry.result = Lookup::kFound;
+    entry.host_name = *utf8;
+    return entry;
+  }
+  entry.host_name = *utf8;
+  if (errno != ENOENT) return entry;
+  auto candidates = index.Find(folder, *utf8);
+  if (!candidates) return entry;
+  std::vector<std::string> present;
+  for (auto& candidate : *candidates) {
+    if (::lstat(Join(folder, candidate).c_str(), &st) == 0) present.push_back(candidate);
+  }
+  if (present.size() == 1) {
+    entry.result = Lookup::kFound;
+    entry.host_name = present.front();
+  } else if (present.size() > 1) {
+    std::sort(present.begin(), present.end());
+    entry.result = Lookup::kAmbiguous;
+    entry.twins = std::move(present);
+  }
+  return entry;
+}
+
+std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view text,
+                                                            const std::string& step,
+                                                            const std::string& role,
+                                                            bool missing_folders_ok) {
+  DosPathResult parsed = ParseDosPath(text, current);
+  if (!parsed.ok) {
+    Fail(parsed.error, step, role + parsed.reason);
+    return std::nullopt;
+  }
+  Located located;
+  located.dos = parsed.path;
+  auto drive = drives.find(located.dos.drive);
+  if (drive == drives.end()) {
+    Fail(ENOENT, step, std::string("no drive ") + located.dos.drive + ":");
+    return std::nullopt;
+  }
+  std::string host = drive->second.root;
+  if (located.dos.IsRoot()) {
+    located.folder = located.host = host;
+    located.exists = true;
+    return located;
+  }
+  const auto& names = located.dos.names;
+  bool missing = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    bool leaf = i + 1 == names.size();
+    auto so_far = [&] {
+      DosPath upto = located.dos;
+      upto.names.resize(i + 1);
+      return upto.Text();
+    };
+    Entry entry;
+    if (missing) {
+      auto utf8 = Cp932ToHostName(names[i]);
+      entry.result = utf8 ? Lookup::kMissing : Lookup::kUnrepresentable;
+      if (utf8) entry.host_name = *utf8;
+    } else {
+      entry = FindEntry(host, names[i]);
+    }
+    if (entry.result == Lookup::kAmbiguous) {
+      std::string list;
+      for (const auto& twin : entry.twins) {
+        list += (list.empty() ? "" : ", ") + HostPathForText(twin);
+      }
+      Fail(ENOTUNIQ, step, role + so_far() + " matches names equal but for case (" + list + ")");
+      return std::nullopt;
+    }
+    if (leaf) {
+      located.folder = host;
+      located.exists = entry.result == Lookup::kFound;
+      located.representable = entry.result != Lookup::kUnrepresentable;
+      located.name = entry.host_name;
+      located.host = Join(host, entry.host_name);
+      return located;
+    }
+    if (entry.result != Lookup::kFound && !missing_folders_ok) {
+      Fail(ENOENT, step, role + "folder " + so_far() + " not found");
+      return std::nullopt;
+    }
+    if (entry.result == Lookup::kUnrepresentable) {
+      Fail(EILSEQ, step, role + so_far() + " has no host name");
+      return std::nullopt;
+    }
+    if (entry.result != Lookup::kFound) missing = true;
+    host = Join(host, entry.host_name);
+    struct stat st {};
+    if (!missing && (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+      Fail(ENOTDIR, step, role + so_far() + " is not a folder");
+      return std::nullopt;
+    }
+  }
+  return located;  // not reached: the loop returns at the leaf
+}
+
+std::optional<PosixFs::Impl::Existing> PosixFs::Impl::LocateExisting(std::string_view text,
+                                                                     const std::string& step,
+                                                                     const std::string& role,
+                                                                     Dangling dangling) {
+  auto located = Locate(text, step, role);
+  if (!located) return std::nullopt;
+  return ExistingOf(*located, step, role, dangling);
+}
+
+std::optional<PosixFs::Impl::Existing> PosixFs::Impl::ExistingOf(const Located& located,
+                                                                 const std::string& step,
+                                                                 const std::string& role,
+                                                                 Dangling dangling) {
+  Existing existing;
+  static_cast<Located&>(existing) = located;
+  if (located.exists && ::stat(located.host.c_str(), &existing.st) == 0) return existing;
+  if (located.exists && dangling == Dangling::kExists &&
+      ::lstat(located.host.c_str(), &existing.st) == 0) {
+    existing.dangling = true;
+    return existing;
+  }
+  Fail(ENOENT, step, role + "not found");
+  return std::nullopt;
+}
+
+PosixFs::PosixFs(DriveMap drives) : impl_(std::make_unique<Impl>()) {
+  std::string cwd = CurrentHostFolder();
+  for (auto& [letter, root] : drives) {
+    char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+    if (upper < 'A' || upper > 'Z') continue;
+    Impl::Drive drive;
+    drive.root = JoinHost(SplitHost(root.empty() || root.front() != '/' ? cwd + "/" + root : root));
+    char real[PATH_MAX];
+    drive.real_root = ::realpath(drive.root.c_str(), real) ? std::string(real) : drive.root;
+    impl_->drives[upper] = drive;
+  }
+  // Start in the process's own folder when a drive holds it, else at the first drive's root.
+  impl_->current.drive = impl_->drives.empty() ? 'C' : impl_->drives.begin()->first;
+  if (auto here = DosPathOf(cwd)) {
+    DosPathResult parsed = ParseDosPath(*here, impl_->current);
+    if (parsed.ok) impl_->current = parsed.path;
+  }
+}
+
+PosixFs::~PosixFs() = default;
+
+std::optional<std::string> PosixFs::HostPath(std::string_view dos_path) const {
+  auto located = impl_->Locate(dos_path, "find the host path of " + std::string(dos_path), "",
+                               /*missing_folders_ok=*/true);
+  if (!located || !located->representable) return std::nullopt;
+  return located->host;
+}
+
+std::optional<std::string> PosixFs::DosPathOf(std::string_view host_path) const {
+  std::string absolute(host_path);
+  if (absolute.empty() || absolute.front() != '/') absolute = CurrentHostFolder() + "/" + absolute;
+  auto parts = SplitHost(absolute);
+
+  auto try_roots = [&](const std::vector<std::string>& path,
+                       bool real) -> std::optional<std::string> {
+    const std::pair<const char, Impl::Drive>* best = nullptr;
+    std::size_t best_length = 0;
+    for (const auto& drive : impl_->drives) {
+      auto root = SplitHost(real ? drive.second.real_root : drive.second.root);
+      if (root.size() > path.size() || !std::equal(root.begin(), root.end(), path.begin())) {
+        continue;
+      }
+      if (!best || root.size() > best_length) {
+        best = &drive;
+        best_length = root.size();
+      }
+    }
+    if (!best) return std::nullopt;
+    DosPath dos;
+    dos.drive = best->first;
+    for (std::size_t i = best_length; i < path.size(); ++i) {
+      auto cp932 = HostNameToCp932(path[i]);
+      if (!cp932 || !IsExpressibleName(*cp932)) return std::nullopt;
+      dos.names.push_back(*cp932);
+    }
+    std::string text = dos.Text();
+    if (text.size() > kMaxPath) return std::nullopt;
+    return text;
+  };
+  if (auto dos = try_roots(parts, false)) return dos;
+  char real[PATH_MAX];
+  if (::realpath(absolute.c_str(), real)) return try_roots(SplitHost(real), true);
+  return std::nullopt;
+}
+
+std::optional<FolderIdentity> PosixFs::FolderIdentityOf(std::string_view dos_path) const {
+  auto folder = impl_->LocateExisting(dos_path, "find the folder " + std::string(dos_path), "");
+  if (!folder || !S_ISDIR(folder->st.st_mode)) return std::nullopt;
+  return FolderIdentity{static_cast<std::uint64_t>(folder->st.st_dev),
+                        static_cast<std::uint64_t>(folder->st.st_ino)};
+}
+
+std::vector<char> PosixFs::Drives() const {
+  std::vector<char> letters;
+  for (const auto& drive : impl_->drives) letters.push_back(drive.first);
+  return letters;
+}
+
+}  // namespace sumbra::platform

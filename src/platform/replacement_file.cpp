@@ -1,0 +1,131 @@
+#include "platform/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "platform/copy_temporaries.h"
+#include "platform/posix_paths.h"
+
+namespace sumbra::platform {
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FlushToDisk(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINVAL) return true;
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool FlushFolder(const std::string& folder, const FlushFunction& flush) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.get() >= 0 && flush(fd.get());
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!path_.empty()) ::unlink(path_.c_str());
+  if (lock_fd_ >= 0) ::close(lock_fd_);  // last: the name is gone or published by now
+}
+
+bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, mode_t mode) {
+  folder_ = folder;
+  static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
+  if (proc_fds && nameless_allowed) {
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // Locked too: replacing a file links it under a temporary name for a moment.
+    if (fd_ >= 0) return Lock();
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = Join(folder, RandomName());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno != EEXIST) return false;
+      continue;
+    }
+    fd_ = fd;
+    if (!Lock()) {
+      int error = errno;
+      ::unlink(path.c_str());
+      errno = error;
+      return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && st.st_nlink > 0) {
+      path_ = path;
+      return true;
+    }
+    // Another copy's clean-up took the new name for a leftover before it was locked.
+    ::close(lock_fd_);
+    ::close(fd_);
+    lock_fd_ = fd_ = -1;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool ReplacementFile::Publish(const std::string& target, bool replacing) {
+  if (path_.empty()) {
+    std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    if (!replacing) {
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return false;
+      }
+      return CloseKeepingName(target);
+    }
+    // A link cannot take an existing name: link a temporary name, then rename it over.
+    for (int attempt = 0; path_.empty(); ++attempt) {
+      std::string path = Join(folder_, RandomName());
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        path_ = path;
+      } else if (errno != EEXIST || attempt == 100) {
+        return false;
+      }
+    }
+  }
+  if (!CloseKeepingName(path_)) return false;
+  int rc = replacing
+               ? -1
+               : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  if (!replacing && rc != 0 && (errno == EINVAL || errno == ENOSYS)) replacing = true;
+  if (replacing) rc = ::rename(path_.c_str(), target.c_str());
+  if (rc != 0) return false;
+  path_.clear();
+  return true;
+}
+
+// Closes the file; a close that reports a failed write takes the named file away again.
+bool ReplacementFile::CloseKeepingName(const std::string& name) {
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) == 0) return true;
+  int error = errno;
+  ::unlink(name.c_str());
+  errno = error;
+  return false;
+}
+
+// The lock is held through a second descriptor of the same open file, so that closing the
+// written descriptor (which reports late write errors) does not let it go before the rename.
+bool ReplacementFile::Lock() {
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  return lock_fd_ >= 0;
+}
+
+std::string ReplacementFile::RandomName() {
+  static std::mt19937_64 random(std::random_device{}());
+  return CopyTemporaryName(random());
+}
+
+}  // namespace sumbra::platform
