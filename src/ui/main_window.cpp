@@ -262,8 +262,10 @@ void TForm1::BuildControls() {
   statusBar()->addPermanentWidget(ProgressLabel);
   statusBar()->setSizeGripEnabled(false);
 
-  status_changes_ = s_.status.Subscribe([this](int label) { ShowStatusLine(label); });
-  recent_changes_ = s_.recent.Subscribe([this] { ShowRecentList(); });
+  NoticePopup = new NotesPopup(NoticeLabel, BtnStart);
+
+  status_changes_ = s_.status.Subscribe([this](int label) { drawing_.Mark(StatusPart(label)); });
+  recent_changes_ = s_.recent.Subscribe([this] { drawing_.Mark(kDrawRecent); });
   for (int label = kPassLine; label <= kScriptRunningLine; ++label) ShowStatusLine(label);
 }
 
@@ -536,9 +538,30 @@ void TForm1::ShowStatusLine(int label) {
   SetBackground(widget, QPalette::Window, StatusColour(line.Color, menu_colour_, notice));
 }
 
+void TForm1::Draw(unsigned parts) {
+  if (parts & kDrawRecent) ShowRecentList();
+  for (int label = kPassLine; label <= kScriptRunningLine; ++label) {
+    if (parts & StatusPart(label)) ShowStatusLine(label);
+  }
+  if (parts & kDrawProgress) ShowProgress();
+  if (parts & kDrawNotes) ShowNotes();
+}
+
+// The lines change in place: emptying and refilling the list would lay it out anew each
+// time, and a layout still pending when the next file comes leaves the list blank.
 void TForm1::ShowRecentList() {
-  ListBox1->clear();
-  for (const std::string& line : s_.recent.Lines()) ListBox1->addItem(FromCp932(line));
+  const std::vector<std::string>& lines = s_.recent.Lines();
+  const int wanted = static_cast<int>(lines.size());
+  while (ListBox1->count() > wanted) delete ListBox1->takeItem(ListBox1->count() - 1);
+  for (int row = 0; row < wanted; ++row) {
+    const QString text = FromCp932(lines[row]);
+    if (row < ListBox1->count()) {
+      QListWidgetItem* item = ListBox1->item(row);
+      if (item->text() != text) item->setText(text);
+    } else {
+      ListBox1->addItem(text);
+    }
+  }
 }
 
 }  // namespace sumbra::ui

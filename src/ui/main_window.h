@@ -21,6 +21,8 @@
 #include "platform/profile.h"
 #include "session/run_control.h"
 #include "state/session.h"
+#include "ui/draw_coalescer.h"
+#include "ui/notes_popup.h"
 #include "ui/vcl/directory_list_box.h"
 #include "ui/vcl/drive_combo_box.h"
 #include "ui/vcl/file_list_box.h"
@@ -114,9 +116,11 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
   QAction* MenuHV;
 
   // The status bar: what a running pass has done so far, notes from the file system, and
-  // why the last failure failed.
+  // why the last failure failed. Notices() holds each note once, the latest last; the
+  // popup lists them above the button row.
   QLabel* ProgressLabel;
   QLabel* NoticeLabel;
+  NotesPopup* NoticePopup;
   const QStringList& Notices() const { return notices_; }
 
   // Selection (the pickers into the run state).
@@ -197,9 +201,22 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
   void BringPickersToSavedFolders();
 
   void SetFileList1Colour(bool exclude);
+  // What the models changed, drawn together (see DrawCoalescer); the bits name the parts.
+  enum DrawPart : unsigned {
+    kDrawRecent = 1u << 0,
+    kDrawProgress = 1u << 1,
+    kDrawNotes = 1u << 2,
+    kDrawStatusFirst = 1u << 3,  // the pass line; the other status lines follow
+  };
+  static unsigned StatusPart(int label) { return kDrawStatusFirst << (label - kPassLine); }
+  void Draw(unsigned parts);
+  // Before a box opens: everything up to now on the screen, the progress as it stands.
+  void DrawBeforeBox();
   void ShowStatusLine(int label);
   void ShowNote(const QString& shown);  // in the status bar, and kept in Notices()
+  void ShowNotes();
   void ShowRecentList();
+  void ShowProgress();
   void CheckMaskEdit(QLineEdit* edit, QString& last_good);
 
   Session s_;
@@ -211,6 +228,8 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
   QString edit1_good_;
   QString edit2_good_;
   QStringList notices_;
+  DrawCoalescer drawing_{[this](unsigned parts) { Draw(parts); }};
+  RunProgress progress_shown_;
   StatusLines::Subscription status_changes_;
   RecentList::Subscription recent_changes_;
 };

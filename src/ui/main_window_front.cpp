@@ -86,6 +86,8 @@ void TForm1::LockForRun(bool locked) {
     target->setEnabled(!locked);
   }
   if (Form2) Form2->setEnabled(!locked);
+  // A run's changes are drawn together; its end draws what is left.
+  drawing_.SetCoalescing(locked);
 }
 
 void TForm1::Close() { close(); }

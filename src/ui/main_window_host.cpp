@@ -8,6 +8,7 @@
 #include "platform/sjis.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/note_text.h"
 #include "ui/qt_text.h"
 
 namespace sumbra::ui {
@@ -20,7 +21,14 @@ QString GroupedNumber(std::uint64_t value) {
 
 }  // namespace
 
+void TForm1::DrawBeforeBox() {
+  progress_shown_ = s_.progress;
+  drawing_.Mark(kDrawProgress);
+  drawing_.Flush();
+}
+
 ReadOnlyAnswer TForm1::AskReadOnly(const std::string& text) {
+  DrawBeforeBox();
   switch (
       Dialogs::Message(this, FromCp932(text), BoxStyle::Confirmation, BoxButtons::YesNoCancelAll)) {
     case BoxAnswer::Yes:
@@ -37,6 +45,7 @@ ReadOnlyAnswer TForm1::AskReadOnly(const std::string& text) {
 }
 
 bool TForm1::Confirm(const std::string& text) {
+  DrawBeforeBox();
   return Dialogs::Message(this, FromCp932(text), BoxStyle::Confirmation, BoxButtons::OkCancel) !=
          BoxAnswer::Cancel;
 }
@@ -56,10 +65,12 @@ void TForm1::Failure(const std::string& text, const std::string& reason) {
 }
 
 void TForm1::Inform(const std::string& text) {
+  DrawBeforeBox();
   Dialogs::Message(this, FromCp932(text), BoxStyle::Confirmation, BoxButtons::Ok);
 }
 
 void TForm1::Error(const std::string& text) {
+  DrawBeforeBox();
   Dialogs::Message(this, FromCp932(text), BoxStyle::Error, BoxButtons::Ok);
 }
 
@@ -70,19 +81,32 @@ std::string TForm1::MaskText() const {
   return ToCp932(Edit1->text()).value_or(std::string());
 }
 
-void TForm1::Notice(const std::string& text) { ShowNote(FromCp932(text)); }
+void TForm1::Notice(const std::string& text) { ShowNote(ShownNoteText(s_.fs, text)); }
 
+// The same entry is noted by every search that meets it (the file list, then the pass); the
+// list keeps it once, where it was last noted.
 void TForm1::ShowNote(const QString& shown) {
+  notices_.removeAll(shown);
   notices_.append(shown);
-  NoticeLabel->setText(shown);
   // The latest notes stay readable after the line moves on.
   constexpr int kNoticesKept = 50;
-  const int first = std::max(0, static_cast<int>(notices_.size()) - kNoticesKept);
-  NoticeLabel->setToolTip(notices_.mid(first).join(QLatin1Char('\n')));
+  if (notices_.size() > kNoticesKept) notices_.remove(0, notices_.size() - kNoticesKept);
+  drawing_.Mark(kDrawNotes);
 }
 
-// The pass reports at most about ten times a second, so every report is drawn.
+void TForm1::ShowNotes() {
+  if (notices_.isEmpty()) return;
+  NoticeLabel->setText(notices_.back());
+  NoticeLabel->setToolTip(notices_.join(QLatin1Char('\n')));
+}
+
 void TForm1::Progress(const RunProgress& progress) {
+  progress_shown_ = progress;
+  drawing_.Mark(kDrawProgress);
+}
+
+void TForm1::ShowProgress() {
+  const RunProgress& progress = progress_shown_;
   QString text = QStringLiteral("%1 ファイル  %2 バイト")
                      .arg(progress.files_done)
                      .arg(GroupedNumber(progress.bytes_done));

@@ -9,6 +9,8 @@
 
 #include <set>
 
+#include "ui/draw_coalescer.h"
+
 #include "ui/qt_text.h"
 
 namespace sumbra::ui {
@@ -16,7 +18,18 @@ namespace sumbra::ui {
 ResultTableModel::ResultTableModel(ResultTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {
   shown_rows_ = std::max(0, table_.RowCount() - 1);
+  flush_.setSingleShot(true);
+  flush_.setInterval(DrawCoalescer::kIntervalMs);
+  connect(&flush_, &QTimer::timeout, this, &ResultTableModel::FlushChanges);
   changes_ = table_.Subscribe([this](int row) { TableChanged(row); });
+}
+
+void ResultTableModel::FlushChanges() {
+  flush_.stop();
+  const int first = std::exchange(changed_first_, 1);
+  const int last = std::min(std::exchange(changed_last_, 0), shown_rows_);
+  if (first > last) return;
+  emit dataChanged(index(first - 1, 0), index(last - 1, ResultTable::kColumns - 1));
 }
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {
@@ -42,6 +55,7 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, 
 
 void ResultTableModel::TableChanged(int row) {
   if (row < 0) {
+    FlushChanges();
     // The row count changed, or a range of rows was cleared: every shown row may differ.
     int rows = std::max(0, table_.RowCount() - 1);
     if (rows == shown_rows_) {
@@ -64,7 +78,13 @@ void ResultTableModel::TableChanged(int row) {
     return;
   }
   if (row > shown_rows_) return;  // written past the shown rows: seen once the count grows
-  emit dataChanged(index(row - 1, 0), index(row - 1, ResultTable::kColumns - 1));
+  if (changed_first_ > changed_last_) {
+    changed_first_ = changed_last_ = row;
+  } else {
+    changed_first_ = std::min(changed_first_, row);
+    changed_last_ = std::max(changed_last_, row);
+  }
+  if (!flush_.isActive()) flush_.start();
 }
 
 TStringGrid::TStringGrid(ResultTable& table, QWidget* parent)

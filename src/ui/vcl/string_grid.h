@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <QTimer>
 
 #include "state/result_table.h"
 
@@ -21,11 +22,19 @@ class ResultTableModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+  // Tells the view of the rows written since it last heard, in one range.
+  void FlushChanges();
+
  private:
   void TableChanged(int row);
 
   ResultTable& table_;
   int shown_rows_ = 0;  // the row count the view was last told about
+  // Rows written and not yet told (first > last: none). A run writes a row per file; telling
+  // the view once per interval keeps it from repainting per file.
+  int changed_first_ = 1;
+  int changed_last_ = 0;
+  QTimer flush_;
   ResultTable::ChangeSubscription changes_;
 };
 
