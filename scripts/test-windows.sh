@@ -51,19 +51,14 @@ wine() {
 # The first start creates the prefix (about 20 s).
 wine cmd /c exit 0 >/dev/null 2>&1 || true
 
-# Tests that do not hold under Wine yet, each for a reason of the test or of Wine rather than
-# of the backend's rules: host file names the test builds from UTF-8 narrow strings
-# (std::filesystem takes them in the ANSI code page), host paths longer than MAX_PATH made
-# by the test's own std::filesystem calls, names equal but for case (a Windows folder cannot
-# hold two), read-only made through std::filesystem permissions, and progress between chunks
-# (Wine's CopyFileExW calls its progress routine only at the end).
-known_differences="ScriptRunTest.MoveWithAJapaneseFolderName:DirectoryDispTest.FolderTextIsUpperCasedAndGetsOneBackslash"
-known_differences+=":Sources/ScriptSourceTest.SplitsTheSourceIntoFolderAndName/FolderEndingInTrailByte5C"
-known_differences+=":Commands/FolderDateTextTest.ReportsAndGoesOn/MdJapaneseName"
-known_differences+=":TransferTest.FirstOfTwoDestinationNamesEqualButForCaseDecides"
+# Tests that cannot hold under Wine, for a reason of the host rather than of the backend's
+# rules: names equal but for case (a Windows folder cannot hold two), and a file without the
+# archive bit (Wine reports archive on every file whatever was set, where Windows keeps
+# exactly the bits SetFileAttributesW was given). A folder link Wine makes to an absolute
+# target is not seen as the folder it leads to, so the scan cannot follow one that is no loop.
+known_differences="TransferTest.FirstOfTwoDestinationNamesEqualButForCaseDecides"
+known_differences+=":Targets/LinkLoopTest.LinkBackToAnAncestorIsNotFollowed/*"
 known_differences+=":TransferTest.AttributeMaskDecidesWhichFilesAreTaken"
-known_differences+=":TransferProgress.LargeFileReportsProgressAndCancelStopsAfterIt"
-known_differences+=":TransferTest.PathsOverTheLimitFailWholeAndAreNeverCut"
 for program in platform_tests core_tests; do
   (cd "$work" && wine "$program.exe" --gtest_filter="-$known_differences" --gtest_brief=1)
 done

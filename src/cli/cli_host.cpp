@@ -6,6 +6,7 @@
 
 #include "cli/cancel.h"
 #include "cli/display_text.h"
+#include "cli/progress_line.h"
 #include "cli/result_stream.h"
 #include "cli/terminal.h"
 
@@ -33,36 +34,33 @@ const char* AnswerWord(ReadOnlyAnswer answer) {
 CliHost::CliHost(ReadOnlyAnswer answer, std::string mask)
     : answer_(answer), mask_(std::move(mask)), terminal_(StdinIsTerminal()) {}
 
-void CliHost::Attach(RunState* state, ResultStream* results) {
+void CliHost::Attach(RunState* state, ResultStream* results, ProgressLine* progress) {
   state_ = state;
   results_ = results;
+  progress_ = progress;
 }
 
-void CliHost::Tell(const std::string& line) {
-  // Rows written before the message belong before it in a log that merges both streams.
-  if (results_) results_->Flush();
-  ErrorLine(line);
-}
+// Every message below goes through ErrorLine or WriteStderr, which write the rows gathered
+// before it first: a log that merges both streams keeps their order.
 
 bool CliHost::Confirm(const std::string& text) {
-  Tell(DisplayText(text));
+  ErrorLine(DisplayText(text));
   return true;
 }
 
-void CliHost::Inform(const std::string& text) { Tell(DisplayText(text)); }
+void CliHost::Inform(const std::string& text) { ErrorLine(DisplayText(text)); }
 
-void CliHost::Error(const std::string& text) { Tell("error: " + DisplayText(text)); }
+void CliHost::Error(const std::string& text) { ErrorLine("エラー: " + DisplayText(text)); }
 
 ReadOnlyAnswer CliHost::AskReadOnly(const std::string& text) {
-  if (results_) results_->Flush();
   const std::string shown = DisplayText(text);
   // A cancel already asked for answers the question too: the pass is to stop, not wait.
   if (CancelRequested()) {
-    ErrorLine(shown + " -> cancel");
+    ErrorLine(shown + " -> cancel (中止の指示があるため)");
     return ReadOnlyAnswer::Cancel;
   }
   if (terminal_) return AskOnTerminal(shown);
-  ErrorLine(shown + " -> " + AnswerWord(answer_));
+  ErrorLine(shown + " -> " + AnswerWord(answer_) + " (--answer の指定)");
   return answer_;
 }
 
@@ -81,7 +79,8 @@ void CliHost::Failure(const std::string& text, const std::string& reason) {
 
 ReadOnlyAnswer CliHost::AskOnTerminal(const std::string& text) {
   for (;;) {
-    WriteAll(STDERR_FILENO, text + " [y]es/[n]o/[a]ll/[c]ancel? ");
+    // The buttons of the desktop program's question, with the key that answers each.
+    WriteStderr(text + " はい(y)/いいえ(n)/すべて(a)/キャンセル(c)? ");
     std::string reply;
     ReadResult read = ReadStdinLine(reply);
     if (read != ReadResult::Line) {
@@ -102,7 +101,6 @@ ReadOnlyAnswer CliHost::AskOnTerminal(const std::string& text) {
 }
 
 void CliHost::ProcessMessages() {
-  if (results_) results_->Flush();
   if (state_ && CancelRequested()) {
     // What the Cancel button does: stop the pass, drop a pending pause.
     state_->StopFlag = kStop;
@@ -111,9 +109,13 @@ void CliHost::ProcessMessages() {
   }
 }
 
-void CliHost::Notice(const std::string& text) {
+void CliHost::Notice(const std::string& text) { ErrorLine(DisplayText(text)); }
+
+void CliHost::Progress(const RunProgress& progress) {
+  // Rows gathered for a pipe reach it within about a tenth of a second, and a reader that
+  // has gone is noticed as soon, however long the folder in hand takes.
   if (results_) results_->Flush();
-  ErrorLine(DisplayText(text));
+  if (progress_) progress_->Show(progress);
 }
 
 }  // namespace sumbra::cli

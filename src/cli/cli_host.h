@@ -1,7 +1,8 @@
 // The host of the headless front end: messages and notices go to stderr, the read-only
 // question is asked on a terminal and otherwise answered from the command line, and a cancel
 // request becomes StopFlag whenever the pass lets events be handled (a second one abandons
-// the file in hand too). A failure is told with its reason on the next line.
+// the file in hand too). A failure is told with its reason on the next line. Progress goes
+// to the progress line, and is the turn at which gathered rows reach a pipe.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@
 
 namespace sumbra::cli {
 
+class ProgressLine;
 class ResultStream;
 
 class CliHost : public Host {
@@ -18,8 +20,9 @@ class CliHost : public Host {
   // answer: what the read-only prompt gets when stdin is no terminal. mask: Edit1, CP932.
   CliHost(ReadOnlyAnswer answer, std::string mask);
 
-  // Called once the session exists: the state that a cancel stops, the rows to flush.
-  void Attach(RunState* state, ResultStream* results);
+  // Called once the session exists: the state that a cancel stops, the rows to flush, the
+  // line that shows the progress.
+  void Attach(RunState* state, ResultStream* results, ProgressLine* progress);
 
   ReadOnlyAnswer AskReadOnly(const std::string& text) override;
   // Nothing waits for an OK here: the confirmation is written and taken as given.
@@ -30,9 +33,9 @@ class CliHost : public Host {
   void ProcessMessages() override;
   std::string MaskText() const override { return mask_; }
   void Notice(const std::string& text) override;
+  void Progress(const RunProgress& progress) override;
 
  private:
-  void Tell(const std::string& line);
   ReadOnlyAnswer AskOnTerminal(const std::string& text);
 
   ReadOnlyAnswer answer_;
@@ -40,6 +43,7 @@ class CliHost : public Host {
   bool terminal_;
   RunState* state_ = nullptr;
   ResultStream* results_ = nullptr;
+  ProgressLine* progress_ = nullptr;
 };
 
 }  // namespace sumbra::cli

@@ -23,9 +23,12 @@ struct OptionWords {
 // script line after them is never taken for the value of one.
 void AddCommonOptions(CLI::App& command, OptionWords& words, CliOptions& out) {
   auto* real_flag = command.add_flag("--real", words.real, "change the disk (not a dry run)");
-  auto* virtual_flag = command.add_flag("--virtual", words.virtual_mode,
+  auto* virtual_flag = command.add_flag("-n,--virtual,--dry-run", words.virtual_mode,
                                         "dry run: report what would be done, change nothing");
   real_flag->excludes(virtual_flag);
+  command.add_flag("-q,--quiet", out.quiet,
+                   "no status lines and no progress line; errors, failure reasons, prompts and "
+                   "the entries left out are still written");
   command.add_option("--ini", out.ini_file, "settings file to read (it is never written)")
       ->type_name("FILE");
   command.add_option("--drive", out.drives, "map drive letter L to host folder DIR (repeatable)")
@@ -53,8 +56,8 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("sumbra-cli ") + kVersion);
   app.footer(
-      "Every command takes --real | --virtual, --ini FILE, --drive L=DIR, "
-      "--answer yes|no|all|cancel and --format text|tsv after its name; "
+      "Every command takes --real | --virtual (-n, --dry-run), --quiet, --ini FILE, "
+      "--drive L=DIR, --answer yes|no|all|cancel and --format text|tsv after its name; "
       "sumbra-cli COMMAND --help tells more.\n"
       "Exit code: 0 every selected entry reached its place (or the folder was listed); "
       "1 it stopped (a failed check, a stopped pass, a cancel); 2 bad usage or unreadable "

@@ -21,7 +21,8 @@ enum class Command { Run, Exec, List };
 // The arguments as given (UTF-8); turning them into CP932 and DOS paths is the caller's.
 struct CliOptions {
   Command command = Command::Run;
-  std::optional<bool> virtual_mode;  // --real / --virtual; else the settings file
+  std::optional<bool> virtual_mode;  // --real / --virtual (-n, --dry-run); else the settings file
+  bool quiet = false;                // --quiet: no status lines, no progress line
   std::string ini_file;              // empty: the defaults
   std::vector<std::string> drives;   // L=DIR, in order
   ReadOnlyAnswer answer = ReadOnlyAnswer::Cancel;

@@ -1,7 +1,5 @@
 #include "cli/commands.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "cli/cli_host.h"
 #include "cli/display_text.h"
 #include "cli/drive_use.h"
+#include "cli/progress_line.h"
 #include "cli/result_stream.h"
 #include "cli/script_file.h"
 #include "cli/script_front.h"
@@ -63,10 +62,10 @@ std::string IniFileProblem(const std::string& path) {
 bool GoOnAfterPause() {
   if (CancelRequested()) return false;
   if (!StdinIsTerminal()) {
-    ErrorLine("PAUSE: stdin is no terminal, going on");
+    ErrorLine("PAUSE: 標準入力が端末ではないので続けます");
     return true;
   }
-  WriteAll(STDERR_FILENO, "PAUSE: press Enter to go on, Ctrl-C to cancel ");
+  WriteStderr("PAUSE: Enter で続けます、Ctrl-C で中止します ");
   std::string reply;
   return ReadStdinLine(reply) != ReadResult::Cancelled;
 }
@@ -88,7 +87,7 @@ int RunScript(Session& s, ResultStream& results, const std::vector<std::string>&
     results.Flush();
     if (!GoOnAfterPause()) {
       control.Cancel();
-      ErrorLine("sumbra-cli: cancelled at PAUSE");
+      ErrorLine("sumbra-cli: PAUSE で中止しました");
       return kExitStopped;
     }
     control.Start();
@@ -186,15 +185,26 @@ int RunCli(const CliOptions& options) {
     return Refuse(refused);
   }
 
-  ResultStream results(session, options.format);
-  StatusEcho status(session, results);
-  host.Attach(&state, &results);
+  // On a terminal the progress line tells what the pass is at, so the status lines that only
+  // repeat it or the rows are left out there; a file or a pipe gets them all, for the log.
+  const bool stderr_terminal = StderrIsTerminal();
+  ProgressLine progress(session, stderr_terminal && !options.quiet);
+  ResultStream results(session, options.format, progress);
+  StatusEcho status(session, results,
+                    options.quiet     ? StatusShown::ErrorsOnly
+                    : stderr_terminal ? StatusShown::NotRepeated
+                                      : StatusShown::All);
+  host.Attach(&state, &results, &progress);
+  BeforeStderr before_stderr([&] {
+    results.Flush();
+    progress.Hide();
+  });
 
   if (options.command == Command::List) {
     ListingOutcome outcome = DirectoryDisp(session, folder);
     results.FlushAll();
     if (outcome == ListingOutcome::kStopped) {
-      ErrorLine("sumbra-cli: cancelled");
+      ErrorLine("sumbra-cli: 中止しました");
       return kExitStopped;
     }
     if (outcome == ListingOutcome::kNotSearched) {

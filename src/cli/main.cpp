@@ -33,13 +33,13 @@ int main(int argc, char** argv) {
     if (auto code = sumbra::cli::ParseOptions(argc, argv, options)) return *code;
     return sumbra::cli::RunCli(options);
   } catch (const std::bad_alloc&) {
-    WriteRaw("sumbra-cli: out of memory, stopped\n");
+    WriteRaw("sumbra-cli: メモリが足りないので中止しました\n");
   } catch (const std::exception& e) {
-    WriteRaw("sumbra-cli: stopped by an internal error: ");
+    WriteRaw("sumbra-cli: 内部エラーで中止しました: ");
     WriteRaw(e.what());
     WriteRaw("\n");
   } catch (...) {
-    WriteRaw("sumbra-cli: stopped by an internal error\n");
+    WriteRaw("sumbra-cli: 内部エラーで中止しました\n");
   }
   return sumbra::cli::kExitUsage;
 }

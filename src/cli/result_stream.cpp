@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t kNameWidth = 45;
 constexpr std::size_t kDateWidth = 14;
 constexpr std::size_t kSizeWidth = 12;
+// What a pipe takes in one go on Linux by default is 64 KiB too.
+constexpr std::size_t kBlockBytes = 64 * 1024;
 
 void PadTo(std::string& cp932, std::size_t width) {
   if (cp932.size() < width) cp932.append(width - cp932.size(), ' ');
@@ -42,20 +44,28 @@ std::string AlignedLine(const std::string& name, const std::string& date, const 
 
 }  // namespace
 
-ResultStream::ResultStream(Session& session, OutputFormat format)
-    : session_(session), format_(format) {
+ResultStream::ResultStream(Session& session, OutputFormat format, ProgressLine& progress)
+    : session_(session), format_(format), progress_(progress), terminal_(StdoutIsTerminal()) {
   cell_changes_ = session_.results.Subscribe([this](int row) {
     // A row printed in place that is written again is a new row: it is printed again once
     // complete.
     if (row == in_place_printed_) in_place_printed_ = 0;
-    Flush();
+    Gather();
   });
-  recent_changes_ = session_.recent.Subscribe([this] { Flush(); });
+  recent_changes_ = session_.recent.Subscribe([this] { Gather(); });
   // Where the results window would come up, the row written in place is printed too.
   shown_ = session_.results.SubscribeShow([this] { FlushAll(); });
 }
 
+// An exception or an early return on the way out must not take the last rows with it.
+ResultStream::~ResultStream() { Write(); }
+
 void ResultStream::Flush() {
+  Gather();
+  Write();
+}
+
+void ResultStream::Gather() {
   const int cursor = session_.state.ResultRow;
   // ClearResults set the cursor back: the next rows written are new ones.
   if (cursor < next_row_) {
@@ -68,20 +78,23 @@ void ResultStream::Flush() {
     next_row_ = std::max(next_row_, in_place_printed_ + 1);
     in_place_printed_ = 0;
   }
-  while (next_row_ < cursor) Print(next_row_++);
+  while (next_row_ < cursor) Add(next_row_++);
+  if (terminal_ || gathered_.size() >= kBlockBytes) Write();
 }
 
 void ResultStream::FlushAll() {
-  Flush();
+  Gather();
   const int cursor = session_.state.ResultRow;
-  if (in_place_printed_ == cursor) return;
-  for (int column = 0; column < ResultTable::kColumns; ++column) {
-    if (!session_.results.Cell(column, cursor).empty()) {
-      Print(cursor);
-      in_place_printed_ = cursor;
-      return;
+  if (in_place_printed_ != cursor) {
+    for (int column = 0; column < ResultTable::kColumns; ++column) {
+      if (!session_.results.Cell(column, cursor).empty()) {
+        Add(cursor);
+        in_place_printed_ = cursor;
+        break;
+      }
     }
   }
+  Write();
 }
 
 std::string ResultStream::FormatRow(int row) const {
@@ -100,22 +113,29 @@ std::string ResultStream::FormatRow(int row) const {
   return line;
 }
 
-void ResultStream::Print(int row) {
+void ResultStream::Add(int row) {
   if (output_failed_) return;
-  std::string out;
   if (format_ == OutputFormat::Text && !header_written_) {
     const ResultTable& table = session_.results;
-    out = DisplayText(AlignedLine(table.Cell(kNameColumn, 0), table.Cell(kDateColumn, 0),
-                                  table.Cell(kSizeColumn, 0), table.Cell(kAttrColumn, 0))) +
-          "\n";
+    gathered_ += DisplayText(AlignedLine(table.Cell(kNameColumn, 0), table.Cell(kDateColumn, 0),
+                                         table.Cell(kSizeColumn, 0), table.Cell(kAttrColumn, 0)));
+    gathered_ += '\n';
     header_written_ = true;
   }
-  out += FormatRow(row);
-  if (!WriteAll(STDOUT_FILENO, out)) {
+  gathered_ += FormatRow(row);
+}
+
+void ResultStream::Write() {
+  if (gathered_.empty() || output_failed_) return;
+  const bool hidden = terminal_ && progress_.Hide();
+  const bool written = WriteAll(STDOUT_FILENO, gathered_);
+  gathered_.clear();
+  if (hidden) progress_.Restore();
+  if (!written) {
     // Nobody reads the results any more (a closed pipe): stop after the file in hand rather
     // than go on changing files whose report is lost.
     output_failed_ = true;
-    ErrorLine("sumbra-cli: the results can no longer be written; stopping");
+    ErrorLine("sumbra-cli: 結果を書き込めなくなったので中止します");
     RequestCancel();
   }
 }

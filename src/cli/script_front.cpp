@@ -7,7 +7,7 @@ namespace sumbra::cli {
 
 bool ScriptFront::GoOnToRunPass() {
   if (!CancelRequested()) return true;
-  ErrorLine("sumbra-cli: cancelled before the run");
+  ErrorLine("sumbra-cli: 実行の前に中止しました");
   cancelled_before_run_ = true;
   return false;
 }

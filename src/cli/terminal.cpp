@@ -3,12 +3,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "cli/cancel.h"
 
 namespace sumbra::cli {
 
+namespace {
+
+std::function<void()> before_stderr;
+// The hook writes to stderr itself when the rows can no longer be written: that message
+// must not call it again.
+bool inside_before_stderr = false;
+
+}  // namespace
+
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -22,11 +34,24 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+void WriteStderr(std::string_view utf8) {
+  if (before_stderr && !inside_before_stderr) {
+    inside_before_stderr = true;
+    before_stderr();
+    inside_before_stderr = false;
+  }
+  WriteAll(STDERR_FILENO, utf8);
+}
+
 void ErrorLine(std::string_view utf8) {
   std::string line(utf8);
   line += '\n';
-  WriteAll(STDERR_FILENO, line);
+  WriteStderr(line);
 }
+
+BeforeStderr::BeforeStderr(std::function<void()> before) { before_stderr = std::move(before); }
+
+BeforeStderr::~BeforeStderr() { before_stderr = nullptr; }
 
 ReadResult ReadStdinLine(std::string& line) {
   line.clear();

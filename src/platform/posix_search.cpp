@@ -10,23 +10,11 @@
 
 #include "platform/packed_time.h"
 #include "platform/posix_fs_impl.h"
+#include "platform/search_state.h"
 #include "platform/sjis.h"
 #include "platform/wildcard.h"
 
 namespace sumbra::platform {
-
-// One entry of an open search, ready to be copied into the search record.
-struct SearchEntry {
-  std::int32_t time = 0;
-  std::int64_t size = 0;
-  int attr = 0;
-  std::string name;
-};
-
-struct SearchState {
-  std::vector<SearchEntry> entries;
-  std::size_t next = 0;
-};
 
 namespace {
 
@@ -381,16 +369,9 @@ int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>&
 }
 
 int PosixFs::FindNext(SearchRec& rec) {
-  if (!rec.Handle || rec.Handle->next >= rec.Handle->entries.size()) {
-    impl_->Fail(ENOENT, "search further", "no more entries");
-    return ENOENT;
-  }
-  const SearchEntry& entry = rec.Handle->entries[rec.Handle->next++];
-  rec.Time = entry.time;
-  rec.Size = entry.size;
-  rec.Attr = entry.attr;
-  rec.Name = entry.name;
-  return 0;
+  if (TakeNextEntry(rec)) return 0;
+  impl_->Fail(ENOENT, "search further", "no more entries");
+  return ENOENT;
 }
 
 void PosixFs::FindClose(SearchRec& rec) { rec.Handle.reset(); }

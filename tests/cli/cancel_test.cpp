@@ -1,5 +1,5 @@
-// Ctrl-C is Cancel, and so is SIGTERM: the pass stops after the file in hand and still writes
-// its summary.
+// Ctrl-C is Cancel, and so are SIGTERM and SIGHUP: the pass stops after the file in hand and still
+// writes its summary.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -79,9 +79,9 @@ TEST_F(CliTest, ClosedOutputStopsTheRun) {
                                                         {"src/C.TXT", "x"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                           return "SIG" + std::string(sigabbrev_np(info.param));
                          });
 
 }  // namespace

@@ -78,8 +78,8 @@ struct ChildSetup {
   std::vector<int> close_in_child = {};
   const std::filesystem::path* cwd = nullptr;  // the working folder; this one when null
   rlim_t address_space = 0;                    // a limit of the child's address space; 0 none
-  // When set, the child runs on a new pseudo-terminal (its stdin, stdout and stderr; the
-  // streams above are not used) and this receives the terminal's master side.
+  // When set, the child runs on a new pseudo-terminal (its stdin, stdout and stderr; of the
+  // streams above only a given stdout is used) and this receives the terminal's master side.
   int* terminal = nullptr;
 };
 
@@ -97,6 +97,8 @@ inline pid_t StartCli(std::vector<std::string> args, const ChildSetup& setup = {
       ::dup2(setup.in >= 0 ? setup.in : null_fd, STDIN_FILENO);
       ::dup2(setup.out >= 0 ? setup.out : null_fd, STDOUT_FILENO);
       ::dup2(setup.err >= 0 ? setup.err : null_fd, STDERR_FILENO);
+    } else if (setup.out >= 0) {
+      ::dup2(setup.out, STDOUT_FILENO);
     }
     for (int fd : setup.close_in_child) ::close(fd);
     if (setup.address_space != 0) {

@@ -113,7 +113,8 @@ TEST_F(CliTest, MemoryRunningOutEndsWithAMessageNotAnAbort) {
   CliRun run =
       RunWithMemoryLimit(Args({"run", (drives.Root() / "big.txt").string()}), rlim_t{100} << 20);
   EXPECT_EQ(run.exit_code, 2) << "status -1 is a signal such as the abort; " << run.err;
-  EXPECT_NE(run.err.find("sumbra-cli: out of memory"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("sumbra-cli: メモリが足りないので中止しました"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -217,14 +217,17 @@ TEST_P(DryRunTest, VirtualModeLeavesTheDiskAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, DryRunTest,
-    ::testing::Values(DryRunCase{"DefaultIsVirtual", nullptr, {}, false},
-                      DryRunCase{"VirtualFlag", nullptr, {"--virtual"}, false},
-                      DryRunCase{"RealFlag", nullptr, {"--real"}, true},
-                      DryRunCase{"IniRealMode", "[Mode]\r\nVertial=0\r\n", {}, true},
-                      DryRunCase{"IniVirtualMode", "[Mode]\r\nVertial=5\r\n", {}, false},
-                      DryRunCase{
-                          "VirtualFlagOverIni", "[Mode]\r\nVertial=0\r\n", {"--virtual"}, false},
-                      DryRunCase{"RealFlagOverIni", "[Mode]\r\nVertial=1\r\n", {"--real"}, true}),
+    ::testing::Values(
+        DryRunCase{"DefaultIsVirtual", nullptr, {}, false},
+        DryRunCase{"VirtualFlag", nullptr, {"--virtual"}, false},
+        DryRunCase{"DryRunFlag", nullptr, {"--dry-run"}, false},
+        DryRunCase{"ShortDryRunFlag", nullptr, {"-n"}, false},
+        DryRunCase{"RealFlag", nullptr, {"--real"}, true},
+        DryRunCase{"IniRealMode", "[Mode]\r\nVertial=0\r\n", {}, true},
+        DryRunCase{"IniVirtualMode", "[Mode]\r\nVertial=5\r\n", {}, false},
+        DryRunCase{"VirtualFlagOverIni", "[Mode]\r\nVertial=0\r\n", {"--virtual"}, false},
+        DryRunCase{"ShortDryRunFlagOverIni", "[Mode]\r\nVertial=0\r\n", {"-n"}, false},
+        DryRunCase{"RealFlagOverIni", "[Mode]\r\nVertial=1\r\n", {"--real"}, true}),
     [](const ::testing::TestParamInfo<DryRunCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, DrivesFromTheSettingsFile) {

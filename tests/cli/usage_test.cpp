@@ -31,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoCommand", {}, 2, ""}, UsageCase{"UnknownCommand", {"copy"}, 2, ""},
         UsageCase{"UnknownOption", {"exec", "--fast", "REM"}, 2, "--fast"},
         UsageCase{"RealAndVirtual", {"exec", "--real", "--virtual", "REM"}, 2, "--virtual"},
+        UsageCase{"RealAndDryRun", {"exec", "-n", "--real", "REM"}, 2, "--real"},
         UsageCase{"BadAnswer", {"exec", "--answer", "maybe", "REM"}, 2, "--answer"},
         UsageCase{"BadFormat", {"exec", "--format", "csv", "REM"}, 2, "--format"},
         UsageCase{"ListBadSort", {"list", "--sort", "colour", "S:\\"}, 2, "--sort"},
@@ -65,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, HelpExitsZeroAndNamesTheCommands) {
   CliRun run = RunCli({"--help"});
   EXPECT_EQ(run.exit_code, 0);
-  for (const char* word :
-       {"run", "exec", "list", "--real", "--virtual", "--ini", "--drive", "--answer", "--format"}) {
+  for (const char* word : {"run", "exec", "list", "--real", "--virtual", "--dry-run", "--quiet",
+                           "--ini", "--drive", "--answer", "--format"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
 }

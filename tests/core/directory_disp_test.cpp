@@ -124,8 +124,8 @@ TEST_F(DirectoryDispTest, ALongerListingLeavesNothingBehindAShorterOne) {
 TEST_F(DirectoryDispTest, FolderTextIsUpperCasedAndGetsOneBackslash) {
   TempDrives::Write(drives.Dst() / "a.txt", "x");
   TempDrives::Write(drives.Dst() / "data" / "a.txt", "x");
-  TempDrives::Write(drives.Dst() / "data" / "ヂa.txt", "x");
-  TempDrives::Write(drives.Src() / "一覧表" / "x.txt", "x");
+  TempDrives::Write(drives.Dst() / "data" / u8"ヂa.txt", "x");
+  TempDrives::Write(drives.Src() / u8"一覧表" / "x.txt", "x");
 
   DirectoryDisp(s, "D:\\");
   EXPECT_EQ(ListedPaths(), (std::vector<std::string>{"D:\\A.TXT"})) << "no second backslash";

@@ -78,7 +78,9 @@ class ScriptFixture : public ::testing::Test {
   }
 
   // A host path below the temporary root from a UTF-8 name.
-  std::filesystem::path SrcPath(const std::string& utf8) const { return drives.Src() / utf8; }
+  std::filesystem::path SrcPath(const std::string& utf8) const {
+    return drives.Src() / TempDrives::U8(utf8);
+  }
 
   TempDrives drives;
   std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(drives.Drives());

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
             .virtual_mode = false,
             .text = "新しいﾌｫﾙﾀﾞｰ S:\\新しい 表 を作成しました",
             .failed = false,
-            .disk = [](const TempDrives& d) { return fs_::is_directory(d.Src() / "新しい 表"); }},
+            .disk = [](const TempDrives& d) { return fs_::is_directory(d.Src() / u8"新しい 表"); }},
         CommandCase{.name = "MdVirtual",
                     .line = "MD S:\\NEW",
                     .virtual_mode = true,

@@ -326,10 +326,10 @@ TEST_F(ScriptRunTest, TransferCommandsRunThePassInTheirMode) {
 }
 
 TEST_F(ScriptRunTest, MoveWithAJapaneseFolderName) {
-  TempDrives::Write(drives.Src() / "資料" / "メモ.TXT", "memo");
+  TempDrives::Write(drives.Src() / u8"資料" / u8"メモ.TXT", "memo");
   RunPass(Lines({"MOVE S:\\資料 [D:\\OUT]"}));
-  EXPECT_EQ(TempDrives::Read(drives.Dst() / "OUT" / "メモ.TXT"), "memo");
-  EXPECT_FALSE(fs_::exists(drives.Src() / "資料" / "メモ.TXT"));
+  EXPECT_EQ(TempDrives::Read(drives.Dst() / "OUT" / u8"メモ.TXT"), "memo");
+  EXPECT_FALSE(fs_::exists(drives.Src() / u8"資料" / u8"メモ.TXT"));
   EXPECT_EQ(s.state.SrcDir, ToCp932("S:\\資料\\"));
   EXPECT_EQ(s.state.DoneTotal, 1);
 }
@@ -350,7 +350,7 @@ class ScriptSourceTest : public ScriptRunTest, public ::testing::WithParamInterf
   void SetUp() override {
     ScriptRunTest::SetUp();
     fs_::create_directories(drives.Src() / "EMPTY");
-    TempDrives::Write(drives.Src() / "表" / "A.TXT", "x");
+    TempDrives::Write(drives.Src() / u8"表" / "A.TXT", "x");
   }
 };
 

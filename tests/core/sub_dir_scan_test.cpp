@@ -2,6 +2,7 @@
 // whose links lead back into itself.
 #include <gtest/gtest.h>
 
+#include "support/folder_link.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
@@ -67,10 +68,13 @@ TEST_P(LinkLoopTest, LinkBackToAnAncestorIsNotFollowed) {
   fs::create_directories(drives_.Src() / "OTHER");
   Src("A/B/F.TXT", "f");
   const std::string target = GetParam();
-  fs::create_directory_symlink(target == "root" ? drives_.Src() : fs::path(".."),
-                               drives_.Src() / "A/B/LOOP");
+  if (std::string why = MakeFolderLink(target == "root" ? drives_.Src() : fs::path(".."),
+                                       drives_.Src() / "A" / "B" / "LOOP");
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   // A link to a folder that is no ancestor is an ordinary folder of the tree.
-  fs::create_directory_symlink(drives_.Src() / "OTHER", drives_.Src() / "A/SIDE");
+  ASSERT_EQ(MakeFolderLink(drives_.Src() / "OTHER", drives_.Src() / "A" / "SIDE"), "");
   SubDirScan(s_);
   EXPECT_EQ(st().SubDirList, (std::vector<std::string>{"A", "A\\B", "A\\SIDE", "OTHER"}));
 

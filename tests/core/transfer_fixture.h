@@ -58,14 +58,20 @@ class TransferTest : public ::testing::Test {
   }
 
   void Src(const std::string& rel, const std::string& content, long long offset = 0) {
-    TempDrives::Write(drives_.Src() / rel, content, kBaseTime + offset);
+    TempDrives::Write(drives_.Src() / TempDrives::U8(rel), content, kBaseTime + offset);
   }
   void Dst(const std::string& rel, const std::string& content, long long offset = 0) {
-    TempDrives::Write(drives_.Dst() / rel, content, kBaseTime + offset);
+    TempDrives::Write(drives_.Dst() / TempDrives::U8(rel), content, kBaseTime + offset);
   }
-  std::string ReadDst(const std::string& rel) { return TempDrives::Read(drives_.Dst() / rel); }
-  bool SrcHas(const std::string& rel) { return std::filesystem::exists(drives_.Src() / rel); }
-  bool DstHas(const std::string& rel) { return std::filesystem::exists(drives_.Dst() / rel); }
+  std::string ReadDst(const std::string& rel) {
+    return TempDrives::Read(drives_.Dst() / TempDrives::U8(rel));
+  }
+  bool SrcHas(const std::string& rel) {
+    return std::filesystem::exists(drives_.Src() / TempDrives::U8(rel));
+  }
+  bool DstHas(const std::string& rel) {
+    return std::filesystem::exists(drives_.Dst() / TempDrives::U8(rel));
+  }
 
   // Column 0 of every row written, in order.
   std::vector<std::string> Rows() {

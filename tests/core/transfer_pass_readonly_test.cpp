@@ -263,7 +263,7 @@ TEST_F(TransferTest, PathsOverTheLimitFailWholeAndAreNeverCut) {
   const std::string folder(200, 'F');
   const std::string name(70, 'N');
   Src(folder + "/" + name, "long");
-  std::filesystem::create_directories(drives_.Dst() / folder);
+  std::filesystem::create_directories(TempDrives::Long(drives_.Dst() / folder));
   st().SrcDir = "S:\\" + folder + "\\";
   st().DesDir = "D:\\" + folder + "\\";
   Mode(2);
@@ -272,7 +272,7 @@ TEST_F(TransferTest, PathsOverTheLimitFailWholeAndAreNeverCut) {
   ASSERT_GT(destination.size(), platform::kMaxPath);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{destination + ToCp932("のコピーは失敗しました")});
   EXPECT_EQ(st().StopFlag, kStop);
-  EXPECT_TRUE(std::filesystem::is_empty(drives_.Dst() / folder));
+  EXPECT_TRUE(TempDrives::IsEmptyFolder(drives_.Dst() / folder));
 }
 
 TEST_F(TransferTest, SubfolderTooDeepToSearchStopsWithTheFailureMessage) {

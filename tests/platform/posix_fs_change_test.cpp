@@ -39,23 +39,6 @@ TEST_F(PosixFsChange, DeletesAnyFileButAReadOnlyOne) {
   EXPECT_EQ(HostNames(drives_.Src()), (std::vector<std::string>{"DIR", "RO.TXT", "RS.TXT"}));
 }
 
-TEST_F(PosixFsChange, CreatesOneNewLevelWithExactlyTheNameAsked) {
-  TempDrives::Write(drives_.Src() / "file", "x");
-  fs::create_directory(drives_.Src() / "Old");
-
-  EXPECT_TRUE(fs_.CreateDir("S:\\New.Dir")) << fs_.LastErrorText();
-  EXPECT_TRUE(fs_.CreateDir("S:\\OLD\\INNER")) << fs_.LastErrorText();
-  EXPECT_TRUE(fs::is_directory(drives_.Src() / "Old" / "INNER"));
-  for (const char* exists : {"S:\\OLD", "S:\\old", "S:\\FILE", "S:\\"}) {
-    EXPECT_FALSE(fs_.CreateDir(exists)) << exists;
-    EXPECT_EQ(fs_.LastError(), EEXIST) << exists;
-  }
-  EXPECT_FALSE(fs_.CreateDir("S:\\NONE\\CHILD"));
-  EXPECT_EQ(fs_.LastError(), ENOENT);
-  EXPECT_EQ(fs_.LastErrorText(), "cannot create the folder S:\\NONE\\CHILD: parent folder missing");
-  EXPECT_EQ(HostNames(drives_.Src()), (std::vector<std::string>{"New.Dir", "Old", "file"}));
-}
-
 TEST_F(PosixFsChange, RemovesOnlyAnEmptyFolderThatIsNotInUse) {
   TempDrives::Write(drives_.Src() / "FULL" / "A.TXT", "x");
   fs::create_directories(drives_.Src() / "Empty");
@@ -101,17 +84,6 @@ TEST_F(PosixFsChange, SetsTheLastWriteTimeOfAnOpenFileAndLeavesItsContent) {
   EXPECT_EQ(TempDrives::MTime(drives_.Src() / "a.txt"), packed_time::ToHostTime(packed));
   EXPECT_EQ(Entry("S:\\A.TXT").Time, packed);
   EXPECT_EQ(TempDrives::Read(drives_.Src() / "a.txt"), "content");
-}
-
-TEST_F(PosixFsChange, RefusesToOpenAReadOnlyFileAFolderOrNothingForWriting) {
-  TempDrives::Write(drives_.Src() / "RO.TXT", "x");
-  ASSERT_TRUE(fs_.FileSetAttr("S:\\RO.TXT", platform::kAttrReadOnly | kAttrArchive));
-  fs::create_directory(drives_.Src() / "DIR");
-  EXPECT_EQ(fs_.FileOpenWrite("S:\\RO.TXT"), -1);
-  EXPECT_EQ(fs_.LastError(), EACCES);
-  EXPECT_EQ(fs_.FileOpenWrite("S:\\DIR"), -1);
-  EXPECT_EQ(fs_.FileOpenWrite("S:\\NONE.TXT"), -1);
-  EXPECT_FALSE(fs::exists(drives_.Src() / "NONE.TXT"));  // opening never creates
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Copying over real files: what the copy carries, the Windows refusals (the tests run as root,
-// who passes every permission check, so the refusals must come from the backend), copies onto
-// the file itself, and copies that break off.
+// Copying over real files with the POSIX backend: what the copy carries in its stored forms,
+// read-only in either form (the tests run as root, who passes every permission check, so the
+// refusals must come from the backend), copies onto the file itself through links, and copies
+// that break off. What holds on every backend is in dos_fs_copy_test.cpp.
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,37 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Destinations, PosixFsCopyRefusal,
                                                        .destination_mode = 0444,
                                                        .source_attr = "0x21",
                                                        .copies = false,
-                                                       .reason = "read-only destination"},
-                                           RefusalCase{.name = "HiddenSourceNot",
-                                                       .destination_attr = "0x22",
-                                                       .destination_mode = 0644,
-                                                       .source_attr = "",
-                                                       .copies = false,
-                                                       .reason = "hidden destination"},
-                                           RefusalCase{.name = "SystemSourceNot",
-                                                       .destination_attr = "0x24",
-                                                       .destination_mode = 0644,
-                                                       .source_attr = "0x22",
-                                                       .copies = false,
-                                                       .reason = "system destination"},
-                                           RefusalCase{.name = "HiddenSourceToo",
-                                                       .destination_attr = "0x22",
-                                                       .destination_mode = 0644,
-                                                       .source_attr = "0x22",
-                                                       .copies = true,
-                                                       .reason = ""},
-                                           RefusalCase{.name = "SystemSourceToo",
-                                                       .destination_attr = "0x26",
-                                                       .destination_mode = 0644,
-                                                       .source_attr = "0x26",
-                                                       .copies = true,
-                                                       .reason = ""},
-                                           RefusalCase{.name = "Plain",
-                                                       .destination_attr = "0x20",
-                                                       .destination_mode = 0644,
-                                                       .source_attr = "",
-                                                       .copies = true,
-                                                       .reason = ""}),
+                                                       .reason = "read-only destination"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PosixFsCopy, RefusesToCopyAFileOntoItselfThroughAnyName) {
@@ -256,20 +227,6 @@ TEST_F(PosixFsCopy, ACopyOntoAFullFileSystemLeavesTheOldDestination) {
   EXPECT_EQ(fs.LastError(), ENOSPC) << fs.LastErrorText();
   EXPECT_EQ(TempDrives::Read(drives_.Root() / "small" / "BIG.BIN"), std::string(100 << 10, 'o'));
   EXPECT_EQ(HostNames(drives_.Root() / "small"), std::vector<std::string>{"BIG.BIN"});
-}
-
-TEST_F(PosixFsCopy, ReportsProgressBetweenChunksOfALargeFile) {
-  TempDrives::Write(drives_.Src() / "LARGE.BIN", std::string(20 << 20, 'x'));
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
-  ASSERT_TRUE(fs_.CopyFile("S:\\LARGE.BIN", "D:\\LARGE.BIN",
-                           [&](std::uint64_t copied, std::uint64_t total) {
-                             steps.emplace_back(copied, total);
-                             return true;
-                           }));
-  ASSERT_GE(steps.size(), 3u);
-  for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_GT(steps[i].first, steps[i - 1].first);
-  EXPECT_EQ(steps.back(), std::make_pair(std::uint64_t{20 << 20}, std::uint64_t{20 << 20}));
-  EXPECT_EQ(fs::file_size(drives_.Dst() / "LARGE.BIN"), std::uintmax_t{20 << 20});
 }
 
 TEST_F(PosixFsCopy, FailsCleanlyOnAMissingSourceFolderOrAmbiguousDestination) {

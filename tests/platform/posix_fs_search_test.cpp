@@ -29,23 +29,6 @@ const std::string kHalfA = "\xB1";     // ｱ, one byte
 
 using PosixFsSearch = PosixFsTest;
 
-TEST_F(PosixFsSearch, ComesInUpperCasedByteOrderWithDotsFirstBelowTheRoot) {
-  for (std::string name :
-       {std::string("b.txt"), std::string("A.TXT"), std::string("ab"), std::string("a"),
-        std::string("_x"), std::string("~"), kDi, kA, kHyou + ".txt", kHalfA}) {
-    TempDrives::Write(drives_.Src() / "sub" / Host(name), "x");
-    TempDrives::Write(drives_.Src() / Host(name), "x");
-  }
-  // A drive's root lists no "." and "..": its folder "sub" sorts as SUB among the files.
-  EXPECT_EQ(Search("S:\\*.*", kAttrAnyFile),
-            (std::vector<std::string>{"a", "A.TXT", "ab", "b.txt", "sub", "_x", "~", kA, kDi,
-                                      kHyou + ".txt", kHalfA}));
-  EXPECT_EQ(Search("S:\\SUB\\*.*", kAttrAnyFile),
-            (std::vector<std::string>{".", "..", "a", "A.TXT", "ab", "b.txt", "_x", "~", kA, kDi,
-                                      kHyou + ".txt", kHalfA}));
-  EXPECT_TRUE(notices_.empty()) << notices_.front();
-}
-
 struct MaskCase {
   int mask;
   std::vector<std::string> names;
@@ -86,40 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{63,
                                {".profile:34", "HID.TXT:34", "HS.TXT:38", "HSUB:18", "PLAIN.TXT:32",
                                 "RO.TXT:33", "SUB:16", "SYS.TXT:36"}}));
-
-TEST_F(PosixFsSearch, AppliesTheMaskToNamesAndFindsTheFolderCaseInsensitively) {
-  for (const char* name : {"README", "readme.txt", "a.b.txt", "a.txtx", "abc", "ab", "a.c"}) {
-    TempDrives::Write(drives_.Src() / "Data" / name, "x");
-  }
-  EXPECT_EQ(Search("S:\\data\\*.TXT", kAttrAnyFile),
-            (std::vector<std::string>{"a.b.txt", "readme.txt"}));
-  EXPECT_EQ(Search("s:\\DATA\\*.", kAttrAnyFile),
-            (std::vector<std::string>{"ab", "abc", "README"}));
-  EXPECT_EQ(Search("S:\\DATA\\A?C", kAttrAnyFile), (std::vector<std::string>{"abc"}));
-  EXPECT_EQ(Search("S:\\Data\\README.TXT", kAttrAnyFile), (std::vector<std::string>{"readme.txt"}));
-}
-
-TEST_F(PosixFsSearch, FailsOnAMissingFolderAndAMaskThatMatchesNothing) {
-  TempDrives::Write(drives_.Src() / "A.TXT", "x");
-  platform::SearchRec rec;
-  EXPECT_NE(fs_.FindFirst("S:\\NONE\\*.*", kAttrAnyFile, rec), 0);
-  EXPECT_FALSE(rec.Handle);
-  fs_.FindClose(rec);  // allowed after a failed search
-  EXPECT_NE(fs_.FindFirst("S:\\*.DOC", kAttrAnyFile, rec), 0);
-  fs_.FindClose(rec);
-  // A folder given with wildcards is no folder: the probe a script makes of "X\*.TXT\*.*".
-  EXPECT_NE(fs_.FindFirst("S:\\*.TXT\\*.*", kAttrAnyFile, rec), 0);
-  EXPECT_NE(fs_.FindFirst("S:\\A.TXT\\*.*", kAttrAnyFile, rec), 0);
-  EXPECT_NE(fs_.FindFirst("Q:\\*.*", kAttrAnyFile, rec), 0);
-  EXPECT_NE(fs_.FindFirst("S:\\", kAttrAnyFile, rec), 0);
-
-  ASSERT_EQ(fs_.FindFirst("S:\\*.*", kAttrAnyFile, rec), 0);
-  EXPECT_EQ(rec.Name, "A.TXT");
-  EXPECT_NE(fs_.FindNext(rec), 0);
-  EXPECT_NE(fs_.FindNext(rec), 0);  // stays at the end
-  fs_.FindClose(rec);
-  EXPECT_FALSE(rec.Handle);
-}
 
 TEST_F(PosixFsSearch, ReportsNamesItCannotHandOutAndListsTheRest) {
   const char* hidden_names[] = {"a:b",     "a?b.txt", "tab\tname", "star*",  "pipe|",
@@ -185,23 +134,6 @@ TEST_F(PosixFsSearch, ListsNamesEqualButForCaseAndReportsThemOnce) {
   }
   // One spelling of a name is found whatever the case it is asked in.
   EXPECT_EQ(Search("S:\\OTHER", kAttrAnyFile), std::vector<std::string>{"other"});
-}
-
-TEST_F(PosixFsSearch, CarriesWholeSizesAndPackedTimesClampedToTheirRange) {
-  { std::ofstream big(drives_.Src() / "BIG.BIN"); }
-  const long long five_gib = 5LL << 30;
-  ASSERT_EQ(::truncate((drives_.Src() / "BIG.BIN").c_str(), five_gib), 0);
-  const long long may_1998 = 895647725;                   // 1998-05-20, an odd second
-  TempDrives::Write(drives_.Src() / "OLD.TXT", "x", 10);  // 1970
-  TempDrives::Write(drives_.Src() / "NOW.TXT", "x", may_1998);
-  TempDrives::Write(drives_.Src() / "FAR.TXT", "x", 7258118400);  // 2200
-
-  EXPECT_EQ(Entry("S:\\BIG.BIN").Size, five_gib);
-  EXPECT_EQ(Entry("S:\\NOW.TXT").Time, *packed_time::FromHostTime(may_1998));
-  EXPECT_EQ(Entry("S:\\OLD.TXT").Time, *packed_time::Pack({1980, 1, 1, 0, 0, 0}));
-  EXPECT_EQ(Entry("S:\\FAR.TXT").Time, *packed_time::Pack({2107, 12, 31, 23, 59, 58}));
-  fs::create_directory(drives_.Src() / "DIR");
-  EXPECT_EQ(Entry("S:\\DIR").Size, 0);
 }
 
 TEST_F(PosixFsSearch, ReportsWhatALinkPointsToAndLeavesOutALinkToNothing) {
@@ -383,37 +315,6 @@ TEST_F(PosixFsSearch, LargeFolderIsSearchedInAChildAfterFork) {
 
 namespace sumbra::testing {
 namespace {
-
-// Only ENOENT says "the folder was read and nothing matches"; a folder that is not there is
-// another answer, so no caller can take a missing folder for an empty one.
-struct SearchCodeCase {
-  const char* label;
-  std::string pattern;
-  int code;
-};
-
-class PosixFsSearchCode : public PosixFsTest,
-                          public ::testing::WithParamInterface<SearchCodeCase> {};
-
-TEST_P(PosixFsSearchCode, TellsNothingMatchingFromNoFolder) {
-  TempDrives::Write(drives_.Src() / "A.TXT", "x");
-  TempDrives::Write(drives_.Src() / "SUB" / "B.TXT", "x");
-  platform::SearchRec rec;
-  EXPECT_EQ(fs_.FindFirst(GetParam().pattern, platform::kAttrAnyFile, rec), GetParam().code);
-  EXPECT_EQ(fs_.LastError(), GetParam().code);
-  fs_.FindClose(rec);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, PosixFsSearchCode,
-    ::testing::Values(SearchCodeCase{"MaskMatchingNothing", "S:\\*.DOC", ENOENT},
-                      SearchCodeCase{"NameNotThere", "S:\\SUB\\NONE.TXT", ENOENT},
-                      SearchCodeCase{"MissingFolder", "S:\\NONE\\*.*", ENOTDIR},
-                      SearchCodeCase{"MissingFolderOnTheWay", "S:\\NONE\\DEEP\\*.*", ENOTDIR},
-                      SearchCodeCase{"FileTakenForAFolder", "S:\\A.TXT\\*.*", ENOTDIR},
-                      SearchCodeCase{"UnmappedDrive", "Q:\\*.*", ENOTDIR},
-                      SearchCodeCase{"PastTheLimit", "S:\\" + std::string(258, 'A'), ENAMETOOLONG}),
-    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PosixFsTest, NoticesSayWhichEntriesAreLeftOut) {
   TempDrives::Write(drives_.Src() / "twin", "x");

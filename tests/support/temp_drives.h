@@ -9,8 +9,12 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/host_fs.h"
+#ifdef _WIN32
+#include "platform/win32/windows_api.h"  // without the macros that rename DosFs calls
+#endif
 
 namespace sumbra::testing {
 
@@ -59,15 +63,51 @@ class TempDrives {
     return std::string(text.begin(), text.end());
   }
 
+  // A host name or relative path from UTF-8. A path made from a narrow string takes the
+  // ANSI code page on Windows, which would garble every Japanese name.
+  static std::filesystem::path U8(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  }
+  // The form of a host path the host's calls take even past its 260-character limit: on
+  // Windows with the \\?\ prefix (a longer path without it may name another folder there),
+  // elsewhere as it is. Shorter paths stay as they are.
+  static std::filesystem::path Long(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::wstring text = std::filesystem::absolute(path).make_preferred().native();
+    if (text.size() >= 240 && text.rfind(L"\\\\?\\", 0) != 0) return L"\\\\?\\" + text;
+#endif
+    return path;
+  }
+
+  // True for a folder with no entries. The run-time's own folder listing cannot be trusted
+  // past the 260-character limit on Windows (it lists the process's folder instead), so
+  // there the system is asked directly.
+  static bool IsEmptyFolder(const std::filesystem::path& folder) {
+#ifdef _WIN32
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((Long(folder) / L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool empty = true;
+    do {
+      const std::wstring_view name(data.cFileName);
+      if (name != L"." && name != L"..") empty = false;
+    } while (empty && ::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return empty;
+#else
+    return std::filesystem::is_empty(folder);
+#endif
+  }
+
   // Writes a host file (parents created) and, when given, its last-write time.
   static void Write(const std::filesystem::path& path, const std::string& content,
                     long long mtime_unix = -1) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    std::filesystem::create_directories(Long(path.parent_path()));
+    std::ofstream(Long(path), std::ios::binary) << content;
     if (mtime_unix >= 0) SetMTime(path, mtime_unix);
   }
   static std::string Read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Long(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Last-write times in whole seconds since 1970, the host's file clock converted.

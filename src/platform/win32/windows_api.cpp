@@ -31,6 +31,12 @@ std::optional<std::string> WideToUtf8(std::wstring_view wide) {
   return utf8;
 }
 
+std::wstring LongPath(const std::wstring& host) {
+  if (host.rfind(L"\\\\?\\", 0) == 0) return host;
+  if (host.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + host.substr(2);
+  return L"\\\\?\\" + host;
+}
+
 int ErrnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:

@@ -30,6 +30,11 @@ namespace sumbra::platform::win32 {
 std::optional<std::wstring> Utf8ToWide(std::string_view utf8);
 std::optional<std::string> WideToUtf8(std::wstring_view wide);
 
+// The form of a full host path every call takes: with the \\?\ prefix, so a mapped folder
+// deep in the host's tree is not held to the host's own 260-character limit (the DOS path is
+// held to 260 bytes before it gets here) and names are taken exactly as given.
+std::wstring LongPath(const std::wstring& host);
+
 // The errno value for a Win32 error code (ERROR_ACCESS_DENIED is EACCES, ...).
 int ErrnoOf(DWORD error);
 // The system's own text for a Win32 error code, in English whatever the display language,
