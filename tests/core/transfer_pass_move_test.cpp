@@ -76,7 +76,7 @@ TEST_P(NoFlushTest, RunsWhereTheDiskCannotFlush) {
   Src("A.TXT", "content");
   Src("SUB/B.TXT", "below");
   PosixBackend(fs_).FailFlushesForTesting(true);
-  Mode(kMove);
+  Mode(GetParam().mode);
   if (GetParam().virtual_run) Virtual();
   SumbraMain(s_);
 
