@@ -1,5 +1,5 @@
 // The Win32 backend's private parts: host helpers and the state behind Win32Fs, shared by
-// its rooms (search, copy, the small operations).
+// its files for the search, the copy and the small operations.
 #pragma once
 
 #include <algorithm>
