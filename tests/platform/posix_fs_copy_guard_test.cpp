@@ -254,6 +254,11 @@ TEST_F(PosixFsCopyGuard, RemovesTheTemporaryAKilledCopyLeftAndKeepsOneInUse) {
   TempDrives::Write(drives_.Src() / "HELD.BIN", BigContent());
   TempDrives::Write(drives_.Src() / "LATER.TXT", "later");
   platform::PosixFs other(drives_.Drives());
+  // Both children copy through a fork of `other`: it sweeps the folder now, before either
+  // leaves a temporary, so the holder cannot sweep away the killed child's leftover before
+  // the sweep this test is about, whichever child the scheduler runs first.
+  ASSERT_TRUE(other.CopyFile("S:\\LATER.TXT", "D:\\SWEPT.TXT")) << other.LastErrorText();
+  ASSERT_TRUE(other.DeleteFile("D:\\SWEPT.TXT")) << other.LastErrorText();
 
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
