@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fs_probe.h"
 #include "platform/posix_fs.h"
 #include "platform/sjis.h"
 #include "support/temp_drives.h"
@@ -25,24 +26,10 @@ class PosixFsTest : public ::testing::Test {
     });
   }
 
-  // Every entry a search returns, as "NAME" or "NAME:ATTR".
   std::vector<std::string> Search(const std::string& pattern, int mask, bool with_attr = false) {
-    std::vector<std::string> names;
-    platform::SearchRec rec;
-    for (int rc = fs_.FindFirst(pattern, mask, rec); rc == 0; rc = fs_.FindNext(rec)) {
-      names.push_back(with_attr ? rec.Name + ":" + std::to_string(rec.Attr) : rec.Name);
-    }
-    fs_.FindClose(rec);
-    return names;
+    return SearchNames(fs_, pattern, mask, with_attr);
   }
-
-  // The one entry a search for an exact name returns.
-  platform::SearchRec Entry(const std::string& pattern) {
-    platform::SearchRec rec;
-    EXPECT_EQ(fs_.FindFirst(pattern, platform::kAttrAnyFile, rec), 0) << pattern;
-    fs_.FindClose(rec);
-    return rec;
-  }
+  platform::SearchRec Entry(const std::string& pattern) { return OneEntry(fs_, pattern); }
 
   static void SetXattr(const std::filesystem::path& path, const std::string& value) {
     ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0) << path;
@@ -57,14 +44,8 @@ class PosixFsTest : public ::testing::Test {
     ::lstat(path.c_str(), &st);
     return st.st_mode & 07777;
   }
-  // Every host name in a folder, sorted: shows that a failed copy left nothing behind.
   static std::vector<std::string> HostNames(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return SortedHostNames(folder);
   }
 
   TempDrives drives_;
