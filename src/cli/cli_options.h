@@ -10,10 +10,9 @@
 
 namespace sumbra::cli {
 
-// 0: the script ran to its end (or the listing was written); 1: it stopped (a failed check,
-// a stopped pass, a cancel); 2: bad usage or unreadable input.
-// 0: every selected entry reached its place; 1: it stopped; 2: bad usage or unreadable
-// input; 3: it ran to its end but left entries out, each named on stderr.
+// 0: every selected entry reached its place; 1: it stopped (a failed check, a stopped pass, a
+// cancel); 2: bad usage or unreadable input; 3: it ran to its end but left entries out, each
+// named on stderr.
 enum ExitCode : int { kExitDone = 0, kExitStopped = 1, kExitUsage = 2, kExitLeftOut = 3 };
 
 enum class Command { Run, Exec, List };
