@@ -44,6 +44,10 @@ void TForm5::FormCreate(QSize screen) {
   StringGrid1->setGeometry(0, 0, size.width() - (kWindowWidth - kGridWidth), grid_height);
   Button1->setGeometry(std::min(kButtonLeft, size.width() - kButtonWidth), grid_height + 5,
                        kButtonWidth, kButtonHeight);
+  // The designed grid holds its four columns; a cut one lets them be scrolled into view.
+  if (size.width() < kWindowWidth) {
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
 
   // The titles are row 0 of the table itself, which the grid shows as its header.
   StringGrid1->SetColumnWidths(kColumnWidths);
