@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Bits, SambaShows,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What the program reads of the bits Samba sets, on a file Samba created and on one whose
-// text form the program wrote.
+// text form the program wrote, and what Samba shows once the program has set archive alone.
 struct SetModeCase {
   const char* name;
   const char* modes;  // smbclient's setmode argument
@@ -111,6 +111,9 @@ TEST_P(SambaSets, TheProgramReadsTheBits) {
   for (const char* name : {"SAMBA.TXT", "OURS.TXT"}) {
     Smb(std::string("setmode ") + name + " " + GetParam().modes);
     EXPECT_EQ(fs_.FileGetAttr(std::string("D:\\") + name), GetParam().attr) << name;
+    // And back: read-only that Samba keeps in its record alone is cleared there too.
+    ASSERT_TRUE(fs_.FileSetAttr(std::string("D:\\") + name, kAttrArchive)) << name;
+    EXPECT_EQ(Info(name).attributes, "A") << name;
   }
 }
 
