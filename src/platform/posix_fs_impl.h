@@ -143,10 +143,10 @@ struct PosixFs::Impl {
   int AttributesOf(const std::string& host, const struct stat& st, bool dot_name) const {
     return DosAttributes(st, ReadStoredAttrib(host), dot_name);
   }
-  // Writes the stored bits; a file system without user attributes is fine as long as the
-  // bits are those it reports anyway.
+  // Writes value, the stored form of the bits attr; a file system without user attributes is
+  // fine as long as the bits are those it reports anyway.
   bool StoreAttributes(int fd, const std::string& host, const struct stat& st, bool dot_name,
-                       int attr, const std::string& step);
+                       int attr, const std::string& value, const std::string& step);
 };
 
 }  // namespace sumbra::platform
