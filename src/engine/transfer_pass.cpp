@@ -272,6 +272,14 @@ class TransferPass {
                    sjis::Cp932(" と同じです)"));
   }
 
+  // A read-only target the user would not have cleared: the file is passed over without a
+  // row, as the prompt's No asks, but the run did not reach every entry it was given, and
+  // says which one it left where it was.
+  void LeaveOutReadOnly() {
+    ++st_.LeftOut;
+    s_.host.Notice(sjis::Cp932("読込専用のため残しました: ") + target_);
+  }
+
   // One pass's operation on the file; virtual runs touch nothing and succeed.
   bool Attempt(const std::string& source, const std::string& destination) {
     if (st_.VirtualMode) return true;
@@ -396,6 +404,7 @@ class TransferPass {
       } else {
         saved = 0;
         failed_stop = st_.StopFlag == kStop;
+        if (!failed_stop) LeaveOutReadOnly();
         return false;
       }
     }
