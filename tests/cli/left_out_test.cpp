@@ -207,6 +207,46 @@ TEST_F(CliTest, MissingSourceFolderStopsTheRun) {
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "AFTER"));
 }
 
+// REPLACE into a folder that does not exist replaces nothing, says so and the script goes on;
+// ADD into it, whose copies could not be made, stops the script.
+struct MissingDestinationCase {
+  const char* label;
+  const char* line;
+  int exit_code;
+  const char* row;  // the result row the line ends with
+};
+void PrintTo(const MissingDestinationCase& c, std::ostream* os) { *os << c.label; }
+
+class MissingDestinationTest : public CliTest,
+                               public ::testing::WithParamInterface<MissingDestinationCase> {};
+
+TEST_P(MissingDestinationTest, OnlyAnUpdateGoesOn) {
+  const MissingDestinationCase& c = GetParam();
+  TempDrives::Write(drives.Src() / "A.TXT", "a", kMarch4);
+  CliRun run = RunCli(Args({"exec", "--real", "--format", "tsv", c.line, "MD D:\\AFTER"}));
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+  EXPECT_NE(run.out.find(std::string(c.row) + "\t"), std::string::npos) << run.out;
+  EXPECT_EQ(std::filesystem::exists(drives.Dst() / "AFTER"), c.exit_code == 0);
+  EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "NOPE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MissingDestinationTest,
+    ::testing::Values(
+        MissingDestinationCase{.label = "Replace",
+                               .line = "REPLACE S:\\*.* D:\\NOPE",
+                               .exit_code = 0,
+                               .row = "置換(更新)したファイルはありません"},
+        MissingDestinationCase{.label = "ReplaceOnADriveNotMapped",
+                               .line = "REPLACE S:\\*.* Q:\\NOPE",
+                               .exit_code = 1,
+                               .row = "1行目:(REPLACE S:\\*.* Q:\\NOPEで実行を中止しました"},
+        MissingDestinationCase{.label = "Add",
+                               .line = "ADD S:\\*.* D:\\NOPE",
+                               .exit_code = 1,
+                               .row = "1行目:(ADD S:\\*.* D:\\NOPEで実行を中止しました"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 class ScanInterruptTest : public CliTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ScanInterruptTest, StopsTheScanAndTheScript) {
