@@ -2,12 +2,14 @@
 // the copy and delete attempts with their attribute repair, recording and the summary.
 #include "engine/transfer_pass.h"
 
+#include <cerrno>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/progress_throttle.h"
 #include "engine/search_failure.h"
+#include "platform/dos_path.h"
 #include "platform/packed_time.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
@@ -39,10 +41,21 @@ bool Confirm(Session& s) {
   return st.StopFlag == kGoOn;
 }
 
+// Whether the drive a folder path is on is there (mapped, and its root a folder): only on a
+// drive that is there does a folder the search cannot find not exist. Of a drive that is not
+// (a letter mistyped, the disk it stood for gone) nothing can be said.
+bool DriveIsThere(Session& s, const std::string& folder) {
+  platform::DosPathResult current = platform::ParseDosPath(s.fs.GetCurrentDir(), {});
+  platform::DosPathResult path = platform::ParseDosPath(folder, current.path);
+  return path.ok && s.fs.FolderIdentityOf(std::string(1, path.path.drive) + ":\\").has_value();
+}
+
 // Every entry of DesDir, names upper-cased, in search order; the index keeps the first
 // place of each name, which is the entry a walk of the list would stop at. A destination
 // that cannot be searched stops the pass: compared with an empty snapshot, an unreadable or
-// unmounted destination would pass for one that needs nothing.
+// unmounted destination would pass for one that needs nothing. The one exception is an update
+// into a folder that does not exist: it holds no file to replace, so the true answer is that
+// nothing was replaced. An add into it still stops, as its copies could not be made.
 void TakeSnapshot(Session& s) {
   RunState& st = s.state;
   st.DesNameList.clear();
@@ -53,7 +66,10 @@ void TakeSnapshot(Session& s) {
   int found = s.fs.FindFirst(pattern, kAttrAnyFile, rec);
   if (SearchFailed(found)) {
     s.fs.FindClose(rec);
-    StopForSearch(s, pattern);
+    // The reason is the search's: the look at the drive that follows may fail on its own.
+    const std::string reason = s.fs.LastErrorReason();
+    if (st.NewerOnly && found == ENOTDIR && DriveIsThere(s, st.DesDir)) return;
+    StopForSearch(s, pattern, reason);
     return;
   }
   // The search of a large folder is the slow part; a stop asked for meanwhile is seen here.
@@ -272,6 +288,14 @@ class TransferPass {
                    sjis::Cp932(" と同じです)"));
   }
 
+  // A read-only target the user would not have cleared: the file is passed over without a
+  // row, as the prompt's No asks, but the run did not reach every entry it was given, and
+  // says which one it left where it was.
+  void LeaveOutReadOnly() {
+    ++st_.LeftOut;
+    s_.host.Notice(sjis::Cp932("読込専用のため残しました: ") + target_);
+  }
+
   // One pass's operation on the file; virtual runs touch nothing and succeed.
   bool Attempt(const std::string& source, const std::string& destination) {
     if (st_.VirtualMode) return true;
@@ -396,6 +420,7 @@ class TransferPass {
       } else {
         saved = 0;
         failed_stop = st_.StopFlag == kStop;
+        if (!failed_stop) LeaveOutReadOnly();
         return false;
       }
     }

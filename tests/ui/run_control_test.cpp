@@ -9,6 +9,8 @@
 using namespace sumbra;
 using namespace sumbra::testing;
 
+Q_DECLARE_METATYPE(BoxAnswer)
+
 namespace {
 
 // Source S:\ with the given files of 100 bytes each, destination D:\.
@@ -52,6 +54,7 @@ class RunControlTest : public QObject {
   void RunThatDidFilesShowsResults();
   void MoveRefreshesBothLists();
   void DeleteRefreshesOnlyTheSource();
+  void ReadOnlyPromptThroughTheWindow_data();
   void ReadOnlyPromptThroughTheWindow();
   void FailureReasonInTheStatusBar();
   void CancelAfterTheSecondOfFiveFiles();
@@ -242,22 +245,38 @@ void RunControlTest::DeleteRefreshesOnlyTheSource() {
   QCOMPARE(RowOf(w.FileListBox2, QStringLiteral("NEW.TXT")), -1);
 }
 
+void RunControlTest::ReadOnlyPromptThroughTheWindow_data() {
+  QTest::addColumn<BoxAnswer>("answer");
+  QTest::addColumn<bool>("replaced");
+  QTest::addColumn<QStringList>("notices");
+
+  QTest::newRow("yes") << BoxAnswer::Yes << true << QStringList();
+  // The file left as it was is named in the status bar, as every entry a run leaves out is.
+  QTest::newRow("no") << BoxAnswer::No << false
+                      << QStringList({QStringLiteral("読込専用のため残しました: D:\\A.TXT")});
+}
+
 void RunControlTest::ReadOnlyPromptThroughTheWindow() {
+  QFETCH(BoxAnswer, answer);
+  QFETCH(bool, replaced);
+  QFETCH(QStringList, notices);
   WindowFixture f;
   TempDrives::Write(f.Drives().Dst() / "A.TXT", "old", 1600000000);
   StartWithFiles(f, {"A.TXT"}, /*virtual_mode=*/false);
   QVERIFY(f.Fs().FileSetAttr("D:\\A.TXT", platform::kAttrReadOnly));
-  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);   // the destination re-confirmation
-  ui::Dialogs::SetNextAnswer(BoxAnswer::Yes);  // the read-only prompt
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);  // the destination re-confirmation
+  ui::Dialogs::SetNextAnswer(answer);         // the read-only prompt
   f.W().BtnStart->click();
   const QString prompt = QStringLiteral("D:\\A.TXTは読込専用です置換(更新)しますか");
   QCOMPARE(CountShown(prompt), 1);
   for (const auto& shown : ui::Dialogs::Shown()) {
     if (shown.text == prompt) QCOMPARE(shown.buttons, BoxButtons::YesNoCancelAll);
   }
-  QCOMPARE(TempDrives::Read(f.Drives().Dst() / "A.TXT"), std::string(100, 'x'));
+  QCOMPARE(TempDrives::Read(f.Drives().Dst() / "A.TXT"),
+           replaced ? std::string(100, 'x') : std::string("old"));
   QVERIFY(f.Fs().FileGetAttr("D:\\A.TXT") & platform::kAttrReadOnly);
-  QCOMPARE(f.S().state.DoneTotal, 1);
+  QCOMPARE(f.S().state.DoneTotal, replaced ? 1 : 0);
+  QCOMPARE(f.W().Notices(), notices);
 }
 
 void RunControlTest::FailureReasonInTheStatusBar() {
