@@ -10,7 +10,7 @@ packages=(
   libsimpleini-dev libicu-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth attr rsync clang-format git
+  xvfb xauth libxcb1-dev attr rsync clang-format git
   dpkg-dev lintian librsvg2-bin desktop-file-utils appstream man-db
   samba smbclient
 )
