@@ -77,7 +77,6 @@ bool PendingCopy::Publish(const std::wstring& target, bool replace, bool durable
   const DWORD flags =
       (replace ? MOVEFILE_REPLACE_EXISTING : 0) | (durable ? MOVEFILE_WRITE_THROUGH : 0);
   if (!::MoveFileExW(LongPath(path_).c_str(), LongPath(target).c_str(), flags)) return fail();
-  file_.reset();
   return true;
 }
 

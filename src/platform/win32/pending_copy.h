@@ -26,7 +26,9 @@ class PendingCopy {
 
   // Flushes the content to disk, when asked, then gives the file its last-write time and
   // attributes and the name target, replacing a file of that name only when replace is set.
-  // False with the Win32 error left in GetLastError; the file then still goes on close.
+  // False with the Win32 error left in GetLastError; the file then still goes on close. A
+  // published file stays open until the copy goes, so the caller can read what it published
+  // from the file itself rather than from a name another program may have taken meanwhile.
   bool Publish(const std::wstring& target, bool replace, bool durable, const FILETIME& last_write,
                DWORD attributes);
 

@@ -5,7 +5,7 @@ namespace sumbra::platform {
 
 bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
                        const CopyProgress& progress, CopyDurability durability,
-                       FileStamp* copied_source) {
+                       FileStamp* copied_source, FileStamp* copy_stamp) {
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
   if (!from) return false;
@@ -121,6 +121,11 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
     const DWORD error = ::GetLastError();
     return impl_->FailOn(ErrorSide::kDestination, win32::ErrnoOf(error), step,
                          win32::SystemErrorText(error));
+  }
+  if (copy_stamp) {
+    const std::optional<FileStamp> published = StampOf(copy.handle());
+    if (!published) return impl_->FailWithLastError(step);
+    *copy_stamp = *published;
   }
   if (copied_source) *copied_source = *before;
   return true;
