@@ -117,15 +117,10 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
                                                 FILE_ATTRIBUTE_SYSTEM)) |
                            FILE_ATTRIBUTE_ARCHIVE;
   const bool durable = durability == CopyDurability::kDurable;
-  if (!copy.Publish(target, replacing, durable, last_write, attributes)) {
+  if (!copy.Publish(target, replacing, durable, last_write, attributes, copy_stamp)) {
     const DWORD error = ::GetLastError();
     return impl_->FailOn(ErrorSide::kDestination, win32::ErrnoOf(error), step,
                          win32::SystemErrorText(error));
-  }
-  if (copy_stamp) {
-    const std::optional<FileStamp> published = StampOf(copy.handle());
-    if (!published) return impl_->FailWithLastError(step);
-    *copy_stamp = *published;
   }
   if (copied_source) *copied_source = *before;
   return true;
