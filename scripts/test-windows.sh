@@ -78,7 +78,8 @@ printf 'deep' >"$tree/src/SUB/DEEP/C.DAT"
 printf 'sub' >"$tree/src/SUB/D.TXT"
 printf 'sales' >"$tree/src/資料/売上.TXT"
 printf 'plan' >"$tree/src/資料/下書き/予定.TXT"
-printf 'XCOPY S:\\資料 D:\\控え\r\nDEL D:\\控え\\下書き\\*.*\r\n' | iconv -f UTF-8 -t CP932 >"$tree/手順.TXT"
+printf 'MD D:\\控え\r\nXCOPY S:\\資料 D:\\控え\r\nDEL D:\\控え\\下書き\\*.*\r\n' |
+  iconv -f UTF-8 -t CP932 >"$tree/手順.TXT"
 touch -d '2021-03-04 05:06:08' "$tree/src"/* "$tree/src/SUB"/* "$tree/src/SUB/DEEP"/* \
   "$tree/src/資料"/* "$tree/src/資料/下書き"/*
 mkdir -p "$tree/dst"
@@ -87,9 +88,10 @@ touch -d '2020-01-01 00:00:00' "$tree/dst/A.TXT"
 cp -a "$tree" "$work/tree-native"
 cp -a "$tree" "$work/tree-windows"
 [ "$(id -u)" -eq 0 ] && chown -R "$user:" "$work"
-lines=('REPLACE S:\*.* D:\' 'ADD S:\*.TXT D:\' 'XCOPY S:\SUB D:\OUT' 'COPY S:\*. D:\NODOT'
-  'MOVE D:\OUT\DEEP\*.* D:\' 'DEL D:\NODOT\*.*' 'XCOPY S:\資料 D:\表' 'MD D:\写し'
-  'COPY J:\*.* D:\写し')
+# A copy into a folder that does not exist stops the run, so each destination is made first.
+lines=('REPLACE S:\*.* D:\' 'ADD S:\*.TXT D:\' 'MD D:\OUT' 'XCOPY S:\SUB D:\OUT' 'MD D:\NODOT'
+  'COPY S:\*. D:\NODOT' 'MOVE D:\OUT\DEEP\*.* D:\' 'DEL D:\NODOT\*.*' 'MD D:\表'
+  'XCOPY S:\資料 D:\表' 'MD D:\写し' 'COPY J:\*.* D:\写し')
 native() {
   (cd "$work/tree-native" && "${run_as[@]}" env TZ="${TZ:-UTC}" "$work/sumbra-cli" "$1" --real \
     --format tsv --drive "S=$work/tree-native/src" --drive "D=$work/tree-native/dst" \

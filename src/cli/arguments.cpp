@@ -13,12 +13,21 @@ namespace {
 
 std::filesystem::path AbsoluteHostPath(std::string_view path) {
   std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
-  if (ec) return std::filesystem::path(path);
+  std::filesystem::path absolute = std::filesystem::absolute(HostPathFromUtf8(path), ec);
+  if (ec) return HostPathFromUtf8(path);
   return absolute.lexically_normal();
 }
 
 }  // namespace
+
+std::filesystem::path HostPathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8OfHostPath(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
 
 std::string AddDriveMappings(const std::vector<std::string>& mappings, platform::DriveMap& map) {
   for (const std::string& mapping : mappings) {
@@ -32,10 +41,10 @@ std::string AddDriveMappings(const std::vector<std::string>& mappings, platform:
     std::filesystem::path folder = AbsoluteHostPath(std::string_view(mapping).substr(2));
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
-      return "--drive " + QuotedArgument(mapping) + ": " + ArgumentText(folder.string()) +
+      return "--drive " + QuotedArgument(mapping) + ": " + ArgumentText(Utf8OfHostPath(folder)) +
              " is not a folder";
     }
-    std::string host = folder.string();
+    std::string host = Utf8OfHostPath(folder);
     // A trailing separator is not part of the folder's name ("/data/" is "/data"), but the
     // root stays "/".
     while (host.size() > 1 && host.back() == '/') host.pop_back();
@@ -59,9 +68,9 @@ Checked<std::string> DosPathArgument(const platform::DosFs& fs, std::string_view
                                      std::string_view what) {
   if (IsDosPath(utf8)) return Cp932Argument(utf8, what);
   std::filesystem::path host = AbsoluteHostPath(utf8);
-  if (auto dos = fs.DosPathOf(host.string())) return {std::move(*dos), {}};
+  if (auto dos = fs.DosPathOf(Utf8OfHostPath(host))) return {std::move(*dos), {}};
   return {std::nullopt, std::string(what) + " " + QuotedArgument(utf8) + ": no drive holds " +
-                            ArgumentText(host.string()) +
+                            ArgumentText(Utf8OfHostPath(host)) +
                             ", or a name in it has no Shift-JIS (CP932) form (map one with "
                             "--drive L=DIR)"};
 }

@@ -143,7 +143,7 @@ int RunCli(const CliOptions& options) {
   // Relative paths in scripts mean the folder the command was started in, as they did when
   // the program was started from a folder.
   std::error_code ec;
-  if (auto here = fs.DosPathOf(std::filesystem::current_path(ec).string()); here && !ec) {
+  if (auto here = fs.DosPathOf(Utf8OfHostPath(std::filesystem::current_path(ec))); here && !ec) {
     fs.SetCurrentDir(*here);
   }
 
@@ -172,7 +172,7 @@ int RunCli(const CliOptions& options) {
       Checked<std::string> dos = DosPathArgument(fs, options.folder, "FOLDER");
       if (!dos.value) return Refuse(dos.error);
       std::optional<std::string> host_folder = fs.HostPath(*dos.value);
-      if (!host_folder || !std::filesystem::is_directory(*host_folder, ec)) {
+      if (!host_folder || !std::filesystem::is_directory(HostPathFromUtf8(*host_folder), ec)) {
         return Refuse("FOLDER " + QuotedArgument(options.folder) + ": no such folder");
       }
       folder = std::move(*dos.value);
