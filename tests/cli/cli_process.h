@@ -53,9 +53,9 @@ class ChildEnvironment {
   std::vector<char*> pointers_;
 };
 
-inline std::vector<char*> ArgvOf(std::vector<std::string>& args) {
+inline std::vector<char*> ArgvOf(const char* program, std::vector<std::string>& args) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(SUMBRA_CLI));
+  argv.push_back(const_cast<char*>(program));
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   return argv;
@@ -77,7 +77,9 @@ struct ChildSetup {
   // reader from ever seeing the end of the data.
   std::vector<int> close_in_child = {};
   const std::filesystem::path* cwd = nullptr;  // the working folder; this one when null
-  rlim_t address_space = 0;                    // a limit of the child's address space; 0 none
+  // The program run: the build's sumbra-cli when null, else a copy of it (ReachableCopy).
+  const std::filesystem::path* program = nullptr;
+  rlim_t address_space = 0;  // a limit of the child's address space; 0 none
   // When set, the child runs on a new pseudo-terminal (its stdin, stdout and stderr; of the
   // streams above only a given stdout is used) and this receives the terminal's master side.
   int* terminal = nullptr;
@@ -86,7 +88,7 @@ struct ChildSetup {
 // Starts sumbra-cli with the arguments and returns its pid. Everything the child needs is
 // built before the fork, so the child only redirects and calls exec.
 inline pid_t StartCli(std::vector<std::string> args, const ChildSetup& setup = {}) {
-  std::vector<char*> argv = ArgvOf(args);
+  std::vector<char*> argv = ArgvOf(setup.program ? setup.program->c_str() : SUMBRA_CLI, args);
   ChildEnvironment env;
   const pid_t pid =
       setup.terminal ? ::forkpty(setup.terminal, nullptr, nullptr, nullptr) : ::fork();
@@ -123,10 +125,12 @@ inline int WaitForCli(pid_t pid) {
 }
 
 // Runs sumbra-cli with the arguments; stdin is /dev/null, or a pipe that carries stdin_text
-// when one is given; the working folder is this one, or cwd when given. stdout and stderr go
-// to files so that nothing blocks.
+// when one is given; the working folder is this one, or cwd when given; the program is the
+// build's sumbra-cli, or program when given. stdout and stderr go to files so that nothing
+// blocks.
 inline CliRun RunCli(std::vector<std::string> args, const std::string* stdin_text = nullptr,
-                     const std::filesystem::path* cwd = nullptr) {
+                     const std::filesystem::path* cwd = nullptr,
+                     const std::filesystem::path* program = nullptr) {
   char out_name[] = "/tmp/sumbra-cli-out-XXXXXX";
   char err_name[] = "/tmp/sumbra-cli-err-XXXXXX";
   int out_fd = ::mkstemp(out_name);
@@ -134,7 +138,7 @@ inline CliRun RunCli(std::vector<std::string> args, const std::string* stdin_tex
   int in_pipe[2] = {-1, -1};
   if (stdin_text && ::pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
 
-  ChildSetup setup{.in = in_pipe[0], .out = out_fd, .err = err_fd, .cwd = cwd};
+  ChildSetup setup{.in = in_pipe[0], .out = out_fd, .err = err_fd, .cwd = cwd, .program = program};
   if (stdin_text) setup.close_in_child = {in_pipe[1]};
   const pid_t pid = StartCli(std::move(args), setup);
   if (stdin_text) {
