@@ -132,16 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"BadAnswer", {"exec", "--answer", WithTitle("no"), "REM"}, kTitleShown},
         EchoCase{"UnknownOption", {"exec", WithTitle("--fast"), "REM"}, kTitleShown},
         EchoCase{"ExtraFolder", {"list", "S:\\", WithTitle("S:\\")}, kTitleShown},
-        // A C1 control character (CSI, U+009B) and bytes that are no UTF-8.
+        // A C1 control character (CSI, U+009B), which some terminals obey in UTF-8 too.
         EchoCase{"C1Control",
                  {"exec", "--ini",
                   "/nonexistent/\xC2\x9B"
                   "2J",
                   "REM"},
                  "/nonexistent/\\xC2\\x9B2J"},
+        // A stray byte, a cut sequence, an overlong slash and a surrogate.
         EchoCase{"NoUtf8",
-                 {"exec", "--ini", "/nonexistent/\xFF\xE3\x81", "REM"},
-                 "/nonexistent/\\xFF\\xE3\\x81\""}),
+                 {"exec", "--ini", "/nonexistent/\xFF\xE3\x81\xC0\xAF\xED\xA0\x80", "REM"},
+                 "/nonexistent/\\xFF\\xE3\\x81\\xC0\\xAF\\xED\\xA0\\x80\""}),
     [](const ::testing::TestParamInfo<EchoCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, HelpExitsZeroAndNamesTheCommands) {
