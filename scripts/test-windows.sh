@@ -34,8 +34,10 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 work="$(mktemp -d /tmp/sumbra-windows-XXXXXX)"
 cleanup() {
-  # Wine's server writes the prefix until it has shut down.
-  [ -d "$work/prefix" ] && "${run_as[@]}" env WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -w || true
+  # Wine's server writes the prefix until it has shut down. It keeps its socket below TMPDIR,
+  # so the wait must be given the TMPDIR the programs ran with, or it finds no server to wait for.
+  [ -d "$work/prefix" ] && "${run_as[@]}" env HOME="$work" TMPDIR="$work" WINEPREFIX="$work/prefix" \
+    /usr/lib/wine/wineserver -w || true
   rm -rf "$work"
 }
 trap cleanup EXIT
