@@ -57,7 +57,12 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     return ParseDosPath(source, impl_->current).ok ? impl_->OnSide(kSource) : false;
   }
   auto to = impl_->Locate(destination, step, "destination ");
-  if (!to) return impl_->OnSide(kDestination);
+  if (!to) {
+    // A new file whose folder is not there fails for the folder, as Windows tells it: the
+    // file was never meant to be found.
+    if (impl_->last_error == ENOENT) impl_->last_error = ENOTDIR;
+    return impl_->OnSide(kDestination);
+  }
 
   auto source_file = impl_->ExistingOf(*from, step, "source ");
   if (!source_file) return impl_->OnSide(kSource);
