@@ -225,6 +225,7 @@ class TransferPass {
     std::string exact_source;
     std::string destination;
     platform::FileStamp copied;
+    platform::FileStamp copy;
     std::int32_t time = 0;
     std::int64_t size = 0;
     int attr = 0;
@@ -251,7 +252,7 @@ class TransferPass {
     }
     // Called inside a copy's failure too: that file's record and step are given back after.
     platform::SearchRec& rec = st_.SearchRec;
-    const PendingMove in_hand{shown_source_, {},       {},       copied_source_,
+    const PendingMove in_hand{shown_source_, {},       {},       copied_source_, copy_stamp_,
                               rec.Time,      rec.Size, rec.Attr, rec.Name};
     const bool copy_step = st_.CopyStep;
     st_.CopyStep = false;
@@ -264,6 +265,7 @@ class TransferPass {
       st_.SearchRec.Name = move.name;
       shown_source_ = move.shown_source;
       copied_source_ = move.copied;
+      copy_stamp_ = move.copy;
       st_.DeleteStep = true;
       bool done = RunOnePass(move.exact_source, move.destination);
       st_.DeleteStep = false;
@@ -272,6 +274,7 @@ class TransferPass {
     st_.CopyStep = copy_step;
     shown_source_ = in_hand.shown_source;
     copied_source_ = in_hand.copied;
+    copy_stamp_ = in_hand.copy;
     rec.Time = in_hand.time;
     rec.Size = in_hand.size;
     rec.Attr = in_hand.attr;
@@ -307,11 +310,21 @@ class TransferPass {
       auto durability = st_.MoveMode && st_.CopyStep && !BatchesMoves()
                             ? platform::CopyDurability::kDurable
                             : platform::CopyDurability::kCached;
-      ok = s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_);
+      ok =
+          s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_, &copy_stamp_);
     }
-    // A move deletes its source only while it is still the file its copy pass copied: bytes
-    // added since, or another file renamed into its place, would otherwise be lost.
-    if (st_.DeleteStep) ok = s_.fs.DeleteFile(source, st_.MoveMode ? &copied_source_ : nullptr);
+    if (st_.DeleteStep) {
+      // A move deletes its source only while its copy is still the one it made: another
+      // program may have written, cut, replaced or removed it since (a batch waits for its
+      // flush), and the file would then survive nowhere.
+      if (st_.MoveMode && !s_.fs.CopyStillStands(destination, copy_stamp_)) {
+        copy_changed_ = true;
+        return false;
+      }
+      // And only while the source is still the file its copy pass copied: bytes added since,
+      // or another file renamed into its place, would otherwise be lost.
+      ok = s_.fs.DeleteFile(source, st_.MoveMode ? &copied_source_ : nullptr);
+    }
     return ok;
   }
 
@@ -337,8 +350,8 @@ class TransferPass {
           if (st_.StopFlag == kStop || !done) break;
           if (BatchesMoves()) {
             const platform::SearchRec& rec = st_.SearchRec;
-            pending_.push_back({shown_source, exact_source, destination, copied_source_, rec.Time,
-                                rec.Size, rec.Attr, rec.Name});
+            pending_.push_back({shown_source, exact_source, destination, copied_source_,
+                                copy_stamp_, rec.Time, rec.Size, rec.Attr, rec.Name});
             if (pending_.size() >= kMoveBatch) FinishMoves();
             break;
           }
@@ -357,8 +370,17 @@ class TransferPass {
     bool ok = false;
     for (int attempt = 1; attempt <= 2 && st_.StopFlag == kGoOn; ++attempt) {
       int stop_before = st_.StopFlag;
+      copy_changed_ = false;
       ok = Attempt(source, destination);
       if (ok) break;
+      // The cause as this attempt left it: whatever runs next (the moves before this file,
+      // the repair's look-ups of a destination that may not exist) makes calls of its own,
+      // and their errors are not this file's.
+      const bool copy_changed = copy_changed_;
+      const std::string reason = copy_changed ? sjis::Cp932("コピー先が移動の途中で変更されました")
+                                              : s_.fs.LastErrorReason();
+      // A failure of the source (gone, unreadable, changed) is told with the source's name.
+      const bool source_failed = s_.fs.LastErrorSide() == platform::ErrorSide::kSource;
       if (!pending_.empty() && st_.StopFlag == kGoOn) {
         // What this failure brings (a prompt, a message, a stop) comes after the rows of the
         // moves before it, as it does when each file is moved on its own; and a failure
@@ -371,8 +393,18 @@ class TransferPass {
         target_path_ = st_.DeleteStep ? source : destination;
         target_ = st_.DeleteStep ? shown_source_ : destination;
       }
-      // A failure of the source (gone, unreadable, changed) is told with the source's name.
-      const bool source_failed = s_.fs.LastErrorSide() == platform::ErrorSide::kSource;
+      if (copy_changed) {
+        // Told as the failed copy it now is, under the copy's name; the source stays, the
+        // file's only sure copy, and the pass stops.
+        st_.StopFlag = kStop;
+        st_.DeleteStep = false;
+        st_.CopyStep = true;
+        s_.host.Failure(
+            destination + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"), reason);
+        st_.CopyStep = false;
+        st_.DeleteStep = true;
+        break;
+      }
       if (source_failed || st_.AbandonFile) {
         // No repair of the destination can help a source that failed, and an abandoned
         // file is given up at once: no second try, the pass stops, the failure is told.
@@ -393,7 +425,7 @@ class TransferPass {
       if (failed_stop) {
         const std::string& named = source_failed ? shown_source_ : target_;
         s_.host.Failure(named + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
-                        s_.fs.LastErrorReason());
+                        reason);
         break;
       }
     }
@@ -495,6 +527,8 @@ class TransferPass {
   platform::CopyProgress progress_;
   ProgressThrottle throttle_;
   platform::FileStamp copied_source_;  // the source as the copy pass of a move copied it
+  platform::FileStamp copy_stamp_;     // that copy, as it took the destination's name
+  bool copy_changed_ = false;          // the attempt found the move's copy changed
   std::vector<PendingMove> pending_;
   std::string batch_folder_;  // the destination folder of the pending moves
   std::string target_;        // as messages name it

@@ -47,7 +47,7 @@ std::optional<std::size_t> FaultPlan::ChunkWithin(std::uint64_t copied, std::uin
 
 bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
                        const CopyProgress& progress, CopyDurability durability,
-                       FileStamp* copied_source) {
+                       FileStamp* copied_source, FileStamp* copy) {
   using enum ErrorSide;
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
@@ -236,6 +236,12 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   if (durable && !impl_->Flush(temp.fd())) {
     return impl_->FailOnWithErrno(kDestination, step, "cannot flush the copy: ");
   }
+  // The copy as it takes the name, read from the file itself: a look-up by name after the
+  // rename could already find another program's file there.
+  struct stat published {};
+  if (copy && ::fstat(temp.fd(), &published) != 0) {
+    return impl_->FailOnWithErrno(kDestination, step);
+  }
   // A rename replaces whatever has the name by then, a link planted meanwhile included, and
   // never writes through it.
   if (!temp.Publish(target_host, replacing)) return impl_->FailOnWithErrno(kDestination, step);
@@ -246,6 +252,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     }
   }
   if (copied_source) *copied_source = StampOf(after);
+  if (copy) *copy = StampOf(published);
   return true;
 }
 

@@ -182,6 +182,19 @@ bool PosixFs::FlushCopies(std::string_view path) {
   return true;
 }
 
+bool PosixFs::CopyStillStands(std::string_view path, const FileStamp& copy) {
+  std::string step = "check the copy " + std::string(path);
+  // The entry itself, as DeleteFile compares a source: a link put in the copy's place is not
+  // the copy either. A copy that is gone is one that changed.
+  auto located = impl_->Locate(path, step, "");
+  struct stat now {};
+  if (!located || ::lstat(located->host.c_str(), &now) != 0 || StampOf(now) != copy) {
+    return impl_->FailOn(ErrorSide::kDestination, ESTALE, step,
+                         "the copy changed before its source was deleted");
+  }
+  return true;
+}
+
 bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected) {
   if (impl_->faults.before_delete) impl_->faults.before_delete();
   std::string step = "delete " + std::string(path);

@@ -4,6 +4,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <iterator>
+#include <optional>
+
+#include "support/failing_destination.h"
+#include "support/file_rights.h"
 #include "window_fixture.h"
 
 using namespace sumbra;
@@ -57,6 +62,8 @@ class RunControlTest : public QObject {
   void ReadOnlyPromptThroughTheWindow_data();
   void ReadOnlyPromptThroughTheWindow();
   void FailureReasonInTheStatusBar();
+  void FailureReasonOfAWriteThatFailed_data();
+  void FailureReasonOfAWriteThatFailed();
   void CancelAfterTheSecondOfFiveFiles();
   void ControlsLockedWhileAPassRuns();
   void CloseDuringAPassWaitsForIt();
@@ -293,6 +300,38 @@ void RunControlTest::FailureReasonInTheStatusBar() {
   QCOMPARE(CountShown(QStringLiteral("D:\\A.TXTの置換(更新)は失敗しました")), 1);
   QCOMPARE(f.W().NoticeLabel->text(), QStringLiteral("D:\\A.TXT: 書き込みが禁止されています"));
   QCOMPARE(TempDrives::Read(f.Drives().Dst() / "A.TXT"), std::string("old"));
+}
+
+void RunControlTest::FailureReasonOfAWriteThatFailed_data() {
+  QTest::addColumn<int>("index");
+  for (std::size_t i = 0; i < std::size(kDestinationFailures); ++i) {
+    QTest::newRow(kDestinationFailures[i].name) << static_cast<int>(i);
+  }
+}
+
+// What runs after a failed copy (the attribute repair and its look-ups of a destination that
+// may not exist) must not change the cause the status bar tells.
+void RunControlTest::FailureReasonOfAWriteThatFailed() {
+  QFETCH(int, index);
+  const DestinationFailureCase& c = kDestinationFailures[index];
+  WindowFixture f;
+  FailingDestination destination(f.Drives(), c);
+  if (!destination.Skipped().empty()) QSKIP(destination.Skipped().c_str());
+  StartWithFiles(f, {}, /*virtual_mode=*/false);
+  f.W().RadioGroup1->Item(2)->click();        // copy
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);  // the destination re-confirmation
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);  // the failure message
+  {
+    std::optional<WithoutFileRights> denied;
+    if (c.cause == WriteCause::kDenied) denied.emplace();
+    f.W().BtnStart->click();
+  }
+
+  QCOMPARE(CountShown(QStringLiteral("D:\\BIG.DATのコピーは失敗しました")), 1);
+  QCOMPARE(f.W().NoticeLabel->text(),
+           QStringLiteral("D:\\BIG.DAT: ") + QString::fromUtf8(c.reason));
+  QCOMPARE(std::filesystem::exists(f.Drives().Dst() / "BIG.DAT"), c.existing);
+  if (c.existing) QVERIFY(TempDrives::Read(f.Drives().Dst() / "BIG.DAT") == kOldBigDat);
 }
 
 void RunControlTest::CancelAfterTheSecondOfFiveFiles() {
