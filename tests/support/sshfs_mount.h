@@ -213,7 +213,15 @@ class SshfsMount {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Mounted()) return;
+      if (Mounted()) {
+        // A mount whose login failed is there only until its program gives up.
+        struct stat root {};
+        if (::stat(mount_point.c_str(), &root) == 0) return;
+        problem_ = "the mount does not answer (" + std::string(std::strerror(errno)) + "):\n" +
+                   Log() + "\nsshd:\n" + server.Log();
+        Unmount();
+        return;
+      }
       if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
         pid_ = -1;
         problem_ = "sshfs ended before it mounted:\n" + Log() + "\nsshd:\n" + server.Log();
