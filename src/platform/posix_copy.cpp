@@ -216,7 +216,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   // The copy is a regular file as the source is, which is all the stored bits' defaults
   // depend on. It takes the place of the old file, whose creation time a file server's record
   // kept: the new record keeps it too.
-  if (!impl_->StoreAttributes(temp.fd(), target_host, src_st, IsDotName(to->name), dst_attr,
+  if (!impl_->StoreAttributes(*this, temp.fd(), *to, src_st, IsDotName(to->name), dst_attr,
                               ReplacingDosAttrib(replaced.bytes, dst_attr), step)) {
     return impl_->OnSide(kDestination);
   }
