@@ -1,11 +1,11 @@
 // DOS attributes on real files: both stored forms, round trips, the host mode kept in step,
 // and a file system that stores no user attributes at all.
-#include <sys/mount.h>
 
 #include <filesystem>
 
 #include "posix_fs_fixture.h"
 #include "support/cp932_text.h"
+#include "support/scoped_mount.h"
 
 namespace sumbra::testing {
 namespace {
@@ -141,13 +141,8 @@ TEST_F(PosixFsAttrib, ReadOnlyByModeIsClearedByAddingOwnerWrite) {
 TEST_F(PosixFsAttrib, OnAFileSystemWithoutUserAttributesTheHostsBitsStandAndTheLossIsToldOnce) {
   const fs::path where = drives_.Root() / "bare";
   fs::create_directories(where);
-  if (::mount("ramfs", where.c_str(), "ramfs", 0, nullptr) != 0) {
-    GTEST_SKIP() << "cannot mount a file system without user attributes here";
-  }
-  struct Unmount {
-    fs::path where;
-    ~Unmount() { ::umount2(where.c_str(), MNT_DETACH); }
-  } unmount{where};
+  ScopedMount bare_mount(where, ScopedMount::kWithoutUserAttributes);
+  if (!bare_mount.Mounted()) GTEST_SKIP() << bare_mount.WhyNot();
   platform::PosixFs bare({{'S', drives_.Src().string()}, {'B', where.string()}});
   std::vector<std::string> notices;
   bare.SetNoticeSink(

@@ -15,6 +15,7 @@
 #include "platform/copy_temporaries.h"
 #include "posix_fs_fixture.h"
 #include "support/cp932_text.h"
+#include "support/scoped_mount.h"
 
 namespace sumbra::testing {
 namespace {
@@ -347,18 +348,8 @@ TEST_F(PosixFsCopyGuard, RemovesOnlyATemporaryThatBearsItsOwnMarkOfThisMachine) 
 TEST_F(PosixFsCopyGuard, WhereNoAttributeCanBeKeptTheNameIsTheMark) {
   const fs::path where = drives_.Root() / "bare";
   fs::create_directories(where);
-  if (::mount("ramfs", where.c_str(), "ramfs", 0, nullptr) != 0) {
-    GTEST_SKIP() << "cannot mount a file system without user attributes here";
-  }
-  struct Unmount {
-    fs::path where;
-    ~Unmount() { ::umount2(where.c_str(), MNT_DETACH); }
-  } unmount{where};
-  TempDrives::Write(where / "probe", "x");
-  if (::setxattr((where / "probe").c_str(), "user.probe", "1", 1, 0) == 0) {
-    GTEST_SKIP() << "this kernel's ramfs keeps user attributes";
-  }
-  fs::remove(where / "probe");
+  ScopedMount bare_mount(where, ScopedMount::kWithoutUserAttributes);
+  if (!bare_mount.Mounted()) GTEST_SKIP() << bare_mount.WhyNot();
   platform::PosixFs bare({{'S', drives_.Src().string()}, {'B', where.string()}});
   std::vector<std::string> notices;
   bare.SetNoticeSink(
