@@ -45,7 +45,8 @@ bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, m
     if (fd_ >= 0) return true;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = Join(folder, RandomName());
+    const std::string name = RandomName();
+    std::string path = Join(folder, name);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno != EEXIST) return false;
@@ -61,6 +62,9 @@ bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, m
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && st.st_nlink > 0) {
       path_ = path;
+      // Before the first byte: from here on a sweep can tell a leftover of ours. Where the
+      // mark cannot be stored the copy goes on; what a kill leaves then stays.
+      marked_ = MarkCopyTemporary(fd_, name);
       return true;
     }
     // Another copy's clean-up took the new name for a leftover before it was locked.
@@ -85,7 +89,10 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
     // lock comes first, so no clean-up takes that name for a leftover.
     if (!Lock()) return false;
     for (int attempt = 0; path_.empty(); ++attempt) {
-      std::string path = Join(folder_, RandomName());
+      const std::string name = RandomName();
+      std::string path = Join(folder_, name);
+      // Marked for the name before it has one, as a temporary created with its name is.
+      marked_ = MarkCopyTemporary(fd_, name);
       if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         path_ = path;
       } else if (errno != EEXIST || attempt == 100) {
@@ -101,6 +108,8 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
   if (replacing) rc = ::rename(path_.c_str(), target.c_str());
   if (rc != 0) return false;
   path_.clear();
+  // Only now: a copy killed before the rename leaves a temporary that still bears its mark.
+  if (marked_) UnmarkCopyTemporary(lock_fd_);
   return true;
 }
 
