@@ -6,7 +6,9 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_window [FILES] [ROUNDS] [WHICH]
 //
 // The window's heap after a run, less the heap before its Start, per result row is printed
-// beside: what the windows keep for each row, the run's search and copies long gone.
+// beside: what the windows keep for each row, the run's search and copies long gone. A real
+// run's figure holds the destination's file list too, which then shows every file copied;
+// the virtual run's is the result rows alone.
 // FILES defaults to 5,000 files of 10 bytes, ROUNDS to 3 (the median is printed); WHICH is
 // real, virtual or both (the default), so a profiler can be pointed at one kind. sumbra-cli
 // is looked for beside this program's folder (build/sumbra-cli).
