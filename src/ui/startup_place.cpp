@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QString>
 
+#include <filesystem>
+
 #include "app/settings.h"
 #include "platform/profile.h"
 #include "ui/dialogs.h"
@@ -19,6 +21,26 @@ void TellUnmapped(const std::string& folder) {
                    QStringLiteral("%1 はどのドライブにも割り当てられていません")
                        .arg(QString::fromStdString(folder)),
                    BoxStyle::Error, BoxButtons::Ok);
+}
+
+// Whether folder is root or lies beneath it.
+bool Within(const std::string& folder, const std::string& root) {
+  const std::filesystem::path rest =
+      std::filesystem::path(folder).lexically_normal().lexically_relative(
+          std::filesystem::path(root).lexically_normal());
+  return !rest.empty() && *rest.begin() != "..";
+}
+
+// The user's home; when no drive reaches it, the first drive that does not hold the settings
+// folder, which is no folder to copy from or to; when every drive holds it, nothing (the
+// settings folder, as the only one there is).
+std::string FirstFolder(const StartupPlace& place) {
+  const std::string home = QDir::homePath().toStdString();
+  if (OnADrive(place.drives, home)) return home;
+  for (const auto& [letter, root] : place.drives) {
+    if (!Within(place.data.host_path, root)) return root;
+  }
+  return {};
 }
 
 }  // namespace
@@ -43,7 +65,7 @@ StartupEnv StartupEnvAt(const StartupPlace& place, QSize screen) {
   StartupEnv env;
   env.screen = screen;
   env.data_folder = place.data.host_path;
-  if (!place.data.beside_program) env.first_folder = QDir::homePath().toStdString();
+  if (!place.data.beside_program) env.first_folder = FirstFolder(place);
   return env;
 }
 

@@ -25,7 +25,7 @@ std::optional<StartupPlace> FindStartupPlace(const std::string& program_folder);
 
 // What the windows start from at that place, on a screen of that size: where the settings
 // file lies, and, when that is the user's settings folder, the user's home as the pickers'
-// folder until the settings name one.
+// folder until the settings name one (a drive's root when no drive reaches the home).
 StartupEnv StartupEnvAt(const StartupPlace& place, QSize screen);
 
 }  // namespace sumbra::ui
