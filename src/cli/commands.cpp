@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -106,6 +107,7 @@ int RunCli(const CliOptions& options) {
   std::optional<platform::ProfileFile> profile;
   platform::DriveMap drives = platform::DefaultDriveMap();
   std::map<char, int> refused_drives;
+  std::set<char> links_out;
   if (!options.ini_file.empty()) {
     if (std::string problem = IniFileProblem(options.ini_file); !problem.empty()) {
       return Refuse("--ini \"" + options.ini_file + "\": " + problem);
@@ -117,6 +119,7 @@ int RunCli(const CliOptions& options) {
     }
     drives = platform::DriveMapFromProfile(*profile);
     refused_drives = platform::RefusedDriveLines(*profile);
+    links_out = platform::LinksOutFromProfile(*profile);
   }
   if (std::string refused =
           RefusedDriveUse(DrivesOfArguments(options), refused_drives, options.ini_file);
@@ -129,7 +132,7 @@ int RunCli(const CliOptions& options) {
   Checked<std::string> mask = Cp932Argument(options.mask, "--mask");
   if (!mask.value) return Refuse(mask.error);
 
-  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(drives);
+  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(drives, links_out);
   platform::DosFs& fs = *host_fs;
   CliHost host(options.answer, *mask.value);
   Session session(fs, host);

@@ -32,14 +32,11 @@ struct StoredAttrib {
   int bits = 0;  // valid when state is kValue
 };
 
-// Reads the value of a host path (following a link). ENODATA and ENOTSUP count as "none":
-// a file system without user attributes simply stores none.
-StoredAttrib ReadStoredAttrib(const std::string& host_path);
-// The same for the entry name of an open folder, read relative to the folder where the host
-// allows, so the kernel does not walk the whole path again for every entry of a search;
-// host_folder is the folder's path, for hosts without that call.
-StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& host_folder,
-                                const std::string& name);
+// Reads the value of the entry name of an open folder, never through a link there, relative to
+// the folder, so the kernel does not walk the whole path again for every entry of a search and
+// nothing outside the folder is read. ENODATA and ENOTSUP count as "none": a file system
+// without user attributes simply stores none.
+StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& name);
 
 // The attribute bits of an entry: read-only from the stored bit or a mode without write bits
 // (files only, folders ignore their mode as Windows layers do); hidden, system and archive

@@ -63,13 +63,16 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   if (to->exists) {
     if (to->leaf_lstat) {
       dst_st = *to->leaf_lstat;
-    } else if (::lstat(to->host.c_str(), &dst_st) != 0) {
+    } else if (::fstatat(to->dir.fd->get(), to->name.c_str(), &dst_st, AT_SYMLINK_NOFOLLOW) !=
+               0) {
       return impl_->FailOnWithErrno(kDestination, step);
     }
     if (S_ISLNK(dst_st.st_mode)) {
+      // Only which of two refusals to give hangs on where the link leads, so the host may
+      // follow it to tell, wherever it leads: nothing is written through it.
       struct stat through {};
-      if (::stat(to->host.c_str(), &through) == 0 && through.st_dev == src_st.st_dev &&
-          through.st_ino == src_st.st_ino) {
+      if (::fstatat(to->dir.fd->get(), to->name.c_str(), &through, 0) == 0 &&
+          through.st_dev == src_st.st_dev && through.st_ino == src_st.st_ino) {
         return impl_->FailOn(kNone, EINVAL, step, "source and destination are the same file",
                              "同じファイルです");
       }
@@ -86,10 +89,12 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   } else if (!to->representable) {
     return impl_->FailOn(kDestination, EILSEQ, step, "the destination name has no host form");
   }
-  const std::string& target_folder = to->folder;
-  const std::string& target_host = to->host;
+  const int target_folder = to->dir.fd->get();
+  const BeneathTarget target{to->dir, to->name};
 
-  FileDescriptor in(::open(from->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor in(::openat(source_file->target.folder.fd->get(),
+                             source_file->target.name.c_str(),
+                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (in.get() < 0) return impl_->FailOnWithErrno(kSource, step, "cannot open the source: ");
   if (::fstat(in.get(), &src_st) != 0 || !S_ISREG(src_st.st_mode)) {
     return impl_->FailOn(kSource, EINVAL, step, "the source is not a file");
@@ -99,9 +104,9 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
                          "同じファイルです");
   }
 
-  int src_attr = impl_->AttributesOf(from->host, src_st, impl_->LeafIsDotName(*from));
+  int src_attr = impl_->AttributesOf(source_file->target, src_st, impl_->LeafIsDotName(*from));
   if (replacing) {
-    int dst_attr = impl_->AttributesOf(target_host, dst_st, IsDotName(to->dos.Leaf()));
+    int dst_attr = impl_->AttributesOf(target, dst_st, IsDotName(to->dos.Leaf()));
     if (dst_attr & kAttrReadOnly) {
       return impl_->FailOn(kDestination, EACCES, step, "read-only destination",
                            "書き込みが禁止されています");
@@ -189,8 +194,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   int dst_attr = (src_attr & (kAttrReadOnly | kAttrHidden | kAttrSystem)) | kAttrArchive;
   // The copy is a regular file as the source is, which is all the stored bits' defaults
   // depend on.
-  if (!impl_->StoreAttributes(temp.fd(), target_host, src_st, IsDotName(to->name), dst_attr,
-                              step)) {
+  if (!impl_->StoreAttributes(temp.fd(), "", src_st, IsDotName(to->name), dst_attr, step)) {
     return impl_->OnSide(kDestination);
   }
   mode_t mode = (replacing ? dst_st.st_mode : src_st.st_mode) & 0777;
@@ -216,10 +220,10 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
   // A rename replaces whatever has the name by then, a link planted meanwhile included, and
   // never writes through it.
-  if (!temp.Publish(target_host, replacing)) return impl_->FailOnWithErrno(kDestination, step);
+  if (!temp.Publish(to->name, replacing)) return impl_->FailOnWithErrno(kDestination, step);
   if (durable) {
     // Then the name: until the folder is on disk, a power cut may still take the new entry.
-    if (!FlushFolder(target_folder, [this](int fd) { return impl_->Flush(fd); })) {
+    if (!FlushFolderAt(target_folder, [this](int fd) { return impl_->Flush(fd); })) {
       return impl_->FailOnWithErrno(kDestination, step, "cannot flush the destination folder: ");
     }
   }

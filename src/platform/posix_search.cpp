@@ -90,6 +90,8 @@ struct SearchFolder {
   DosPath dos;
   std::string host;
   int fd = -1;
+  const DriveRoot* drive = nullptr;
+  BeneathFolder beneath;  // the same folder, for following the links in it
   SearchFolder() = default;
   SearchFolder(const SearchFolder&) = delete;
   SearchFolder& operator=(const SearchFolder&) = delete;
@@ -115,13 +117,52 @@ int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const st
   }
   folder.dos = located->dos;
   folder.host = located->host;
-  folder.fd = ::open(folder.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folder.drive = located->drive;
+  // A link to a folder is followed beneath the drive, and the folder it names opened as it
+  // is, so every look of the search is at that folder whatever its path names by then.
+  BeneathTarget at{located->dir, located->name};
+  if (located->leaf_lstat && S_ISLNK(located->leaf_lstat->st_mode)) {
+    if (int error = located->drive->FollowLink(located->dir, located->name, at)) {
+      if (error == ENOENT) error = ENOTDIR;
+      if (error == EXDEV) {
+        impl.FailOpening(EXDEV, step, "folder " + located->dos.Text());
+      } else {
+        impl.Fail(error, step, ErrorWords(error));
+      }
+      return error;
+    }
+  }
+  folder.fd = ::openat(at.folder.fd->get(), at.name.c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder.fd < 0) {
-    int error = errno == ENOENT ? ENOTDIR : errno;
+    int error = errno == ENOENT || errno == ELOOP ? ENOTDIR : errno;
     impl.Fail(error, step, ErrorWords(error));
     return error;
   }
+  // The folder as it is open, for what its entries' links lead to.
+  folder.beneath.fd = std::make_shared<const FileDescriptor>(
+      ::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0));
+  folder.beneath.parts = at.folder.parts;
+  if (at.name != ".") folder.beneath.parts.push_back(at.name);
+  folder.beneath.outside = at.folder.outside;
   return 0;
+}
+
+// What an entry of a search's folder is with a link there followed beneath the drive: 0, its
+// status and where it is (for its attributes), or the errno value of the look (EXDEV for a
+// link that leads out of the drive).
+int LookAt(const SearchFolder& folder, const std::string& name, struct stat& st,
+           BeneathTarget& where) {
+  if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISLNK(st.st_mode)) {
+    where = {folder.beneath, name};
+    return 0;
+  }
+  if (int error = folder.drive->FollowLink(folder.beneath, name, where)) return error;
+  if (::fstatat(where.folder.fd->get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno;
+  }
+  return S_ISLNK(st.st_mode) ? ELOOP : 0;
 }
 
 // The note for an entry a search leaves out: the host path and why, in the program's words.
@@ -164,7 +205,9 @@ bool Listable(int dir_fd, const std::string& host, const std::string& host_name,
       return false;  // removed since the folder was read
     }
     std::string shown = HostPathForText(Join(host, host_name));
-    if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
+    if (S_ISLNK(link.st_mode) && error == EXDEV) {
+      Notice(NotListed(shown, " はドライブの外を指すリンクです"));
+    } else if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
       Notice(NotListed(shown, " はリンク先がありません"));
     } else {
       Notice(NotListed(shown, " は読めません") + " (" + ErrorWords(error) + ")");
@@ -220,7 +263,7 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   auto plain_host = Cp932ToHostName(plain_name);
   if (!wildcard_mask && plain_host && !plain_host->empty()) {
     // One name, in any spelling: the folder's kept listing answers without reading it whole.
-    auto spellings = impl_->index.Find(host, *plain_host);
+    auto spellings = impl_->index.Find(folder.fd, *plain_host);
     if (!spellings) {
       int error = errno == ENOENT ? ENOTDIR : errno;
       impl_->Fail(error, step, ErrorWords(error));
@@ -270,12 +313,10 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   impl_->workers.ForEach(candidates.size(), [&](std::size_t i) {
     Candidate& c = candidates[i];
     if (!c.cp932) return;
-    if (::fstatat(dir_fd, c.host_name.c_str(), &c.st, 0) != 0) {
-      c.error = errno;
-      return;
-    }
-    if (S_ISREG(c.st.st_mode) || S_ISDIR(c.st.st_mode)) {
-      c.stored = ReadStoredAttribAt(dir_fd, host, c.host_name);
+    BeneathTarget where;
+    c.error = LookAt(folder, c.host_name, c.st, where);
+    if (c.error == 0 && (S_ISREG(c.st.st_mode) || S_ISDIR(c.st.st_mode))) {
+      c.stored = ReadStoredAttribAt(where.folder.fd->get(), where.name);
     }
   });
 
@@ -308,7 +349,7 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
       // Relative to the open folder, so neither look walks the whole path again.
       struct stat st {};
       if (::fstatat(folder.fd, dots[k], &st, 0) != 0) continue;
-      int attr = DosAttributes(st, ReadStoredAttribAt(folder.fd, host, dots[k]),
+      int attr = DosAttributes(st, ReadStoredAttribAt(folder.fd, dots[k]),
                                !which.IsRoot() && IsDotName(which.Leaf()));
       if (!mask_allows(attr)) continue;
       state->entries.push_back({PackedTimeOf(st, impl_->local_time), 0, attr, dots[k]});
@@ -346,7 +387,8 @@ int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>&
     auto cp932 = ListableName(host, host_name, kEverything, true, left_out);
     if (!cp932) return;
     struct stat st {};
-    int error = ::fstatat(folder.fd, host_name.c_str(), &st, 0) == 0 ? 0 : errno;
+    BeneathTarget where;
+    int error = LookAt(folder, host_name, st, where);
     if (!Listable(folder.fd, host, host_name, error, st, left_out) || !S_ISDIR(st.st_mode)) return;
     Found item;
     item.device = static_cast<std::uint64_t>(st.st_dev);

@@ -30,23 +30,35 @@ bool FlushFolder(const std::string& folder, const FlushFunction& flush) {
   return fd.get() >= 0 && flush(fd.get());
 }
 
+bool FlushFolderAt(int folder_fd, const FlushFunction& flush) {
+  FileDescriptor fd(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.get() >= 0 && flush(fd.get());
+}
+
 ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!path_.empty()) ::unlinkat(folder_fd_, path_.c_str(), 0);
   if (lock_fd_ >= 0) ::close(lock_fd_);  // last: the name is gone or published by now
+  if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
 bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, mode_t mode) {
-  folder_ = folder;
+  FileDescriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return fd.get() >= 0 && Create(fd.get(), nameless_allowed, mode);
+}
+
+bool ReplacementFile::Create(int folder_fd, bool nameless_allowed, mode_t mode) {
+  folder_fd_ = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+  if (folder_fd_ < 0) return false;
   static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
   if (proc_fds && nameless_allowed) {
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    fd_ = ::openat(folder_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     // Nothing can find a file without a name, so it is locked only once it gets one.
     if (fd_ >= 0) return true;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = Join(folder, RandomName());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    std::string path = RandomName();
+    int fd = ::openat(folder_fd_, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno != EEXIST) return false;
       continue;
@@ -54,7 +66,7 @@ bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, m
     fd_ = fd;
     if (!Lock()) {
       int error = errno;
-      ::unlink(path.c_str());
+      ::unlinkat(folder_fd_, path.c_str(), 0);
       errno = error;
       return false;
     }
@@ -76,7 +88,7 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
   if (path_.empty()) {
     std::string proc = "/proc/self/fd/" + std::to_string(fd_);
     if (!replacing) {
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (::linkat(AT_FDCWD, proc.c_str(), folder_fd_, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         return false;
       }
       return CloseKeepingName(target);
@@ -85,8 +97,8 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
     // lock comes first, so no clean-up takes that name for a leftover.
     if (!Lock()) return false;
     for (int attempt = 0; path_.empty(); ++attempt) {
-      std::string path = Join(folder_, RandomName());
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      std::string path = RandomName();
+      if (::linkat(AT_FDCWD, proc.c_str(), folder_fd_, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         path_ = path;
       } else if (errno != EEXIST || attempt == 100) {
         return false;
@@ -94,11 +106,11 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
     }
   }
   if (!CloseKeepingName(path_)) return false;
-  int rc = replacing
-               ? -1
-               : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  int rc = replacing ? -1
+                     : ::renameat2(folder_fd_, path_.c_str(), folder_fd_, target.c_str(),
+                                   RENAME_NOREPLACE);
   if (!replacing && rc != 0 && (errno == EINVAL || errno == ENOSYS)) replacing = true;
-  if (replacing) rc = ::rename(path_.c_str(), target.c_str());
+  if (replacing) rc = ::renameat(folder_fd_, path_.c_str(), folder_fd_, target.c_str());
   if (rc != 0) return false;
   path_.clear();
   return true;
@@ -110,7 +122,7 @@ bool ReplacementFile::CloseKeepingName(const std::string& name) {
   fd_ = -1;
   if (::close(fd) == 0) return true;
   int error = errno;
-  ::unlink(name.c_str());
+  ::unlinkat(folder_fd_, name.c_str(), 0);
   errno = error;
   return false;
 }

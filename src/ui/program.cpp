@@ -17,7 +17,7 @@ int RunDesktop(QApplication& app, const std::function<void(AppWindows&)>& on_sho
 
   const std::optional<StartupPlace> place = FindStartupPlace(ProgramFolder());
   if (!place) return 1;
-  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(place->drives);
+  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(place->drives, place->links_out);
   platform::DosFs& fs = *host_fs;
 
   StartupEnv env;

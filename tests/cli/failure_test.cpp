@@ -67,12 +67,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{.name = "DestinationLink",
                     .prepare =
                         [](TempDrives& d) {
+                          TempDrives::Write(d.Dst() / "OTHER.TXT", "other");
+                          fs::create_symlink(d.Dst() / "OTHER.TXT", d.Dst() / "A.TXT");
+                        },
+                    .line = "COPY S:\\A.TXT D:\\",
+                    .message = "D:\\A.TXTのコピーは失敗しました",
+                    .reason = "  コピーできませんでした: 書き込み先がシンボリックリンクです"},
+        // A link out of the drive is told as that, whatever it leads to.
+        FailureCase{.name = "DestinationLinkOutOfTheDrive",
+                    .prepare =
+                        [](TempDrives& d) {
                           TempDrives::Write(d.Root() / "victim.txt", "root only");
+                          ::chmod((d.Root() / "victim.txt").c_str(), 0444);
                           fs::create_symlink(d.Root() / "victim.txt", d.Dst() / "A.TXT");
                         },
                     .line = "COPY S:\\A.TXT D:\\",
                     .message = "D:\\A.TXTのコピーは失敗しました",
-                    .reason = "  コピーできませんでした: 書き込み先がシンボリックリンクです"}),
+                    .reason = "  コピーできませんでした: ドライブの外を指すリンクです"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, AFullDiskSaysSo) {
