@@ -214,7 +214,8 @@ int DriveRoot::Walk(std::vector<std::string> names, BeneathFolder& out, int& lin
   if (int error = Root(at)) return error;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
-    int fd = ::openat(at.fd->get(), name.c_str(), at.outside ? kFolderFlags : kFolderFlags | O_NOFOLLOW);
+    int fd =
+        ::openat(at.fd->get(), name.c_str(), at.outside ? kFolderFlags : kFolderFlags | O_NOFOLLOW);
     if (fd >= 0) {
       at.fd = Own(fd);
       at.parts.push_back(name);
@@ -247,8 +248,8 @@ int DriveRoot::Walk(std::vector<std::string> names, BeneathFolder& out, int& lin
   return 0;
 }
 
-int DriveRoot::TargetBeneath(const std::vector<std::string>& link_folder,
-                             const std::string& target, std::vector<std::string>& out) const {
+int DriveRoot::TargetBeneath(const std::vector<std::string>& link_folder, const std::string& target,
+                             std::vector<std::string>& out) const {
   if (target.empty()) return ENOENT;
   if (target.front() != '/') {
     out = link_folder;

@@ -63,8 +63,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   if (to->exists) {
     if (to->leaf_lstat) {
       dst_st = *to->leaf_lstat;
-    } else if (::fstatat(to->dir.fd->get(), to->name.c_str(), &dst_st, AT_SYMLINK_NOFOLLOW) !=
-               0) {
+    } else if (::fstatat(to->dir.fd->get(), to->name.c_str(), &dst_st, AT_SYMLINK_NOFOLLOW) != 0) {
       return impl_->FailOnWithErrno(kDestination, step);
     }
     if (S_ISLNK(dst_st.st_mode)) {
@@ -92,8 +91,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   const int target_folder = to->dir.fd->get();
   const BeneathTarget target{to->dir, to->name};
 
-  FileDescriptor in(::openat(source_file->target.folder.fd->get(),
-                             source_file->target.name.c_str(),
+  FileDescriptor in(::openat(source_file->target.folder.fd->get(), source_file->target.name.c_str(),
                              O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (in.get() < 0) return impl_->FailOnWithErrno(kSource, step, "cannot open the source: ");
   if (::fstat(in.get(), &src_st) != 0 || !S_ISREG(src_st.st_mode)) {

@@ -219,8 +219,7 @@ bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected) {
   if (!located->dangling) {
     const struct stat& st = located->st;
     if (S_ISDIR(st.st_mode)) return impl_->Fail(EISDIR, step, "it is a folder");
-    if (impl_->AttributesOf(located->target, st, impl_->LeafIsDotName(*located)) &
-        kAttrReadOnly) {
+    if (impl_->AttributesOf(located->target, st, impl_->LeafIsDotName(*located)) & kAttrReadOnly) {
       return impl_->FailOn(ErrorSide::kNone, EACCES, step, "read-only file",
                            "書き込みが禁止されています");
     }
@@ -358,8 +357,7 @@ int PosixFs::FileCreate(std::string_view path) {
       impl_->FailOpening(error, step, "it");
       return -1;
     }
-    is_there =
-        ::fstatat(at.folder.fd->get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    is_there = ::fstatat(at.folder.fd->get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   } else if (located->exists && located->leaf_lstat) {
     st = *located->leaf_lstat;
     is_there = true;

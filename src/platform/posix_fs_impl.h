@@ -56,8 +56,8 @@ struct FaultPlan {
 
 struct PosixFs::Impl {
   struct Drive {
-    std::string root;       // as mapped, normalised
-    std::string real_root;  // with links resolved, for DosPathOf
+    std::string root;                          // as mapped, normalised
+    std::string real_root;                     // with links resolved, for DosPathOf
     std::shared_ptr<const DriveRoot> beneath;  // every step of the drive resolves beneath it
   };
   std::map<char, Drive> drives;
@@ -99,11 +99,11 @@ struct PosixFs::Impl {
   struct Located {
     DosPath dos;
     const DriveRoot* drive = nullptr;
-    std::string folder;  // host path of the folder that holds the leaf (the root: itself), shown
-    BeneathFolder dir;   // that folder, open (no descriptor only past a missing folder)
-    std::string name;    // host name of the leaf: its spelling on disk, or as asked; the root "."
-    std::string host;    // folder + name, shown
-    bool exists = false;        // the leaf exists (a dangling link exists too)
+    std::string folder;   // host path of the folder that holds the leaf (the root: itself), shown
+    BeneathFolder dir;    // that folder, open (no descriptor only past a missing folder)
+    std::string name;     // host name of the leaf: its spelling on disk, or as asked; the root "."
+    std::string host;     // folder + name, shown
+    bool exists = false;  // the leaf exists (a dangling link exists too)
     bool representable = true;  // the leaf's name has a host form (false only when missing)
     // What the look-up learnt on the way, so the operation need not ask again: the leaf's
     // own status (links not followed) when it exists, and the holding folder's identity.

@@ -316,14 +316,14 @@ std::optional<PosixFs::Impl::Existing> PosixFs::Impl::ExistingOf(const Located& 
     FailOpening(EXDEV, step, role.empty() ? "it" : role.substr(0, role.size() - 1));
     return std::nullopt;
   }
-  if (error == 0 && ::fstatat(existing.target.folder.fd->get(), existing.target.name.c_str(),
-                              &existing.st, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (error == 0 &&
+      ::fstatat(existing.target.folder.fd->get(), existing.target.name.c_str(), &existing.st,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
       !S_ISLNK(existing.st.st_mode)) {
     return existing;
   }
-  if (dangling == Dangling::kExists &&
-      ::fstatat(located.dir.fd->get(), located.name.c_str(), &existing.st, AT_SYMLINK_NOFOLLOW) ==
-          0) {
+  if (dangling == Dangling::kExists && ::fstatat(located.dir.fd->get(), located.name.c_str(),
+                                                 &existing.st, AT_SYMLINK_NOFOLLOW) == 0) {
     existing.target = {located.dir, located.name};
     existing.dangling = true;
     return existing;
@@ -332,7 +332,8 @@ std::optional<PosixFs::Impl::Existing> PosixFs::Impl::ExistingOf(const Located& 
   return std::nullopt;
 }
 
-PosixFs::PosixFs(DriveMap drives, const std::set<char>& links_out) : impl_(std::make_unique<Impl>()) {
+PosixFs::PosixFs(DriveMap drives, const std::set<char>& links_out)
+    : impl_(std::make_unique<Impl>()) {
   std::string cwd = CurrentHostFolder();
   for (auto& [letter, root] : drives) {
     char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -341,8 +342,8 @@ PosixFs::PosixFs(DriveMap drives, const std::set<char>& links_out) : impl_(std::
     drive.root = JoinHost(SplitHost(root.empty() || root.front() != '/' ? cwd + "/" + root : root));
     char real[PATH_MAX];
     drive.real_root = ::realpath(drive.root.c_str(), real) ? std::string(real) : drive.root;
-    drive.beneath = std::make_shared<const DriveRoot>(drive.root, drive.real_root,
-                                                      links_out.count(upper) != 0);
+    drive.beneath =
+        std::make_shared<const DriveRoot>(drive.root, drive.real_root, links_out.count(upper) != 0);
     impl_->drives[upper] = drive;
   }
   // Start in the process's own folder when a drive holds it, else at the first drive's root.

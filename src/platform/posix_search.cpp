@@ -140,8 +140,8 @@ int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const st
     return error;
   }
   // The folder as it is open, for what its entries' links lead to.
-  folder.beneath.fd = std::make_shared<const FileDescriptor>(
-      ::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0));
+  folder.beneath.fd =
+      std::make_shared<const FileDescriptor>(::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0));
   folder.beneath.parts = at.folder.parts;
   if (at.name != ".") folder.beneath.parts.push_back(at.name);
   folder.beneath.outside = at.folder.outside;

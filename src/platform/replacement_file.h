@@ -55,9 +55,9 @@ class ReplacementFile {
   bool Create(int folder_fd, bool nameless_allowed, mode_t mode);
   int fd() const { return fd_; }
 
-  // Gives the finished file the name target (in its folder) in one step: over the old file when replacing,
-  // else only while the name is still free (EEXIST when another program took it meanwhile).
-  // False with errno set; the old target is then untouched and the temporary file gone.
+  // Gives the finished file the name target (in its folder) in one step: over the old file when
+  // replacing, else only while the name is still free (EEXIST when another program took it
+  // meanwhile). False with errno set; the old target is then untouched and the temporary file gone.
   bool Publish(const std::string& target, bool replacing);
 
  private:
