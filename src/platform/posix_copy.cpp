@@ -9,13 +9,28 @@
 #include <cerrno>
 
 #include "platform/posix_fs_impl.h"
+#include "platform/posix_paths.h"
 #include "platform/replacement_file.h"
+#include "platform/sjis.h"
 
 namespace sumbra::platform {
 namespace {
 
 constexpr std::size_t kCopyChunk = 8u << 20;  // progress is reported between chunks
 constexpr std::size_t kFallbackBuffer = 1u << 20;
+
+// The notice for the temporaries a sweep of the host folder left because nothing there can
+// tell whether they are leftovers.
+std::string UnprovableTemporariesText(const std::string& folder,
+                                      const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) {
+    list += (list.empty() ? "" : ", ") + HostPathForText(Join(folder, name));
+  }
+  return sjis::Cp932(
+             "消しません (中断されたコピーの残りか、このファイルシステムでは確かめられません): ") +
+         list;
+}
 
 }  // namespace
 
@@ -119,7 +134,11 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     }
   }
 
-  impl_->SweepOnce(target_folder, to->folder_id);
+  // Once per folder: a file that may be a killed copy's is told of, never taken on a guess.
+  std::vector<std::string> unprovable = impl_->SweepOnce(target_folder, to->folder_id);
+  if (!unprovable.empty()) {
+    Notice(NoticeKind::kInfo, UnprovableTemporariesText(to->folder, unprovable));
+  }
   ReplacementFile temp;
   if (!temp.Create(target_folder, !impl_->faults.named_temporary_files, 0600)) {
     return impl_->FailOnWithErrno(kDestination, step, "cannot create a temporary file: ");

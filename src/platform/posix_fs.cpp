@@ -73,13 +73,14 @@ bool PosixFs::Impl::FailWithErrno(const std::string& step) {
   return Fail(error, step, ErrorWords(error));
 }
 
-void PosixFs::Impl::SweepOnce(int folder_fd,
-                              const std::optional<std::pair<dev_t, ino_t>>& folder_id) {
-  if (folder_id && swept_folders.count(*folder_id) != 0) return;
+std::vector<std::string> PosixFs::Impl::SweepOnce(
+    int folder_fd, const std::optional<std::pair<dev_t, ino_t>>& folder_id) {
+  if (folder_id && swept_folders.count(*folder_id) != 0) return {};
   FileDescriptor fd(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return;
-  if (swept_folders.emplace(st.st_dev, st.st_ino).second) RemoveStrayCopyTemporaries(fd.get());
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {};
+  if (!swept_folders.emplace(st.st_dev, st.st_ino).second) return {};
+  return RemoveStrayCopyTemporaries(fd.get());
 }
 
 bool PosixFs::Impl::StoreAttributes(int fd, const std::string& path, const struct stat& st,

@@ -92,8 +92,10 @@ struct PosixFs::Impl {
   // Removes what killed copies left in a folder, once per folder for as long as we run:
   // the leftovers are hidden, can be as large as the file, and nothing else ever removes them.
   // folder_id, when known, is the folder's device and inode as just looked up: a folder
-  // already swept then costs no call at all.
-  void SweepOnce(int folder_fd, const std::optional<std::pair<dev_t, ino_t>>& folder_id);
+  // already swept then costs no call at all. Returns the host names of the temporaries left
+  // because the folder's file system keeps no mark that would prove them leftovers.
+  std::vector<std::string> SweepOnce(int folder_fd,
+                                     const std::optional<std::pair<dev_t, ino_t>>& folder_id);
 
   // What a DOS path names on the host.
   struct Located {

@@ -73,6 +73,9 @@ bool ReplacementFile::Create(int folder_fd, bool nameless_allowed, mode_t mode) 
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && st.st_nlink > 0) {
       path_ = path;
+      // Before the first byte: from here on a sweep can tell a leftover of ours. Where the
+      // mark cannot be stored the copy goes on; what a kill leaves then stays.
+      marked_ = MarkCopyTemporary(fd_, path);
       return true;
     }
     // Another copy's clean-up took the new name for a leftover before it was locked.
@@ -98,6 +101,8 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
     if (!Lock()) return false;
     for (int attempt = 0; path_.empty(); ++attempt) {
       std::string path = RandomName();
+      // Marked for the name before it has one, as a temporary created with its name is.
+      marked_ = MarkCopyTemporary(fd_, path);
       if (::linkat(AT_FDCWD, proc.c_str(), folder_fd_, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         path_ = path;
       } else if (errno != EEXIST || attempt == 100) {
@@ -113,6 +118,8 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
   if (replacing) rc = ::renameat(folder_fd_, path_.c_str(), folder_fd_, target.c_str());
   if (rc != 0) return false;
   path_.clear();
+  // Only now: a copy killed before the rename leaves a temporary that still bears its mark.
+  if (marked_) UnmarkCopyTemporary(lock_fd_);
   return true;
 }
 

@@ -39,8 +39,9 @@ bool FlushFolderAt(int folder_fd, const FlushFunction& flush = FlushToDisk);
 // The file a replacement is written into before it takes the target's name. Where the host
 // allows, it has no name at all until it is published, so a write killed halfway leaves
 // nothing behind; elsewhere it is a hidden temporary file beside the target, removed on every
-// failure. The file is locked from its creation until it is gone or published, so a later copy
-// can tell a leftover of a killed one (nobody holds it) from one that is being written.
+// failure. A named one is marked as ours before it has a byte, and locked from its creation
+// until it is gone or published, so a later copy can tell a leftover of a killed one (ours,
+// and nobody holds it) from one that is being written, or a user's file of such a name.
 class ReplacementFile {
  public:
   ReplacementFile() = default;
@@ -67,6 +68,7 @@ class ReplacementFile {
 
   int fd_ = -1;
   int lock_fd_ = -1;
+  bool marked_ = false;  // bears the mark of a copy temporary
   int folder_fd_ = -1;
   std::string path_;  // the name in the folder; empty while the file has no name
 };

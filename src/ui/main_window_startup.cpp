@@ -117,14 +117,14 @@ void TForm1::FormDestroy() {
   if (!ini_) return;
   RunState& st = s_.state;
   if (!WriteSettings(*ini_, st)) {
+    // The user is told, and the rest of the shutdown still runs: the keyboard input does not
+    // outlive the program on this way out either.
     const std::string shown = st.ExeDir + kSettingsFileName;
     Dialogs::Message(nullptr, FromCp932(SettingsWriteFailureText(shown)), BoxStyle::Error,
                      BoxButtons::Ok);
-    ini_.reset();
-    return;
   }
   ini_.reset();
-  s_.fs.DeleteFile(st.ExeDir + kKeyInputFileName);
+  s_.fs.DeleteFile(st.ExeDir + kKeyInputFileName);  // a failure is of no consequence
   st.SubDirList.clear();
   st.DesNameList.clear();
   st.DesStampBuf.clear();

@@ -3,7 +3,9 @@
 // leftovers of copies that were killed, and a copy abandoned halfway. Each failure says why.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -288,6 +290,97 @@ TEST_F(PosixFsCopyGuard, RemovesTheTemporaryAKilledCopyLeftAndKeepsOneInUse) {
   ::close(go[0]);
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "HELD.BIN"), BigContent());
   EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"HELD.BIN", "LATER.TXT"}));
+}
+
+// A file of a temporary's name, with the mark given (none when empty).
+void WriteLookAlike(const fs::path& path, const std::string& mark) {
+  TempDrives::Write(path, "a user's own bytes", 1000000000);
+  if (!mark.empty()) {
+    ASSERT_EQ(::setxattr(path.c_str(), platform::kCopyTemporaryMarkAttribute, mark.data(),
+                         mark.size(), 0),
+              0);
+  }
+}
+
+TEST_F(PosixFsCopyGuard, RemovesOnlyATemporaryThatBearsItsOwnMarkOfThisMachine) {
+  const std::string ours = platform::CopyTemporaryName(1);
+  const std::string plain = platform::CopyTemporaryName(2);
+  const std::string other_name = platform::CopyTemporaryName(3);
+  const std::string other_machine = platform::CopyTemporaryName(4);
+  std::string foreign = platform::CopyTemporaryMark(other_machine);
+  foreign.back() = foreign.back() == '0' ? '1' : '0';
+  WriteLookAlike(drives_.Dst() / ours, platform::CopyTemporaryMark(ours));
+  WriteLookAlike(drives_.Dst() / plain, "");
+  // A leftover of ours copied under another such name, with its attributes.
+  WriteLookAlike(drives_.Dst() / other_name, platform::CopyTemporaryMark(ours));
+  // Written by a copy on another machine, whose lock a share may not pass on to us.
+  WriteLookAlike(drives_.Dst() / other_machine, foreign);
+  TempDrives::Write(drives_.Src() / "A.TXT", "new");
+  fs_.UseNamedTemporaryFilesForTesting(true);
+
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
+  EXPECT_EQ(HostNames(drives_.Dst()),
+            (std::vector<std::string>{plain, other_name, other_machine, "A.TXT"}));
+  for (const std::string& name : {plain, other_name, other_machine}) {
+    EXPECT_EQ(TempDrives::Read(drives_.Dst() / name), "a user's own bytes") << name;
+    EXPECT_EQ(TempDrives::MTime(drives_.Dst() / name), 1000000000) << name;
+  }
+  EXPECT_TRUE(notices_.empty());
+
+  // The copy keeps nothing of its temporary's mark, made with a name or linked to one to
+  // replace the old file.
+  auto mark_of_copy = [&] {
+    char value[64];
+    ssize_t n = ::getxattr((drives_.Dst() / "A.TXT").c_str(), platform::kCopyTemporaryMarkAttribute,
+                           value, sizeof value);
+    return n < 0 ? std::string("<none>") : std::string(value, static_cast<std::size_t>(n));
+  };
+  EXPECT_EQ(mark_of_copy(), "<none>");
+  fs_.UseNamedTemporaryFilesForTesting(false);
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
+  EXPECT_EQ(mark_of_copy(), "<none>");
+}
+
+// ramfs keeps no user attributes: there nothing can prove a temporary ours, so none is
+// removed, and the user is told once per folder what was left.
+TEST_F(PosixFsCopyGuard, LeavesTemporariesWhereNoMarkCanBeKeptAndSaysSoOnce) {
+  const fs::path where = drives_.Root() / "bare";
+  fs::create_directories(where);
+  if (::mount("ramfs", where.c_str(), "ramfs", 0, nullptr) != 0) {
+    GTEST_SKIP() << "cannot mount a file system without user attributes here";
+  }
+  struct Unmount {
+    fs::path where;
+    ~Unmount() { ::umount2(where.c_str(), MNT_DETACH); }
+  } unmount{where};
+  TempDrives::Write(where / "probe", "x");
+  if (::setxattr((where / "probe").c_str(), "user.probe", "1", 1, 0) == 0) {
+    GTEST_SKIP() << "this kernel's ramfs keeps user attributes";
+  }
+  fs::remove(where / "probe");
+  platform::PosixFs bare({{'S', drives_.Src().string()}, {'B', where.string()}});
+  std::vector<std::string> notices;
+  bare.SetNoticeSink(
+      [&](platform::NoticeKind, const std::string& text) { notices.push_back(text); });
+  TempDrives::Write(drives_.Src() / "KILLED.BIN", BigContent());
+  TempDrives::Write(drives_.Src() / "LATER.TXT", "later");
+
+  pid_t killed = StartCopyThatStops(bare, "S:\\KILLED.BIN", "B:\\KILLED.BIN");
+  ASSERT_GT(killed, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<std::string> left = Temporaries(where);
+  ASSERT_EQ(left.size(), 1u);
+
+  ASSERT_TRUE(bare.CopyFile("S:\\LATER.TXT", "B:\\LATER.TXT")) << bare.LastErrorText();
+  ASSERT_TRUE(bare.CopyFile("S:\\LATER.TXT", "B:\\AGAIN.TXT")) << bare.LastErrorText();
+  EXPECT_EQ(Temporaries(where), left);
+  EXPECT_EQ(notices,
+            std::vector<std::string>{
+                ToCp932("消しません (中断されたコピーの残りか、このファイルシステムでは確かめら"
+                        "れません): ") +
+                (where / left[0]).string()});
 }
 
 TEST(CopyTemporaryName, IsRecognisedExactly) {

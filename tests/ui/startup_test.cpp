@@ -1,6 +1,10 @@
 // Start-up and shutdown of the main window: the screen geometry, where the program's files
 // are, the settings file read at start-up and written at program end, the keyboard-input
 // file, and the pickers brought to the saved folders.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QTest>
 
 #include <cstdlib>
@@ -27,6 +31,7 @@ class StartupTest : public QObject {
   void ScreenGeometry();
   void LeftoverKeyboardInputIsEmptied();
   void ProgramAtDriveRoot();
+  void SettingsFileThatCannotBeWritten_data();
   void SettingsFileThatCannotBeWritten();
   void KeyboardInputFileThatCannotBeCreated();
   void RefusedSettingsLineIsNoticed();
@@ -306,18 +311,72 @@ void StartupTest::ProgramAtDriveRoot() {
   QCOMPARE(Q(ini.ReadString("Directory", "Read", "")), QStringLiteral("P:\\"));
 }
 
+enum class Unwritable { kFolderInItsPlace, kReadOnly, kOverLong, kDiskFull };
+
+void StartupTest::SettingsFileThatCannotBeWritten_data() {
+  QTest::addColumn<Unwritable>("cause");
+  QTest::newRow("folder in its place") << Unwritable::kFolderInItsPlace;
+  QTest::newRow("read-only") << Unwritable::kReadOnly;
+  QTest::newRow("longer than a read takes") << Unwritable::kOverLong;
+  QTest::newRow("disk full") << Unwritable::kDiskFull;
+}
+
 void StartupTest::SettingsFileThatCannotBeWritten() {
+  QFETCH(Unwritable, cause);
   WindowFixture f;
-  // A folder in the settings file's place: nothing can be read from or written to it.
-  std::filesystem::create_directories(f.Ini());
+  const std::string old_settings =
+      cause == Unwritable::kOverLong
+          ? "[Option]\r\nFileAttri=7\r\n" + std::string(platform::kMaxProfileFileBytes, ';')
+          : "[Option]\r\nFileAttri=7\r\n";
+  struct Unmount {
+    std::filesystem::path where;
+    ~Unmount() {
+      if (!where.empty()) ::umount2(where.c_str(), MNT_DETACH);
+    }
+  } unmount;
+  switch (cause) {
+    case Unwritable::kFolderInItsPlace:
+      std::filesystem::create_directories(f.Ini());
+      break;
+    case Unwritable::kReadOnly:
+      TempDrives::Write(f.Ini(), old_settings);
+      std::filesystem::permissions(f.Ini(), std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+      break;
+    case Unwritable::kOverLong:
+      TempDrives::Write(f.Ini(), old_settings);
+      break;
+    case Unwritable::kDiskFull: {
+      if (::mount("tmpfs", f.Prog().c_str(), "tmpfs", 0, "size=64k") != 0) {
+        QSKIP("cannot mount a small file system here");
+      }
+      unmount.where = f.Prog();
+      TempDrives::Write(f.Ini(), old_settings);
+      // Every block taken: the new settings file cannot get its first byte.
+      int filler = ::open((f.Prog() / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      QVERIFY(filler >= 0);
+      const std::string block(4096, 'x');
+      while (::write(filler, block.data(), block.size()) > 0) {
+      }
+      ::close(filler);
+      break;
+    }
+  }
   f.Start();
-  QCOMPARE(f.S().state.AttrMask, platform::kAttrArchive);
+  TempDrives::Write(f.Tmp(), "COPY S:\\A.TXT D:\\\r\n");  // keyboard input saved meanwhile
   f.Close();
+
   QCOMPARE(CountShown(QStringLiteral("T:\\prog\\Sumbra.ini に書き込めません")), 1);
   QCOMPARE(ui::Dialogs::Shown().size(), std::size_t{1});
   QCOMPARE(ui::Dialogs::Shown().front().style, BoxStyle::Error);
-  // The rest of the shutdown is skipped: the keyboard-input file stays.
-  QVERIFY(std::filesystem::exists(f.Tmp()));
+  // The old settings stay as they were, and the keyboard input goes as at any end.
+  if (cause == Unwritable::kFolderInItsPlace) {
+    QVERIFY(std::filesystem::is_directory(f.Ini()));
+  } else {
+    QVERIFY(TempDrives::Read(f.Ini()) == old_settings);
+  }
+  QVERIFY(!std::filesystem::exists(f.Tmp()));
 }
 
 void StartupTest::KeyboardInputFileThatCannotBeCreated() {
