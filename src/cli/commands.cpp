@@ -174,8 +174,8 @@ int RunCli(const CliOptions& options) {
     case Command::List: {
       Checked<std::string> dos = DosPathArgument(fs, options.folder, "FOLDER");
       if (!dos.value) return Refuse(dos.error);
-      std::optional<std::string> host_folder = fs.HostPath(*dos.value);
-      if (!host_folder || !std::filesystem::is_directory(*host_folder, ec)) {
+      // Asked of the drives, not of the host: a folder is what the file system can reach.
+      if (!fs.FolderIdentityOf(*dos.value)) {
         return Refuse("FOLDER \"" + options.folder + "\": no such folder");
       }
       folder = std::move(*dos.value);

@@ -228,9 +228,8 @@ class TransferPass {
     if (st_.StopFlag != kGoOn) return;
     if (!s_.fs.FlushCopies(batch_folder_)) {
       st_.StopFlag = kStop;
-      s_.host.Failure(moves.front().destination + sjis::Cp932("の") + st_.OpName +
-                          sjis::Cp932("は失敗しました"),
-                      s_.fs.LastErrorReason());
+      s_.host.Failure(
+          {moves.front().destination, st_.OpName, FailedStepOf(st_), s_.fs.LastErrorReason()});
       return;
     }
     // Called inside a copy's failure too: that file's record and step are given back after.
@@ -368,8 +367,7 @@ class TransferPass {
       }
       if (failed_stop) {
         const std::string& named = source_failed ? shown_source_ : target_;
-        s_.host.Failure(named + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
-                        s_.fs.LastErrorReason());
+        s_.host.Failure({named, st_.OpName, FailedStepOf(st_), s_.fs.LastErrorReason()});
         break;
       }
     }

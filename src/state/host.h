@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "state/failure.h"
 #include "state/run_progress.h"
 
 namespace sumbra {
@@ -30,10 +31,7 @@ class Host {
   // words (CP932, empty when not known). A front end shows the reason where people look
   // (the CLI on the next line of stderr, the windows in the status bar); the message box
   // itself stays the described one.
-  virtual void Failure(const std::string& text, const std::string& reason) {
-    (void)reason;
-    Inform(text);
-  }
+  virtual void Failure(const FailureRecord& failure) { Inform(FailureText(failure)); }
   // Lets every pending event be handled, then returns (a Cancel click sets StopFlag here).
   virtual void ProcessMessages() = 0;
   // The text of the source mask box Edit1, CP932.
