@@ -21,15 +21,16 @@ constexpr std::size_t kFallbackBuffer = 1u << 20;
 
 // The notice for the temporaries a sweep of the host folder left because nothing there can
 // tell whether they are leftovers.
-std::string UnprovableTemporariesText(const std::string& folder,
-                                      const std::vector<std::string>& names) {
-  std::string list;
-  for (const std::string& name : names) {
-    list += (list.empty() ? "" : ", ") + HostPathForText(Join(folder, name));
+NoticeText UnprovableTemporariesText(const std::string& folder,
+                                     const std::vector<std::string>& names) {
+  NoticeText text;
+  text.Words(sjis::Cp932(
+      "消しません (中断されたコピーの残りか、このファイルシステムでは確かめられません): "));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text.Words(", ");
+    text.Path(Join(folder, names[i]), HostPathForText(Join(folder, names[i])));
   }
-  return sjis::Cp932(
-             "消しません (中断されたコピーの残りか、このファイルシステムでは確かめられません): ") +
-         list;
+  return text;
 }
 
 }  // namespace

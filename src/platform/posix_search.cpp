@@ -49,12 +49,13 @@ void SortAndTellTwins(std::vector<Found>& found, const std::string& host, Notice
     std::size_t j = i + 1;
     while (j < found.size() && found[j].upper == found[i].upper) ++j;
     if (j - i > 1) {
-      std::string list;
+      NoticeText text;
+      text.Words(sjis::Cp932("大文字と小文字だけが違う名前です (どれも一覧に出します): "));
       for (std::size_t k = i; k < j; ++k) {
-        list += (k > i ? ", " : "") + HostPathForText(Join(host, found[k].host_name));
+        if (k > i) text.Words(", ");
+        text.Path(Join(host, found[k].host_name), HostPathForText(Join(host, found[k].host_name)));
       }
-      notice(NoticeKind::kInfo,
-             sjis::Cp932("大文字と小文字だけが違う名前です (どれも一覧に出します): ") + list);
+      notice(NoticeKind::kInfo, text);
     }
     i = j;
   }
@@ -166,8 +167,12 @@ int LookAt(const SearchFolder& folder, const std::string& name, struct stat& st,
 }
 
 // The note for an entry a search leaves out: the host path and why, in the program's words.
-std::string NotListed(const std::string& shown_path, const char* why_utf8) {
-  return sjis::Cp932("一覧に出しません: ") + shown_path + sjis::Cp932(why_utf8);
+NoticeText NotListed(const std::string& host_path, const char* why_utf8) {
+  NoticeText text;
+  text.Words(sjis::Cp932("一覧に出しません: "))
+      .Path(host_path, HostPathForText(host_path))
+      .Words(sjis::Cp932(why_utf8));
+  return text;
 }
 
 // The CP932 name of a host entry the search may list, or nothing (with a notice where the
@@ -179,13 +184,13 @@ std::optional<std::string> ListableName(const std::string& host, const std::stri
   auto cp932 = HostNameToCp932(host_name);
   if (!cp932) {
     if (wildcard_mask) {
-      Notice(NotListed(HostPathForText(Join(host, host_name)), " の名前はShift-JISで表せません"));
+      Notice(NotListed(Join(host, host_name), " の名前はShift-JISで表せません"));
     }
     return std::nullopt;
   }
   if (!IsExpressibleName(*cp932)) {
     if (matcher.Matches(*cp932)) {
-      Notice(NotListed(HostPathForText(Join(host, host_name)), " の名前はDOSのパスで表せません"));
+      Notice(NotListed(Join(host, host_name), " の名前はDOSのパスで表せません"));
     }
     return std::nullopt;
   }
@@ -204,19 +209,18 @@ bool Listable(int dir_fd, const std::string& host, const std::string& host_name,
     if (::fstatat(dir_fd, host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
       return false;  // removed since the folder was read
     }
-    std::string shown = HostPathForText(Join(host, host_name));
+    std::string shown = Join(host, host_name);
     if (S_ISLNK(link.st_mode) && error == EXDEV) {
       Notice(NotListed(shown, " はドライブの外を指すリンクです"));
     } else if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
       Notice(NotListed(shown, " はリンク先がありません"));
     } else {
-      Notice(NotListed(shown, " は読めません") + " (" + ErrorWords(error) + ")");
+      Notice(NotListed(shown, " は読めません").Words(" (" + ErrorWords(error) + ")"));
     }
     return false;
   }
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    Notice(NotListed(HostPathForText(Join(host, host_name)),
-                     " はファイルでもフォルダーでもありません"));
+    Notice(NotListed(Join(host, host_name), " はファイルでもフォルダーでもありません"));
     return false;
   }
   return true;
@@ -227,7 +231,7 @@ bool Listable(int dir_fd, const std::string& host, const std::string& host_name,
 struct Candidate {
   std::string host_name;
   std::optional<std::string> cp932;  // none: not listed
-  std::vector<std::string> notices;  // from the name checks, told in the folder's order
+  std::vector<NoticeText> notices;   // from the name checks, told in the folder's order
   struct stat st {};
   int error = 0;
   StoredAttrib stored;
@@ -250,8 +254,8 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   }
   SearchFolder folder;
   if (int error = OpenSearchFolder(*impl_, pattern.substr(0, split), step, folder)) return error;
-  auto notice = [this](NoticeKind kind, const std::string& text) { Notice(kind, text); };
-  auto left_out = [this](const std::string& text) { Notice(NoticeKind::kLeftOut, text); };
+  auto notice = [this](NoticeKind kind, const NoticeText& text) { Notice(kind, text); };
+  auto left_out = [this](const NoticeText& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
 
   bool wildcard_mask = HasWildcard(mask);
@@ -277,12 +281,15 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     } else if (spellings->size() > 1) {
       std::sort(spellings->begin(), spellings->end());
       std::string list;
+      NoticeText text;
+      text.Words(sjis::Cp932("大文字と小文字だけが違う名前があり、どれか決められません: "));
       for (const std::string& name : *spellings) {
+        if (!list.empty()) text.Words(", ");
         list += (list.empty() ? "" : ", ") + HostPathForText(Join(host, name));
+        text.Path(Join(host, name), HostPathForText(Join(host, name)));
       }
       impl_->Fail(ENOTUNIQ, step, "names equal but for case, none spelled so: " + list);
-      notice(NoticeKind::kInfo,
-             sjis::Cp932("大文字と小文字だけが違う名前があり、どれか決められません: ") + list);
+      notice(NoticeKind::kInfo, text);
       return ENOTUNIQ;
     } else {
       host_names = std::move(*spellings);
@@ -306,7 +313,7 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     Candidate& c = candidates[i];
     c.host_name = std::move(host_names[i]);
     c.cp932 = ListableName(host, c.host_name, matcher, wildcard_mask,
-                           [&c](const std::string& text) { c.notices.push_back(text); });
+                           [&c](const NoticeText& text) { c.notices.push_back(text); });
   }
   // Each look is two calls that wait on the kernel; a large folder shares them out.
   const int dir_fd = folder.fd;
@@ -323,7 +330,7 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   std::vector<Found> found;
   found.reserve(candidates.size());
   for (Candidate& c : candidates) {
-    for (const std::string& text : c.notices) Notice(NoticeKind::kLeftOut, text);
+    for (const NoticeText& text : c.notices) Notice(NoticeKind::kLeftOut, text);
     if (!c.cp932 || !Listable(dir_fd, host, c.host_name, c.error, c.st, left_out)) continue;
     int attr = DosAttributes(c.st, c.stored, IsDotName(*c.cp932));
     if (!mask_allows(attr)) continue;
@@ -373,8 +380,8 @@ int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>&
   }
   SearchFolder folder;
   if (int error = OpenSearchFolder(*impl_, folder_text, step, folder)) return error;
-  auto notice = [this](NoticeKind kind, const std::string& text) { Notice(kind, text); };
-  auto left_out = [this](const std::string& text) { Notice(NoticeKind::kLeftOut, text); };
+  auto notice = [this](NoticeKind kind, const NoticeText& text) { Notice(kind, text); };
+  auto left_out = [this](const NoticeText& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
   // The mask 63 lets every attribute through, so a folder needs no attribute read, and the
   // directory's own entry type rules out files without looking at them. Links and entries of

@@ -167,6 +167,7 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
   void ProcessMessages() override;
   std::string MaskText() const override;
   void Notice(const std::string& text) override;
+  void NoticeOfEntry(const platform::NoticeText& notice) override;
   void Progress(const RunProgress& progress) override;
 
   // Run control's front end (main_window_front.cpp).

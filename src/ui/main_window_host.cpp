@@ -75,7 +75,12 @@ std::string TForm1::MaskText() const {
   return ToCp932(Edit1->text()).value_or(std::string());
 }
 
-void TForm1::Notice(const std::string& text) { ShowNote(ShownNoteText(s_.fs, text)); }
+// The run's own notes name entries by their DOS paths, as they stand.
+void TForm1::Notice(const std::string& text) { ShowNote(FromCp932(text)); }
+
+void TForm1::NoticeOfEntry(const platform::NoticeText& notice) {
+  ShowNote(ShownNoteText(s_.fs, notice));
+}
 
 // The same entry is noted by every search that meets it (the file list, then the pass); the
 // list keeps it once, where it was last noted.

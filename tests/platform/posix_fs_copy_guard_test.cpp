@@ -360,8 +360,9 @@ TEST_F(PosixFsCopyGuard, LeavesTemporariesWhereNoMarkCanBeKeptAndSaysSoOnce) {
   fs::remove(where / "probe");
   platform::PosixFs bare({{'S', drives_.Src().string()}, {'B', where.string()}});
   std::vector<std::string> notices;
-  bare.SetNoticeSink(
-      [&](platform::NoticeKind, const std::string& text) { notices.push_back(text); });
+  bare.SetNoticeSink([&](platform::NoticeKind, const platform::NoticeText& notice) {
+    notices.push_back(notice.text);
+  });
   TempDrives::Write(drives_.Src() / "KILLED.BIN", BigContent());
   TempDrives::Write(drives_.Src() / "LATER.TXT", "later");
 
