@@ -61,7 +61,8 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
       "sumbra-cli COMMAND --help tells more.\n"
       "Exit code: 0 every selected entry reached its place (or the folder was listed); "
       "1 it stopped (a failed check, a stopped pass, a cancel); 2 bad usage or unreadable "
-      "input; 3 it ran to its end but left entries out, each named on stderr.");
+      "input; 3 it ran to its end but left entries out (read-only files answered no among them), "
+      "each named on stderr.");
   OptionWords words;
 
   CLI::App* run = app.add_subcommand("run", "check pass, then run pass of a script file");

@@ -34,7 +34,7 @@ class FolderIndex {
   FolderIndex& operator=(const FolderIndex&) = delete;
 
   // The host names in the open folder that fold to the same form as host_name; nothing when
-  // the folder cannot be read.
+  // the folder cannot be read, with errno saying why.
   std::optional<std::vector<std::string>> Find(int folder_fd, const std::string& host_name);
 
  private:

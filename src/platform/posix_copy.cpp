@@ -48,7 +48,7 @@ std::optional<std::size_t> FaultPlan::ChunkWithin(std::uint64_t copied, std::uin
 
 bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
                        const CopyProgress& progress, CopyDurability durability,
-                       FileStamp* copied_source) {
+                       FileStamp* copied_source, FileStamp* copy) {
   using enum ErrorSide;
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
@@ -119,8 +119,10 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
 
   int src_attr = impl_->AttributesOf(source_file->target, src_st, impl_->LeafIsDotName(*from));
+  StoredValue replaced;  // what the file the copy replaces has stored
   if (replacing) {
-    int dst_attr = impl_->AttributesOf(target, dst_st, IsDotName(to->dos.Leaf()));
+    replaced = ReadStoredValue(ProcPath(to->dir.fd->get()) + "/" + to->name);
+    int dst_attr = DosAttributes(dst_st, replaced.attrib, IsDotName(to->dos.Leaf()));
     if (dst_attr & kAttrReadOnly) {
       return impl_->FailOn(kDestination, EACCES, step, "read-only destination",
                            "書き込みが禁止されています");
@@ -211,8 +213,10 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   // since it was just written.
   int dst_attr = (src_attr & (kAttrReadOnly | kAttrHidden | kAttrSystem)) | kAttrArchive;
   // The copy is a regular file as the source is, which is all the stored bits' defaults
-  // depend on.
-  if (!impl_->StoreAttributes(temp.fd(), "", src_st, IsDotName(to->name), dst_attr, step)) {
+  // depend on. It takes the place of the old file, whose creation time a file server's record
+  // kept: the new record keeps it too.
+  if (!impl_->StoreAttributes(temp.fd(), "", src_st, IsDotName(to->name), dst_attr,
+                              ReplacingDosAttrib(replaced.bytes, dst_attr), step)) {
     return impl_->OnSide(kDestination);
   }
   mode_t mode = (replacing ? dst_st.st_mode : src_st.st_mode) & 0777;
@@ -236,6 +240,12 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   if (durable && !impl_->Flush(temp.fd())) {
     return impl_->FailOnWithErrno(kDestination, step, "cannot flush the copy: ");
   }
+  // The copy as it takes the name, read from the file itself: a look-up by name after the
+  // rename could already find another program's file there.
+  struct stat published {};
+  if (copy && ::fstat(temp.fd(), &published) != 0) {
+    return impl_->FailOnWithErrno(kDestination, step);
+  }
   // A rename replaces whatever has the name by then, a link planted meanwhile included, and
   // never writes through it.
   if (!temp.Publish(to->name, replacing)) return impl_->FailOnWithErrno(kDestination, step);
@@ -246,6 +256,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     }
   }
   if (copied_source) *copied_source = StampOf(after);
+  if (copy) *copy = StampOf(published);
   return true;
 }
 
