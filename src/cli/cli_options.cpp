@@ -2,8 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <iostream>
 #include <map>
+#include <sstream>
 
+#include "cli/display_text.h"
+#include "cli/terminal.h"
 #include "sumbra_version.h"
 
 namespace sumbra::cli {
@@ -91,7 +95,11 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
+    // The parser's messages quote the argument they refuse: shown like every echoed argument.
+    std::ostringstream message;
+    int code = app.exit(e, std::cout, message);
+    std::istringstream lines(message.str());
+    for (std::string line; std::getline(lines, line);) ErrorLine(ArgumentText(line));
     return code == 0 ? kExitDone : kExitUsage;
   }
 

@@ -108,7 +108,7 @@ TEST_P(DestinationFailureTest, TellsTheCauseOfTheWrite) {
   if (!destination.Skipped().empty()) GTEST_SKIP() << destination.Skipped();
 
   CliRun run = RunCli(Args({"exec", "--real", "--answer", "no", "COPY S:\\BIG.DAT D:\\"}), nullptr,
-                      nullptr, c.cause == WriteCause::kDenied);
+                      nullptr, nullptr, c.cause == WriteCause::kDenied);
 
   EXPECT_EQ(run.exit_code, 1) << run.err;
   EXPECT_NE(

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
+#include "support/reachable_copy.h"
 #include "support/unprivileged.h"
 
 namespace sumbra::testing {
@@ -186,8 +187,11 @@ TEST_F(CliTest, UnreadableSourceFolderStopsTheRun) {
   ASSERT_EQ(::chmod((drives.Src() / "LOCKED").c_str(), 0311), 0);
   std::vector<std::string> args =
       Args({"exec", "--real", "COPY S:\\LOCKED\\*.* D:\\", "MD D:\\AFTER"});
+  // The ordinary user may not reach the build tree, nor this test's working folder in it.
+  const ReachableCopy cli(SUMBRA_CLI);
+  const std::filesystem::path cwd = drives.Root();
   UnprivilegedRun outcome = RunUnprivileged(drives.Root(), [&]() -> std::string {
-    CliRun run = RunCli(args);
+    CliRun run = RunCli(args, nullptr, &cwd, &cli.Path());
     std::string failures;
     if (run.exit_code != 1) failures += "exit " + std::to_string(run.exit_code) + "; ";
     if (run.err.find("S:\\LOCKED\\*.*のコピーは失敗しました") == std::string::npos) {
