@@ -97,10 +97,9 @@ DriveRoot::DriveRoot(std::string root, std::string real_root, bool links_out_all
 
 int DriveRoot::Root(BeneathFolder& out) const {
   std::lock_guard<std::mutex> lock(root_mutex);
-  // A root folder removed since it was opened is taken afresh where its drive says: a drive
-  // whose folder is made again is that folder now.
-  struct stat st {};
-  if (!root_fd_ || ::fstat(root_fd_->get(), &st) != 0 || st.st_nlink == 0) {
+  // Opened once and held: the drive is the folder that was there when it was first used,
+  // wherever it is renamed to since.
+  if (!root_fd_) {
     int fd = ::open(root_.c_str(), kFolderFlags);
     if (fd < 0) return errno;
     root_fd_ = Own(fd);
@@ -155,7 +154,7 @@ int DriveRoot::OpenChild(const BeneathFolder& folder, const std::string& name,
   if (fd < 0) return errno == ELOOP ? ENOTDIR : errno;
   out.fd = Own(fd);
   out.parts = holder.parts;
-  out.parts.push_back(target.name);
+  if (target.name != ".") out.parts.push_back(target.name);  // "." is the holder itself
   out.outside = holder.outside;
   return 0;
 }

@@ -213,10 +213,6 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
     located.dir = at;
     located.name = ".";
     located.exists = true;
-    if (::fstat(at.fd->get(), &folder_st) == 0) {
-      located.leaf_lstat = folder_st;
-      located.folder_id.emplace(folder_st.st_dev, folder_st.st_ino);
-    }
     faults.Between("looked up");
     return located;
   }
@@ -324,6 +320,16 @@ std::optional<PosixFs::Impl::Existing> PosixFs::Impl::ExistingOf(const Located& 
   if (!located.exists || !located.dir.fd) {
     Fail(ENOENT, step, role + "not found");
     return std::nullopt;
+  }
+  // The root is looked at only when an operation needs what it is.
+  if (!located.leaf_lstat && located.dos.IsRoot()) {
+    struct stat st {};
+    if (::fstat(located.dir.fd->get(), &st) != 0) {
+      FailWithErrno(step);
+      return std::nullopt;
+    }
+    existing.st = st;
+    return existing;
   }
   // What is no link was looked at as it is already; only a link needs following.
   if (located.leaf_lstat && !S_ISLNK(located.leaf_lstat->st_mode)) {

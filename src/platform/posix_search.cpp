@@ -90,15 +90,9 @@ int ReadFolder(int fd, EntryFn each) {
 struct SearchFolder {
   DosPath dos;
   std::string host;
-  int fd = -1;
+  int fd = -1;  // held open by beneath, which follows the links in it
   const DriveRoot* drive = nullptr;
-  BeneathFolder beneath;  // the same folder, for following the links in it
-  SearchFolder() = default;
-  SearchFolder(const SearchFolder&) = delete;
-  SearchFolder& operator=(const SearchFolder&) = delete;
-  ~SearchFolder() {
-    if (fd >= 0) ::close(fd);
-  }
+  BeneathFolder beneath;
 };
 
 // The folder of a search pattern, located and opened; 0, or the error the search returns.
@@ -140,16 +134,16 @@ int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const st
       return error;
     }
   }
-  folder.fd = ::openat(at.folder.fd->get(), at.name.c_str(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder.fd < 0) {
+  int fd = ::openat(at.folder.fd->get(), at.name.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
     int error = errno == ENOENT || errno == ELOOP ? ENOTDIR : errno;
     impl.Fail(error, step, ErrorWords(error));
     return error;
   }
-  // The folder as it is open, for what its entries' links lead to.
-  folder.beneath.fd =
-      std::make_shared<const FileDescriptor>(::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0));
+  // The folder as it is open is also where its entries' links are followed from.
+  folder.beneath.fd = std::make_shared<const FileDescriptor>(fd);
+  folder.fd = fd;
   folder.beneath.parts = at.folder.parts;
   if (at.name != ".") folder.beneath.parts.push_back(at.name);
   folder.beneath.outside = at.folder.outside;

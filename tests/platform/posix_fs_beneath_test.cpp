@@ -277,6 +277,19 @@ TEST_F(PosixFsBeneath, ASourceLinkOutOfTheDriveIsNotCopiedNorListed) {
   EXPECT_EQ(notices_, expected);
 }
 
+// A link's ".." is taken where the link is on disk, also past a link to the drive's root: a
+// link there climbing one level leads out of the drive, never into a folder of the same name
+// inside it.
+TEST_F(PosixFsBeneath, ALinkPastALinkToTheRootClimbsFromWhereItIs) {
+  PlantLink(drives_.Dst(), drives_.Dst() / "TOP");
+  PlantLink("../secret", drives_.Dst() / "UP");
+  fs::create_directory(drives_.Dst() / "secret");
+  EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\TOP\\UP\\A.TXT"));
+  ExpectRefusedAsLinkOut();
+  EXPECT_TRUE(fs::is_empty(drives_.Dst() / "secret"));
+  ExpectOutsideUntouched();
+}
+
 // A drive the settings let follow links out works as every drive did before.
 TEST_F(PosixFsBeneath, ADriveThatAllowsLinksOutFollowsThem) {
   platform::PosixFs open_fs(drives_.Drives(), {'D'});
