@@ -138,7 +138,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
 
   // Once per folder: a file that may be a killed copy's is told of, never taken on a guess.
-  std::vector<std::string> unprovable = impl_->SweepOnce(target_folder, to->folder_id);
+  std::vector<std::string> unprovable = impl_->SweepOnce(target_folder);
   if (!unprovable.empty()) {
     Notice(NoticeKind::kInfo, UnprovableTemporariesText(to->folder, unprovable));
   }

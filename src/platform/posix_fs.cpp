@@ -73,13 +73,12 @@ bool PosixFs::Impl::FailWithErrno(const std::string& step) {
   return Fail(error, step, ErrorWords(error));
 }
 
-std::vector<std::string> PosixFs::Impl::SweepOnce(
-    int folder_fd, const std::optional<std::pair<dev_t, ino_t>>& folder_id) {
-  if (folder_id && swept_folders.count(*folder_id) != 0) return {};
-  FileDescriptor fd(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+std::vector<std::string> PosixFs::Impl::SweepOnce(int folder_fd) {
   struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {};
-  if (!swept_folders.emplace(st.st_dev, st.st_ino).second) return {};
+  if (::fstat(folder_fd, &st) != 0 || swept_folders.count({st.st_dev, st.st_ino}) != 0) return {};
+  FileDescriptor fd(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return {};
+  swept_folders.emplace(st.st_dev, st.st_ino);
   return RemoveStrayCopyTemporaries(fd.get());
 }
 

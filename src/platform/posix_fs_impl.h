@@ -91,11 +91,10 @@ struct PosixFs::Impl {
 
   // Removes what killed copies left in a folder, once per folder for as long as we run:
   // the leftovers are hidden, can be as large as the file, and nothing else ever removes them.
-  // folder_id, when known, is the folder's device and inode as just looked up: a folder
-  // already swept then costs no call at all. Returns the host names of the temporaries left
-  // because the folder's file system keeps no mark that would prove them leftovers.
-  std::vector<std::string> SweepOnce(int folder_fd,
-                                     const std::optional<std::pair<dev_t, ino_t>>& folder_id);
+  // A folder already swept costs one look at the open folder. Returns the host names of the
+  // temporaries left because the folder's file system keeps no mark that would prove them
+  // leftovers.
+  std::vector<std::string> SweepOnce(int folder_fd);
 
   // What a DOS path names on the host.
   struct Located {
@@ -112,9 +111,8 @@ struct PosixFs::Impl {
     // leaf go on; a search, which must not take such a folder for a missing one, fails.
     int unsure = 0;
     // What the look-up learnt on the way, so the operation need not ask again: the leaf's
-    // own status (links not followed) when it exists, and the holding folder's identity.
+    // own status (links not followed) when it exists.
     std::optional<struct stat> leaf_lstat;
-    std::optional<std::pair<dev_t, ino_t>> folder_id;
   };
   // An existing leaf, and what it is with links followed.
   struct Existing : Located {

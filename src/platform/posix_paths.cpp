@@ -207,7 +207,6 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
          std::string("drive ") + located.dos.drive + ": " + ErrorWords(error));
     return std::nullopt;
   }
-  struct stat folder_st {};
   if (located.dos.IsRoot()) {
     located.folder = located.host = host;
     located.dir = at;
@@ -225,9 +224,6 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
       host = std::move(exact_host);
       at = std::move(*exact);
       first = names.size() - 1;
-      if (::fstat(at.fd->get(), &folder_st) == 0) {
-        located.folder_id.emplace(folder_st.st_dev, folder_st.st_ino);
-      }
     }
   }
   for (std::size_t i = first; i < names.size(); ++i) {
@@ -291,12 +287,12 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
       FailOpening(EXDEV, step, role + "folder " + so_far());
       return std::nullopt;
     }
-    if (error != 0 || ::fstat(next.fd->get(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
+    // Opened as a folder, so it is one.
+    if (error != 0) {
       Fail(ENOTDIR, step, role + so_far() + " is not a folder");
       return std::nullopt;
     }
     at = std::move(next);
-    located.folder_id.emplace(folder_st.st_dev, folder_st.st_ino);
   }
   return located;  // not reached: the loop returns at the leaf
 }

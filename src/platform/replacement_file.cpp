@@ -39,17 +39,16 @@ ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!path_.empty()) ::unlinkat(folder_fd_, path_.c_str(), 0);
   if (lock_fd_ >= 0) ::close(lock_fd_);  // last: the name is gone or published by now
-  if (folder_fd_ >= 0) ::close(folder_fd_);
+  if (owned_folder_fd_ >= 0) ::close(owned_folder_fd_);
 }
 
 bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, mode_t mode) {
-  FileDescriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  return fd.get() >= 0 && Create(fd.get(), nameless_allowed, mode);
+  owned_folder_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return owned_folder_fd_ >= 0 && Create(owned_folder_fd_, nameless_allowed, mode);
 }
 
 bool ReplacementFile::Create(int folder_fd, bool nameless_allowed, mode_t mode) {
-  folder_fd_ = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
-  if (folder_fd_ < 0) return false;
+  folder_fd_ = folder_fd;
   static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
   if (proc_fds && nameless_allowed) {
     fd_ = ::openat(folder_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);

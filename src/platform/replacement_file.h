@@ -52,7 +52,7 @@ class ReplacementFile {
   // A new file in folder, open for writing, with mode less the umask. False with errno set.
   bool Create(const std::string& folder, bool nameless_allowed, mode_t mode);
   // The same in an open folder, which every later step of the file acts on, whatever its
-  // path names by then.
+  // path names by then; the caller keeps it open for as long as this file lives.
   bool Create(int folder_fd, bool nameless_allowed, mode_t mode);
   int fd() const { return fd_; }
 
@@ -70,7 +70,8 @@ class ReplacementFile {
   int lock_fd_ = -1;
   bool marked_ = false;  // bears the mark of a copy temporary
   int folder_fd_ = -1;
-  std::string path_;  // the name in the folder; empty while the file has no name
+  int owned_folder_fd_ = -1;  // the folder opened by path, closed with this file
+  std::string path_;          // the name in the folder; empty while the file has no name
 };
 
 }  // namespace sumbra::platform
