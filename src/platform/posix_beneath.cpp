@@ -90,6 +90,11 @@ bool Apply(std::vector<std::string>& base, const std::vector<std::string>& names
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+bool LeadsToNothing(const BeneathFolder& folder, const std::string& name) {
+  struct stat st {};
+  return ::fstatat(folder.fd->get(), name.c_str(), &st, 0) != 0 && errno == ENOENT;
+}
+
 DriveRoot::DriveRoot(std::string root, std::string real_root, bool links_out_allowed)
     : root_(std::move(root)),
       real_root_(std::move(real_root)),

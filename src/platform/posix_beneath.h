@@ -5,6 +5,7 @@
 // unless the drive allows links out (a file server's rule for its shares too).
 #pragma once
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,5 +69,16 @@ class DriveRoot {
 
 // A path the host's path-taking calls resolve to exactly the open file or folder fd.
 std::string ProcPath(int fd);
+
+// Whether the link name of an open folder leads to nothing even as the host follows it, out of
+// the drive too: a link to nothing is told as that, wherever it points, since nothing is there
+// to reach. Only looks.
+bool LeadsToNothing(const BeneathFolder& folder, const std::string& name);
+
+// The errno value of following a link: a link out of the drive that leads to nothing is
+// ENOENT, a link to nothing as any other.
+inline int NothingOrOut(int error, const BeneathFolder& folder, const std::string& name) {
+  return error == EXDEV && LeadsToNothing(folder, name) ? ENOENT : error;
+}
 
 }  // namespace sumbra::platform

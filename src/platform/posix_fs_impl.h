@@ -161,11 +161,14 @@ struct PosixFs::Impl {
   int AttributesOf(const BeneathTarget& at, const struct stat& st, bool dot_name) const {
     return DosAttributes(st, ReadStoredAttribAt(at.folder.fd->get(), at.name), dot_name);
   }
-  // Writes value, the stored form of the bits attr, to the open file fd (or, when fd is -1, to
-  // the file path names); a file system without user attributes is fine as long as the bits
-  // are those it reports anyway.
-  bool StoreAttributes(int fd, const std::string& path, const struct stat& st, bool dot_name,
-                       int attr, const std::string& value, const std::string& step);
+  // Writes value, the stored form of the bits attr, on the open file fd (or, when fd is -1, on
+  // the file path names). A file system without user attributes keeps what its host has
+  // (read-only in the mode, which the caller sets; the other bits as an entry like st reports
+  // them): owner is told so, once per file system, the first time a bit is lost.
+  bool StoreAttributes(const PosixFs& owner, int fd, const std::string& path, const DosPath& dos,
+                       const struct stat& st, bool dot_name, int attr, const std::string& value,
+                       const std::string& step);
+  std::set<dev_t> attributeless_told;  // file systems whose loss of attributes has been told
   // Fails with EXDEV and its words for a path that leads out of its drive, else with the
   // errno value and words of its own.
   bool FailOpening(int error, const std::string& step, const std::string& what);

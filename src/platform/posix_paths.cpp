@@ -283,8 +283,15 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
     if (missing) continue;
     BeneathFolder next;
     int error = located.drive->OpenChild(at, entry.host_name, next);
+    if (S_ISLNK(entry.st.st_mode)) error = NothingOrOut(error, at, entry.host_name);
     if (error == EXDEV) {
       FailOpening(EXDEV, step, role + "folder " + so_far());
+      return std::nullopt;
+    }
+    if (error == ENOENT && S_ISLNK(entry.st.st_mode)) {
+      // A link to nothing on the way may stand for a folder that is only out of reach.
+      FailOn(ErrorSide::kNone, ELOOP, step, role + so_far() + " links to nothing",
+             "リンク先がありません");
       return std::nullopt;
     }
     // Opened as a folder, so it is one.
@@ -332,7 +339,8 @@ std::optional<PosixFs::Impl::Existing> PosixFs::Impl::ExistingOf(const Located& 
     existing.st = *located.leaf_lstat;
     return existing;
   }
-  int error = located.drive->FollowLink(located.dir, located.name, existing.target);
+  int error = NothingOrOut(located.drive->FollowLink(located.dir, located.name, existing.target),
+                           located.dir, located.name);
   // An operation on the link itself (a delete) never goes where it leads, so for it a link
   // out of the drive is there as a link to nothing is.
   if (error == EXDEV && dangling != Dangling::kExists) {

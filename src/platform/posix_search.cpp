@@ -123,21 +123,27 @@ int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const st
   // A link to a folder is followed beneath the drive, and the folder it names opened as it
   // is, so every look of the search is at that folder whatever its path names by then.
   BeneathTarget at{located->dir, located->name};
-  if (located->leaf_lstat && S_ISLNK(located->leaf_lstat->st_mode)) {
-    if (int error = located->drive->FollowLink(located->dir, located->name, at)) {
-      if (error == ENOENT) error = ENOTDIR;
-      if (error == EXDEV) {
-        impl.FailOpening(EXDEV, step, "folder " + located->dos.Text());
-      } else {
-        impl.Fail(error, step, ErrorWords(error));
-      }
-      return error;
-    }
+  const bool link = located->leaf_lstat && S_ISLNK(located->leaf_lstat->st_mode);
+  int error = link ? NothingOrOut(located->drive->FollowLink(located->dir, located->name, at),
+                                  located->dir, located->name)
+                   : 0;
+  int fd = error != 0 ? -1
+                      : ::openat(at.folder.fd->get(), at.name.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && error == 0) error = errno;
+  if (fd < 0 && error == ENOENT && link) {
+    // A link to nothing is there, and what it stands for (a disk not plugged in, a share not
+    // mounted) may be: such a folder cannot be read, and is never one that is not there.
+    impl.FailOn(ErrorSide::kNone, ELOOP, step,
+                "folder " + located->dos.Text() + " links to nothing", "リンク先がありません");
+    return ELOOP;
   }
-  int fd = ::openat(at.folder.fd->get(), at.name.c_str(),
-                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (error == EXDEV) {
+    impl.FailOpening(EXDEV, step, "folder " + located->dos.Text());
+    return EXDEV;
+  }
   if (fd < 0) {
-    int error = errno == ENOENT || errno == ELOOP ? ENOTDIR : errno;
+    error = error == ENOENT || error == ELOOP ? ENOTDIR : error;
     impl.Fail(error, step, ErrorWords(error));
     return error;
   }
@@ -160,7 +166,9 @@ int LookAt(const SearchFolder& folder, const std::string& name, struct stat& st,
     where = {folder.beneath, name};
     return 0;
   }
-  if (int error = folder.drive->FollowLink(folder.beneath, name, where)) return error;
+  if (int error = folder.drive->FollowLink(folder.beneath, name, where)) {
+    return NothingOrOut(error, folder.beneath, name);
+  }
   if (::fstatat(where.folder.fd->get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno;
   }

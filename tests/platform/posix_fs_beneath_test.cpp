@@ -254,7 +254,7 @@ TEST_F(PosixFsBeneath, AMovesDeleteThroughASwappedFolderIsRefused) {
 TEST_F(PosixFsBeneath, ASourceLinkOutOfTheDriveIsNotCopiedNorListed) {
   fs::remove(drives_.Src() / "PASSWD");
   PlantLink(secret_ / "PASSWD", drives_.Src() / "PASSWD");
-  PlantLink("../../secret/A.TXT", drives_.Src() / "CLIMB.TXT");
+  PlantLink("../secret/A.TXT", drives_.Src() / "CLIMB.TXT");
   PlantLink("A.TXT", drives_.Src() / "NEAR.TXT");
 
   EXPECT_FALSE(fs_.CopyFile("S:\\PASSWD", "D:\\PASSWD"));
