@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/cause_words.h"
 #include "platform/posix_fs_impl.h"
 #include "platform/posix_paths.h"
 #include "platform/replacement_file.h"
@@ -94,10 +95,10 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
       if (::fstatat(to->dir.fd->get(), to->name.c_str(), &through, 0) == 0 &&
           through.st_dev == src_st.st_dev && through.st_ino == src_st.st_ino) {
         return impl_->FailOn(kNone, EINVAL, step, "source and destination are the same file",
-                             "同じファイルです");
+                             cause::kSameFile);
       }
       return impl_->FailOn(kDestination, ELOOP, step, "the destination is a symbolic link",
-                           "書き込み先がシンボリックリンクです");
+                           cause::kDestinationLink);
     }
     if (S_ISDIR(dst_st.st_mode)) {
       return impl_->FailOn(kDestination, EISDIR, step, "the destination is a folder");
@@ -120,7 +121,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
   if (replacing && dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) {
     return impl_->FailOn(kNone, EINVAL, step, "source and destination are the same file",
-                         "同じファイルです");
+                         cause::kSameFile);
   }
 
   int src_attr = impl_->AttributesOf(source_file->target, src_st, impl_->LeafIsDotName(*from));
@@ -129,16 +130,15 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     replaced = ReadStoredValue(ProcPath(to->dir.fd->get()) + "/" + to->name);
     int dst_attr = DosAttributes(dst_st, replaced.attrib, IsDotName(to->dos.Leaf()));
     if (dst_attr & kAttrReadOnly) {
-      return impl_->FailOn(kDestination, EACCES, step, "read-only destination",
-                           "書き込みが禁止されています");
+      return impl_->FailOn(kDestination, EACCES, step, "read-only destination", cause::kReadOnly);
     }
     if ((dst_attr & kAttrHidden) && !(src_attr & kAttrHidden)) {
       return impl_->FailOn(kDestination, EACCES, step, "hidden destination",
-                           "隠しファイルには上書きできません");
+                           cause::kHiddenDestination);
     }
     if ((dst_attr & kAttrSystem) && !(src_attr & kAttrSystem)) {
       return impl_->FailOn(kDestination, EACCES, step, "system destination",
-                           "システムファイルには上書きできません");
+                           cause::kSystemDestination);
     }
   }
 
@@ -211,7 +211,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   if (::fstat(in.get(), &after) != 0) return impl_->FailOnWithErrno(kSource, step);
   if (StampOf(after) != StampOf(src_st) || copied != total) {
     return impl_->FailOn(kSource, ESTALE, step, "the source changed while it was copied",
-                         "コピー中に変更されました");
+                         cause::kChangedWhileCopied);
   }
 
   // The copy's attributes are the source's read-only, hidden and system bits, and archive,

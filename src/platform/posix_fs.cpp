@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/cause_words.h"
 #include "platform/copy_temporaries.h"
 #include "platform/packed_time.h"
 #include "platform/posix_fs_impl.h"
@@ -238,15 +239,14 @@ bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected) {
     struct stat now {};
     if (::fstatat(dir_fd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || StampOf(now) != *expected) {
       return impl_->FailOn(ErrorSide::kSource, ESTALE, step, "it changed after it was copied",
-                           "コピーの後で変更されました");
+                           cause::kChangedAfterCopy);
     }
   }
   if (!located->dangling) {
     const struct stat& st = located->st;
     if (S_ISDIR(st.st_mode)) return impl_->Fail(EISDIR, step, "it is a folder");
     if (impl_->AttributesOf(located->target, st, impl_->LeafIsDotName(*located)) & kAttrReadOnly) {
-      return impl_->FailOn(ErrorSide::kNone, EACCES, step, "read-only file",
-                           "書き込みが禁止されています");
+      return impl_->FailOn(ErrorSide::kNone, EACCES, step, "read-only file", cause::kReadOnly);
     }
   }
   impl_->faults.Between("checked");

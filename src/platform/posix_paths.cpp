@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/cause_words.h"
 #include "platform/posix_fs_impl.h"
 #include "platform/sjis.h"
 
@@ -291,7 +292,7 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
     if (error == ENOENT && S_ISLNK(entry.st.st_mode)) {
       // A link to nothing on the way may stand for a folder that is only out of reach.
       FailOn(ErrorSide::kNone, ELOOP, step, role + so_far() + " links to nothing",
-             "リンク先がありません");
+             cause::kLinkToNothing);
       return std::nullopt;
     }
     // Opened as a folder, so it is one.

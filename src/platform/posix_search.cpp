@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/cause_words.h"
 #include "platform/packed_time.h"
 #include "platform/posix_fs_impl.h"
 #include "platform/search_state.h"
@@ -135,7 +136,7 @@ int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const st
     // A link to nothing is there, and what it stands for (a disk not plugged in, a share not
     // mounted) may be: such a folder cannot be read, and is never one that is not there.
     impl.FailOn(ErrorSide::kNone, ELOOP, step,
-                "folder " + located->dos.Text() + " links to nothing", "リンク先がありません");
+                "folder " + located->dos.Text() + " links to nothing", cause::kLinkToNothing);
     return ELOOP;
   }
   if (error == EXDEV) {
