@@ -46,16 +46,17 @@ std::string FirstFolder(const StartupPlace& place) {
 }  // namespace
 
 std::optional<StartupPlace> FindStartupPlace(const std::string& program_folder) {
-  StartupPlace place{ChooseDataFolder(program_folder), {}};
+  StartupPlace place{ChooseDataFolder(program_folder), {}, {}};
   // The drive map lives in the settings file too, so it is read before the file system.
   const platform::ProfileFile drives_source(place.data.host_path + "/" + kSettingsFileName);
   place.drives = platform::DriveMapFromProfile(drives_source);
+  place.links_out = platform::LinksOutFromProfile(drives_source);
   if (OnADrive(place.drives, place.data.host_path)) return place;
 
   TellUnmapped(place.data.host_path);
   // The default drives hold every host folder; the settings file whose Drives section
   // missed is left as it is for the user to mend.
-  place = {UserDataFolder(), platform::DefaultDriveMap()};
+  place = {UserDataFolder(), platform::DefaultDriveMap(), {}};
   if (OnADrive(place.drives, place.data.host_path)) return place;
   TellUnmapped(place.data.host_path);
   return std::nullopt;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/posix_fs.h"
@@ -16,6 +17,7 @@ namespace sumbra::ui {
 struct StartupPlace {
   DataFolder data;
   platform::DriveMap drives;
+  std::set<char> links_out;  // the drives whose links may lead out of them
 };
 
 // Shows the notice "... はどのドライブにも割り当てられていません" for a folder no drive
