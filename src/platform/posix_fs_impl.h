@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/call_failure.h"
 #include "platform/dos_attrib.h"
 #include "platform/dos_path.h"
 #include "platform/folder_index.h"
@@ -62,10 +63,6 @@ struct PosixFs::Impl {
   };
   std::map<char, Drive> drives;
   DosPath current;
-  int last_error = 0;
-  std::string last_error_text;
-  std::string last_error_reason;  // CP932; empty when the errno value says it all
-  ErrorSide last_error_side = ErrorSide::kNone;
   std::set<std::pair<dev_t, ino_t>> swept_folders;  // cleared of stray temporaries
   FaultPlan faults;
   FolderIndex index;
@@ -78,6 +75,7 @@ struct PosixFs::Impl {
   // it fail with EIO.
   bool FlushFileSystem(int fd);
 
+  // Each records into the error of the DOS call it runs in (CallFailure), and returns false.
   bool Fail(int error, const std::string& step, const std::string& reason);
   // A failure on one file of the call, told to the user in words of ours when given (UTF-8),
   // else by the errno value.
