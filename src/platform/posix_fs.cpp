@@ -115,10 +115,6 @@ void PosixFs::UseNamedTemporaryFilesForTesting(bool named) {
 
 void PosixFs::FailFlushesForTesting(bool fail) { impl_->faults.fail_flushes = fail; }
 
-void PosixFs::BeforeEachDeleteForTesting(std::function<void()> hook) {
-  impl_->faults.before_delete = std::move(hook);
-}
-
 void PosixFs::BetweenStepsForTesting(std::function<void(std::string_view point)> hook) {
   impl_->faults.between_steps = std::move(hook);
 }
@@ -226,7 +222,6 @@ bool PosixFs::CopyStillStands(std::string_view path, const FileStamp& copy, DosE
 
 bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected, DosError* error) {
   CallFailure failure(error);
-  if (impl_->faults.before_delete) impl_->faults.before_delete();
   std::string step = "delete " + std::string(path);
   // A link to nothing has no attributes to refuse it by: the link itself goes.
   auto located = impl_->LocateExisting(path, step, "", Impl::Dangling::kExists);

@@ -65,9 +65,6 @@ class PosixFs : public DosFs {
   void UseNamedTemporaryFilesForTesting(bool named);
   // Makes the flush of a durable copy fail with EIO, as a disk that cannot write back would.
   void FailFlushesForTesting(bool fail);
-  // Runs the hook at the start of every delete, so tests can change a moved file between
-  // its copy and the delete of its source, as another program might.
-  void BeforeEachDeleteForTesting(std::function<void()> hook);
   // Runs the hook at the points between the steps of an operation: "looked up" once a path is
   // resolved, "checked" once a delete has checked its file, so tests can swap a folder for a
   // link there as another user might.

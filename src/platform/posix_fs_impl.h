@@ -39,7 +39,6 @@ struct FaultPlan {
   long long fail_writes_after = -1;  // a copy's bytes the disk takes; negative: no limit
   bool named_temporary_files = false;
   bool fail_flushes = false;
-  std::function<void()> before_delete;
   // Runs at the named points between the steps of an operation ("looked up": a path is
   // resolved and about to be used; "checked": a delete has checked its file and is about to
   // remove it), so tests can swap a folder for a link there.
