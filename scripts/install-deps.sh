@@ -12,6 +12,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth attr rsync clang-format git
   dpkg-dev lintian librsvg2-bin desktop-file-utils appstream man-db
+  libglib2.0-bin gvfs dbus-daemon dbus-bin
 )
 # scripts/fuzz.sh needs clang with its libFuzzer and sanitizer run-times; the corpus replay
 # of the ordinary test run does not.

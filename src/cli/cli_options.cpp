@@ -17,6 +17,8 @@ struct OptionWords {
   std::string sort;
   bool real = false;
   bool virtual_mode = false;
+  bool keep = false;
+  bool no_keep = false;
 };
 
 // The options every command takes. They stand after the command word, so a folder or a
@@ -26,6 +28,11 @@ void AddCommonOptions(CLI::App& command, OptionWords& words, CliOptions& out) {
   auto* virtual_flag = command.add_flag("-n,--virtual,--dry-run", words.virtual_mode,
                                         "dry run: report what would be done, change nothing");
   real_flag->excludes(virtual_flag);
+  auto* keep_flag = command.add_flag("--keep", words.keep,
+                                     "a real run moves what it replaces or deletes into the trash");
+  auto* no_keep_flag =
+      command.add_flag("--no-keep", words.no_keep, "replaced and deleted files are gone for good");
+  keep_flag->excludes(no_keep_flag);
   command.add_flag("-q,--quiet", out.quiet,
                    "no status lines and no progress line; errors, failure reasons, prompts and "
                    "the entries left out are still written");
@@ -56,7 +63,8 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("sumbra-cli ") + kVersion);
   app.footer(
-      "Every command takes --real | --virtual (-n, --dry-run), --quiet, --ini FILE, "
+      "Every command takes --real | --virtual (-n, --dry-run), --keep | --no-keep, --quiet, "
+      "--ini FILE, "
       "--drive L=DIR, --answer yes|no|all|cancel and --format text|tsv after its name; "
       "sumbra-cli COMMAND --help tells more.\n"
       "Exit code: 0 every selected entry reached its place (or the folder was listed); "
@@ -108,6 +116,8 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   if (!words.sort.empty()) out.sort_order = orders.at(words.sort);
   if (words.real) out.virtual_mode = false;
   if (words.virtual_mode) out.virtual_mode = true;
+  if (words.keep) out.keep_old = true;
+  if (words.no_keep) out.keep_old = false;
   if (run->parsed()) out.command = Command::Run;
   if (exec->parsed()) out.command = Command::Exec;
   if (list->parsed()) out.command = Command::List;

@@ -137,6 +137,7 @@ int RunCli(const CliOptions& options) {
   if (profile) ReadSettings(*profile, state);
   state.VirtualMode = options.virtual_mode.value_or(state.VirtualMode);
   state.VirtualPrefix = VirtualPrefixFor(state.VirtualMode);
+  state.KeepOld = options.keep_old.value_or(state.KeepOld);
   state.AttrMask = options.attr_mask.value_or(state.AttrMask);
   state.SortOrder = options.sort_order.value_or(state.SortOrder);
 

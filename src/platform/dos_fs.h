@@ -152,6 +152,11 @@ class DosFs {
   // Fails on a read-only file, and, when expected is given, with ESTALE on a file that no
   // longer has that stamp (written, replaced or renamed over since it was copied).
   virtual bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) = 0;
+  // While on, a replace (a copy over a file) or a delete keeps the old file in the trash of
+  // its file system instead of losing it, and fails when no trash there can take it; the
+  // delete of a move's source (one given its expected stamp) is not kept, its file lives on
+  // at the destination. A backend with no trash keeps nothing.
+  virtual void KeepOldFiles(bool keep) { (void)keep; }
   // One new level: fails when the name exists or the parent is missing.
   virtual bool CreateDir(std::string_view path) = 0;
   // Fails on a folder that is not empty.

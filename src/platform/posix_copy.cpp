@@ -235,7 +235,19 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
   // A rename replaces whatever has the name by then, a link planted meanwhile included, and
   // never writes through it.
-  if (!temp.Publish(target_host, replacing)) return impl_->FailOnWithErrno(kDestination, step);
+  // The old file gets its second name in the trash before the new one takes its name here,
+  // so the name never stands empty and the old content is never copied.
+  std::optional<TrashEntry> kept;
+  if (replacing && impl_->keep_old) {
+    kept = impl_->KeepInTrash(target_host, dst_st, TrashHow::kLink, step);
+    if (!kept) return false;
+  }
+  if (!temp.Publish(target_host, replacing)) {
+    int error = errno;
+    if (kept) impl_->trash.TakeBack(*kept, TrashHow::kLink, target_host);
+    errno = error;
+    return impl_->FailOnWithErrno(kDestination, step);
+  }
   if (durable) {
     // Then the name: until the folder is on disk, a power cut may still take the new entry.
     if (!FlushFolder(target_folder, [this](int fd) { return impl_->Flush(fd); })) {

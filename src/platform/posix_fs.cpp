@@ -99,6 +99,19 @@ bool PosixFs::Impl::StoreAttributes(int fd, const std::string& host, const struc
   return Fail(error, step, ErrorWords(error));
 }
 
+std::optional<TrashEntry> PosixFs::Impl::KeepInTrash(const std::string& host, const struct stat& st,
+                                                     TrashHow how, const std::string& step) {
+  std::string why;
+  std::optional<TrashEntry> entry = trash.Put(host, st, how, why);
+  if (!entry) {
+    int error = errno != 0 ? errno : EIO;
+    FailOn(ErrorSide::kNone, error, step, why, "古いファイルをごみ箱に移せません");
+  }
+  return entry;
+}
+
+void PosixFs::KeepOldFiles(bool keep) { impl_->keep_old = keep; }
+
 void PosixFs::FailWritesAfterForTesting(long long bytes) {
   impl_->faults.fail_writes_after = bytes;
 }
@@ -193,6 +206,15 @@ bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected) {
       return impl_->FailOn(ErrorSide::kNone, EACCES, step, "read-only file",
                            "書き込みが禁止されています");
     }
+  }
+  if (impl_->keep_old && !expected) {
+    struct stat own {};
+    if (located->leaf_lstat) {
+      own = *located->leaf_lstat;
+    } else if (::lstat(located->host.c_str(), &own) != 0) {
+      return impl_->FailWithErrno(step);
+    }
+    return impl_->KeepInTrash(located->host, own, TrashHow::kMove, step).has_value();
   }
   if (::unlink(located->host.c_str()) != 0) {
     return impl_->FailWithErrno(step);

@@ -35,6 +35,7 @@ class PosixFs : public DosFs {
   bool CanFlushCopies() const override { return true; }
   bool FlushCopies(std::string_view folder) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
+  void KeepOldFiles(bool keep) override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;
   bool SetCurrentDir(std::string_view path) override;

@@ -19,6 +19,7 @@
 #include "platform/local_time_cache.h"
 #include "platform/posix_fs.h"
 #include "platform/posix_paths.h"
+#include "platform/trash.h"
 #include "platform/worker_pool.h"
 
 namespace sumbra::platform {
@@ -62,6 +63,13 @@ struct PosixFs::Impl {
   FolderIndex index;
   WorkerPool workers;
   LocalTimeCache local_time;  // used by searches, on the caller's thread
+  bool keep_old = false;      // replaced and deleted files go to the trash
+  Trash trash;
+
+  // The old file at host (its own status st) into its trash; on failure the call fails with
+  // the reason that no trash could take it, so nothing is lost unkept.
+  std::optional<TrashEntry> KeepInTrash(const std::string& host, const struct stat& st,
+                                        TrashHow how, const std::string& step);
 
   // FlushToDisk, unless the fault plan makes it fail with EIO.
   bool Flush(int fd);

@@ -30,12 +30,32 @@ class RunControl::RunScope {
   RunControl& c_;
 };
 
+namespace {
+
+// A real Start keeps what it replaces or deletes, as the settings say; the program's own
+// files, deleted outside a Start, are never kept.
+class KeepingScope {
+ public:
+  explicit KeepingScope(Session& s) : s_(s) {
+    s_.fs.KeepOldFiles(!s_.state.VirtualMode && s_.state.KeepOld);
+  }
+  ~KeepingScope() { s_.fs.KeepOldFiles(false); }
+  KeepingScope(const KeepingScope&) = delete;
+  KeepingScope& operator=(const KeepingScope&) = delete;
+
+ private:
+  Session& s_;
+};
+
+}  // namespace
+
 RunControl::RunControl(Session& session, RunControlFront& front) : s_(session), front_(front) {}
 
 void RunControl::Start() {
   if (running_) return;
   {
     RunScope scope(*this);
+    KeepingScope keeping(s_);
     s_.progress = {};
     s_.host.Progress(s_.progress);
     StartBody();
