@@ -95,6 +95,11 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
       ->check(CLI::Range(0, 63))
       ->type_name("N");
 
+  app.add_subcommand("runs", "list the journaled real runs, newest first");
+  CLI::App* undo =
+      app.add_subcommand("undo", "undo the last real run, or the run named as runs lists it");
+  undo->add_option("RUN", out.run, "the run to undo (default: the last one)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -121,6 +126,8 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   if (run->parsed()) out.command = Command::Run;
   if (exec->parsed()) out.command = Command::Exec;
   if (list->parsed()) out.command = Command::List;
+  if (app.get_subcommand("runs")->parsed()) out.command = Command::Runs;
+  if (undo->parsed()) out.command = Command::Undo;
   return std::nullopt;
 }
 

@@ -15,7 +15,7 @@ namespace sumbra::cli {
 // named on stderr.
 enum ExitCode : int { kExitDone = 0, kExitStopped = 1, kExitUsage = 2, kExitLeftOut = 3 };
 
-enum class Command { Run, Exec, List };
+enum class Command { Run, Exec, List, Runs, Undo };
 
 // The arguments as given (UTF-8); turning them into CP932 and DOS paths is the caller's.
 struct CliOptions {
@@ -33,6 +33,7 @@ struct CliOptions {
   std::string script_file;         // run
   std::vector<std::string> lines;  // exec
   std::string folder;              // list
+  std::string run;                 // undo; empty: the last run
 };
 
 // Parses argv. On --help the help text (on --version the version) is printed and kExitDone

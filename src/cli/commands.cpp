@@ -15,6 +15,7 @@
 #include "cli/drive_use.h"
 #include "cli/progress_line.h"
 #include "cli/result_stream.h"
+#include "cli/run_history.h"
 #include "cli/script_file.h"
 #include "cli/script_front.h"
 #include "cli/status_echo.h"
@@ -100,6 +101,8 @@ int RunScript(Session& s, ResultStream& results, const std::vector<std::string>&
 }  // namespace
 
 int RunCli(const CliOptions& options) {
+  if (options.command == Command::Runs) return ListRunsCommand();
+  if (options.command == Command::Undo) return UndoCommand(options.run);
   InstallCancelHandlers();
 
   // The settings file is only read: the CLI leaves the desktop program's settings alone.
@@ -179,6 +182,9 @@ int RunCli(const CliOptions& options) {
       folder = std::move(*dos.value);
       break;
     }
+    case Command::Runs:
+    case Command::Undo:
+      break;  // handled before any drive was set up
   }
 
   if (std::string refused = RefusedDriveUse(DrivesOfLines(lines), refused_drives, options.ini_file);

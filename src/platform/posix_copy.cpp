@@ -233,18 +233,31 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   if (durable && !impl_->Flush(temp.fd())) {
     return impl_->FailOnWithErrno(kDestination, step, "cannot flush the copy: ");
   }
-  // A rename replaces whatever has the name by then, a link planted meanwhile included, and
-  // never writes through it.
+  // The change is journaled before the new file takes the name, so a run killed in between
+  // still has it; a publish that fails withdraws it.
+  struct stat made {};
+  if (::fstat(temp.fd(), &made) != 0) return impl_->FailOnWithErrno(kDestination, step);
+  const bool keeping = replacing && impl_->keep_old;
+  RunStep change =
+      RunStep::Of(replacing ? (keeping ? RunStep::Kind::kReplaced : RunStep::Kind::kOverwritten)
+                            : RunStep::Kind::kCreated,
+                  target_host);
+  change.stamp = StampOf(made);
   // The old file gets its second name in the trash before the new one takes its name here,
   // so the name never stands empty and the old content is never copied.
   std::optional<TrashEntry> kept;
-  if (replacing && impl_->keep_old) {
+  if (keeping) {
     kept = impl_->KeepInTrash(target_host, dst_st, TrashHow::kLink, step);
     if (!kept) return false;
+    change.trash = kept;
   }
+  impl_->Journal(change);
+  // A rename replaces whatever has the name by then, a link planted meanwhile included, and
+  // never writes through it.
   if (!temp.Publish(target_host, replacing)) {
     int error = errno;
     if (kept) impl_->trash.TakeBack(*kept, TrashHow::kLink, target_host);
+    impl_->Journal(RunStep::Of(RunStep::Kind::kWithdrawn, target_host));
     errno = error;
     return impl_->FailOnWithErrno(kDestination, step);
   }
@@ -253,6 +266,10 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     if (!FlushFolder(target_folder, [this](int fd) { return impl_->Flush(fd); })) {
       return impl_->FailOnWithErrno(kDestination, step, "cannot flush the destination folder: ");
     }
+  }
+  if (impl_->journal) {
+    impl_->copied_for_move[{static_cast<std::uint64_t>(after.st_dev),
+                            static_cast<std::uint64_t>(after.st_ino)}] = change;
   }
   if (copied_source) *copied_source = StampOf(after);
   return true;

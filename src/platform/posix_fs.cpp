@@ -100,9 +100,17 @@ bool PosixFs::Impl::StoreAttributes(int fd, const std::string& host, const struc
 }
 
 std::optional<TrashEntry> PosixFs::Impl::KeepInTrash(const std::string& host, const struct stat& st,
-                                                     TrashHow how, const std::string& step) {
+                                                     TrashHow how, const std::string& step,
+                                                     RunStep* journaled) {
   std::string why;
-  std::optional<TrashEntry> entry = trash.Put(host, st, how, why);
+  bool told = false;
+  std::optional<TrashEntry> entry = trash.Put(host, st, how, why, [&](const TrashEntry& at) {
+    if (!journaled) return;
+    journaled->trash = at;
+    Journal(*journaled);
+    told = true;
+  });
+  if (!entry && told) Journal(RunStep::Of(RunStep::Kind::kWithdrawn, host));
   if (!entry) {
     int error = errno != 0 ? errno : EIO;
     FailOn(ErrorSide::kNone, error, step, why, "古いファイルをごみ箱に移せません");
@@ -111,6 +119,16 @@ std::optional<TrashEntry> PosixFs::Impl::KeepInTrash(const std::string& host, co
 }
 
 void PosixFs::KeepOldFiles(bool keep) { impl_->keep_old = keep; }
+
+void PosixFs::BeginJournal(const std::string& title) {
+  impl_->journal = std::make_unique<RunJournal>(title);
+  impl_->copied_for_move.clear();
+}
+
+void PosixFs::EndJournal() {
+  impl_->journal.reset();
+  impl_->copied_for_move.clear();
+}
 
 void PosixFs::FailWritesAfterForTesting(long long bytes) {
   impl_->faults.fail_writes_after = bytes;
@@ -214,11 +232,35 @@ bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected) {
     } else if (::lstat(located->host.c_str(), &own) != 0) {
       return impl_->FailWithErrno(step);
     }
-    return impl_->KeepInTrash(located->host, own, TrashHow::kMove, step).has_value();
+    RunStep deleted = RunStep::Of(RunStep::Kind::kDeleted, located->host);
+    deleted.stamp = StampOf(own);
+    return impl_->KeepInTrash(located->host, own, TrashHow::kMove, step, &deleted).has_value();
+  }
+  // What the move's undo gives back to the source, read while it is still there.
+  struct stat source_st {};
+  char attrib[256];
+  ssize_t attrib_size = -1;
+  if (impl_->journal && expected && ::lstat(located->host.c_str(), &source_st) == 0) {
+    attrib_size = ::getxattr(located->host.c_str(), kDosAttribXattr, attrib, sizeof attrib);
   }
   if (::unlink(located->host.c_str()) != 0) {
     return impl_->FailWithErrno(step);
   }
+  if (expected) {
+    auto copy = impl_->copied_for_move.find({expected->device, expected->inode});
+    if (copy != impl_->copied_for_move.end()) {
+      RunStep moved = copy->second;
+      moved.kind = RunStep::Kind::kMoved;
+      moved.to = moved.path;
+      moved.path = located->host;
+      moved.mode = source_st.st_mode & 07777;
+      if (attrib_size > 0) moved.attrib.assign(attrib, static_cast<std::size_t>(attrib_size));
+      impl_->copied_for_move.erase(copy);
+      impl_->Journal(moved);
+      return true;
+    }
+  }
+  impl_->Journal(RunStep::Of(RunStep::Kind::kDeletedUnkept, located->host));
   return true;
 }
 
@@ -235,6 +277,7 @@ bool PosixFs::CreateDir(std::string_view path) {
   if (::mkdir(located->host.c_str(), 0777) != 0) {
     return impl_->FailWithErrno(step);
   }
+  impl_->Journal(RunStep::Of(RunStep::Kind::kMadeFolder, located->host));
   return true;
 }
 
@@ -269,6 +312,7 @@ bool PosixFs::RemoveDir(std::string_view path) {
     }
     return impl_->Fail(error, step, ErrorWords(error));
   }
+  impl_->Journal(RunStep::Of(RunStep::Kind::kRemovedFolder, located->host));
   return true;
 }
 
@@ -313,6 +357,7 @@ int PosixFs::FileOpenWrite(std::string_view path) {
     impl_->Fail(EBUSY, step, "the file is in use");
     return -1;
   }
+  impl_->open_files[fd] = file->host;
   return fd;
 }
 
@@ -364,6 +409,7 @@ int PosixFs::FileCreate(std::string_view path) {
     impl_->Fail(error, step, ErrorWords(error));
     return -1;
   }
+  impl_->open_files[fd] = located->host;
   return fd;
 }
 
@@ -374,13 +420,24 @@ bool PosixFs::FileSetDate(int handle, std::int32_t packed) {
   if (!again || *again != packed) return impl_->Fail(EINVAL, step, "not a valid packed date");
   struct timespec times[2] = {{0, UTIME_OMIT},
                               {static_cast<time_t>(packed_time::ToHostTime(packed)), 0}};
+  struct stat before {};
+  const bool known = ::fstat(handle, &before) == 0;
   if (::futimens(handle, times) != 0) {
     return impl_->FailWithErrno(step);
+  }
+  struct stat after {};
+  auto path = impl_->open_files.find(handle);
+  if (known && path != impl_->open_files.end() && ::fstat(handle, &after) == 0) {
+    RunStep dated = RunStep::Of(RunStep::Kind::kDated, path->second);
+    dated.stamp = StampOf(after);
+    dated.old_mtime_ns = StampOf(before).mtime_ns;
+    impl_->Journal(dated);
   }
   return true;
 }
 
 void PosixFs::FileClose(int handle) {
+  impl_->open_files.erase(handle);
   if (handle >= 0) ::close(handle);
 }
 

@@ -201,7 +201,8 @@ const Trash::Found& Trash::FolderFor(const std::string& host_path, dev_t device)
 }
 
 std::optional<TrashEntry> Trash::Put(const std::string& host_path, const struct stat& st,
-                                     TrashHow how, std::string& why) {
+                                     TrashHow how, std::string& why,
+                                     const std::function<void(const TrashEntry&)>& before) {
   const Found& found = FolderFor(host_path, st.st_dev);
   if (found.folder.empty()) {
     why = found.why;
@@ -234,6 +235,7 @@ std::optional<TrashEntry> Trash::Put(const std::string& host_path, const struct 
       return std::nullopt;
     }
     const std::string target = entry.FilePath();
+    if (before) before(entry);
     int rc = how == TrashHow::kLink ? ::link(host_path.c_str(), target.c_str())
                                     : ::renameat2(AT_FDCWD, host_path.c_str(), AT_FDCWD,
                                                   target.c_str(), RENAME_NOREPLACE);

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,8 +35,11 @@ class Trash {
  public:
   // A file (not a folder) at host_path, whose own status is st, into the trash of its file
   // system. Nothing when no trash can take it; errno is then set and why says it in words.
+  // before, when given, hears of the entry once its note is written and before the file gets
+  // there, so a journal can name the entry before anything moves.
   std::optional<TrashEntry> Put(const std::string& host_path, const struct stat& st, TrashHow how,
-                                std::string& why);
+                                std::string& why,
+                                const std::function<void(const TrashEntry&)>& before = {});
   // Undoes a Put whose file is still where the trash has it: a linked file loses its second
   // name, a moved one goes back to host_path (never over a file that took the name since).
   bool TakeBack(const TrashEntry& entry, TrashHow how, const std::string& host_path);

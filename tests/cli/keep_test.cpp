@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli_fixture.h"
+#include "support/scoped_env.h"
 
 namespace sumbra::testing {
 namespace {
@@ -36,21 +37,9 @@ std::optional<std::string> DesktopTrashList() {
 
 class CliKeepTest : public CliTest {
  protected:
-  CliKeepTest() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr) old_data_ = data;
-    ::setenv("XDG_DATA_HOME", (drives.Root() / "share").c_str(), 1);
-  }
-  ~CliKeepTest() override {
-    if (old_data_) {
-      ::setenv("XDG_DATA_HOME", old_data_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-  }
   fs::path Trash() const { return drives.Root() / "share" / "Trash"; }
 
-  std::optional<std::string> old_data_;
+  ScopedEnv data_home_{"XDG_DATA_HOME", (drives.Root() / "share").string()};
 };
 
 TEST_F(CliKeepTest, TheDesktopsTrashListsWhatARunReplacedAndDeleted) {
@@ -105,7 +94,7 @@ TEST_F(CliKeepTest, NoKeepAndAVirtualRunKeepNothing) {
 
 TEST_F(CliKeepTest, AReplaceWithNoTrashFailsWithTheReasonAndKeepsTheOldFile) {
   TempDrives::Write(drives.Root() / "blocked", "");
-  ::setenv("XDG_DATA_HOME", (drives.Root() / "blocked" / "share").c_str(), 1);
+  ScopedEnv blocked("XDG_DATA_HOME", (drives.Root() / "blocked" / "share").string());
   TempDrives::Write(drives.Src() / "A.TXT", "new", kApril3);
   TempDrives::Write(drives.Dst() / "A.TXT", "old", kMarch4);
   CliRun run = RunCli(Args({"exec", "--real", "REPLACE S:\\*.* D:\\"}));

@@ -33,8 +33,9 @@ check() {
 }
 
 ini="$work/Sumbra.ini"
-check "sumbra-cli " 1 "--help|--version|exec|list|run"
+check "sumbra-cli " 1 "--help|--version|exec|list|run|runs|undo"
 check "sumbra-cli l" 1 "list"
+check "sumbra-cli undo -" 2 ""
 check "sumbra-cli exec --" 2 "--answer|--drive|--dry-run|--format|--help|--ini|--keep|--no-keep|--quiet|--real|--virtual"
 check "sumbra-cli exec -" 2 "--answer|--drive|--dry-run|--format|--help|--ini|--keep|--no-keep|--quiet|--real|--virtual|-n|-q"
 check "sumbra-cli list --s" 2 "--sort"
@@ -53,7 +54,7 @@ check "sumbra-cli run --drive Q=/tmp --drive s=/tmp --ini $ini " 8 'D:\\|Q:\\|S:
 check "sumbra-cli list " 2 "other|sub dir"
 check "sumbra-cli list --ini $work/missing.ini " 4 "other|sub dir"
 # The command word is found after options, and option values are never taken for it.
-check "sumbra-cli --drive list " 3 "--help|--version|exec|list|run"
+check "sumbra-cli --drive list " 3 "--help|--version|exec|list|run|runs|undo"
 check "sumbra-cli run --ini " 3 "nightly.txt|other|sub dir"
 
 ((failures == 0)) && echo "all completion cases passed"

@@ -12,6 +12,7 @@
 
 #include "platform/trash.h"
 #include "posix_fs_fixture.h"
+#include "support/scoped_env.h"
 
 namespace sumbra::testing {
 namespace {
@@ -36,26 +37,6 @@ ino_t InodeOf(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
-
-// The environment variable set for one test and given back after it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class PosixTrashTest : public PosixFsTest {
  protected:
