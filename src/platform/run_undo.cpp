@@ -317,7 +317,16 @@ class Undo {
 
 }  // namespace
 
-std::string UndoTitle(const RunSummary& run) { return "元に戻す " + run.id + ": " + run.title; }
+std::string UndoTitle(const RunSummary& run) {
+  // An undo of an undo names the run it undid, and that run's own command, not the chain.
+  const std::string prefix = "元に戻す ";
+  std::string title = run.title;
+  for (std::size_t colon;
+       title.rfind(prefix, 0) == 0 && (colon = title.find(": ")) != title.npos;) {
+    title.erase(0, colon + 2);
+  }
+  return prefix + run.id + ": " + title;
+}
 
 UndoReport UndoRun(const RunSummary& run) {
   Undo undo(run);

@@ -5,6 +5,7 @@
 #include "platform/posix_paths.h"
 #include "platform/run_journal.h"
 #include "platform/run_undo.h"
+#include "platform/sjis.h"
 #include "results/result_log.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -80,10 +81,10 @@ void TForm1::MenuFUClick() {
   }
   platform::UndoReport report = platform::UndoRun(run);
   ClearResults(s_);
-  // The lines name host paths: each character CP932 has is shown as itself, any other byte
-  // as \xNN, so the rows lose nothing of a name.
+  // The lines are UTF-8: as CP932 where they have that form whole, else with each character
+  // CP932 lacks shown as \xNN, so the rows lose nothing of a name.
   auto row = [this](const std::string& utf8) {
-    AddResultLine(s_, platform::HostPathForText(utf8));
+    AddResultLine(s_, sjis::FromUtf8(utf8).value_or(platform::HostPathForText(utf8)));
   };
   row("<元に戻す " + run.title + ">");
   for (const std::string& line : report.done) row(line);
