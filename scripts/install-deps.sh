@@ -10,8 +10,9 @@ packages=(
   libsimpleini-dev libicu-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth attr rsync clang-format git
+  xvfb xauth libxcb1-dev attr rsync clang-format git
   dpkg-dev lintian librsvg2-bin desktop-file-utils appstream man-db
+  samba smbclient
   libglib2.0-bin gvfs dbus-daemon dbus-bin
 )
 # scripts/fuzz.sh needs clang with its libFuzzer and sanitizer run-times; the corpus replay
@@ -31,3 +32,10 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The tests start Samba servers of their own on 127.0.0.1. The package also starts the
+# system's own server on every address; a machine that gets it only for the tests keeps none
+# running.
+if [[ " ${missing[*]} " == *" samba "* ]] && [ -d /run/systemd/system ]; then
+  $sudo systemctl disable --now smbd nmbd samba-ad-dc >/dev/null 2>&1 || true
+fi

@@ -34,14 +34,18 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 work="$(mktemp -d /tmp/sumbra-windows-XXXXXX)"
 cleanup() {
-  # Wine's server writes the prefix until it has shut down.
-  [ -d "$work/prefix" ] && "${run_as[@]}" env WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -w || true
+  # Wine's server writes the prefix until it has shut down. It keeps its socket below TMPDIR,
+  # so the wait must be given the TMPDIR the programs ran with, or it finds no server to wait for.
+  [ -d "$work/prefix" ] && "${run_as[@]}" env HOME="$work" TMPDIR="$work" WINEPREFIX="$work/prefix" \
+    /usr/lib/wine/wineserver -w || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 chmod 755 "$work"
+# The native program is copied too: the user the tests run as may not reach this checkout
+# (root's home is mode 700). It links no library of the build tree, so the file is all it needs.
 cp build-windows/tests/platform_tests.exe build-windows/tests/core_tests.exe \
-  build-windows/sumbra-cli.exe "$work/"
+  build-windows/sumbra-cli.exe build/sumbra-cli "$work/"
 [ "$(id -u)" -eq 0 ] && chown -R "$user:" "$work"
 
 wine() {
@@ -63,29 +67,46 @@ for program in platform_tests core_tests; do
   (cd "$work" && wine "$program.exe" --gtest_filter="-$known_differences" --gtest_brief=1)
 done
 
-# One tree, two copies, the same script: the result rows must be the same.
+# One tree, two copies, the same script: the result rows must be the same. Japanese folder
+# names, script lines, a --drive folder and a script file's name on the command line must
+# arrive whole: Wine gives a program's main() its arguments in the ANSI code page of the
+# locale, which for LANG=C.UTF-8 is 1252, where every Japanese character is '?'.
 tree="$work/tree"
-mkdir -p "$tree/src/SUB/DEEP" "$tree/src/EMPTY"
+mkdir -p "$tree/src/SUB/DEEP" "$tree/src/EMPTY" "$tree/src/資料/下書き"
 printf 'alpha' >"$tree/src/A.TXT"
 printf 'bee' >"$tree/src/b.txt"
 printf 'no dot' >"$tree/src/README"
 printf 'deep' >"$tree/src/SUB/DEEP/C.DAT"
 printf 'sub' >"$tree/src/SUB/D.TXT"
-touch -d '2021-03-04 05:06:08' "$tree/src"/* "$tree/src/SUB"/* "$tree/src/SUB/DEEP"/*
+printf 'sales' >"$tree/src/資料/売上.TXT"
+printf 'plan' >"$tree/src/資料/下書き/予定.TXT"
+printf 'MD D:\\控え\r\nXCOPY S:\\資料 D:\\控え\r\nDEL D:\\控え\\下書き\\*.*\r\n' |
+  iconv -f UTF-8 -t CP932 >"$tree/手順.TXT"
+touch -d '2021-03-04 05:06:08' "$tree/src"/* "$tree/src/SUB"/* "$tree/src/SUB/DEEP"/* \
+  "$tree/src/資料"/* "$tree/src/資料/下書き"/*
 mkdir -p "$tree/dst"
 printf 'old' >"$tree/dst/A.TXT"
 touch -d '2020-01-01 00:00:00' "$tree/dst/A.TXT"
 cp -a "$tree" "$work/tree-native"
 cp -a "$tree" "$work/tree-windows"
 [ "$(id -u)" -eq 0 ] && chown -R "$user:" "$work"
-lines=('REPLACE S:\*.* D:\' 'ADD S:\*.TXT D:\' 'XCOPY S:\SUB D:\OUT' 'COPY S:\*. D:\NODOT'
-  'MOVE D:\OUT\DEEP\*.* D:\' 'DEL D:\NODOT\*.*')
-"${run_as[@]}" env TZ="${TZ:-UTC}" build/sumbra-cli exec --real --format tsv \
-  --drive "S=$work/tree-native/src" --drive "D=$work/tree-native/dst" "${lines[@]}" \
-  >"$work/native.tsv" 2>/dev/null || true
-wine "$work/sumbra-cli.exe" exec --real --format tsv \
-  --drive "S=Z:${work//\//\\}\\tree-windows\\src" --drive "D=Z:${work//\//\\}\\tree-windows\\dst" \
-  "${lines[@]}" 2>/dev/null | tr -d '\r' >"$work/windows.tsv" || true
+# A copy into a folder that does not exist stops the run, so each destination is made first.
+lines=('REPLACE S:\*.* D:\' 'ADD S:\*.TXT D:\' 'MD D:\OUT' 'XCOPY S:\SUB D:\OUT' 'MD D:\NODOT'
+  'COPY S:\*. D:\NODOT' 'MOVE D:\OUT\DEEP\*.* D:\' 'DEL D:\NODOT\*.*' 'MD D:\表'
+  'XCOPY S:\資料 D:\表' 'MD D:\写し' 'COPY J:\*.* D:\写し')
+native() {
+  (cd "$work/tree-native" && "${run_as[@]}" env TZ="${TZ:-UTC}" "$work/sumbra-cli" "$1" --real \
+    --format tsv --drive "S=$work/tree-native/src" --drive "D=$work/tree-native/dst" \
+    --drive "J=$work/tree-native/src/資料/下書き" "${@:2}") 2>/dev/null || true
+}
+windows() {
+  local tree_windows="Z:${work//\//\\}\\tree-windows"
+  (cd "$work/tree-windows" && wine "$work/sumbra-cli.exe" "$1" --real --format tsv \
+    --drive "S=$tree_windows\\src" --drive "D=$tree_windows\\dst" \
+    --drive "J=$tree_windows\\src\\資料\\下書き" "${@:2}") 2>/dev/null | tr -d '\r' || true
+}
+{ native exec "${lines[@]}"; native run 手順.TXT; } >"$work/native.tsv"
+{ windows exec "${lines[@]}"; windows run 手順.TXT; } >"$work/windows.tsv"
 if ! diff -u "$work/native.tsv" "$work/windows.tsv"; then
   echo "sumbra-cli.exe under Wine gave other result rows than the native sumbra-cli" >&2
   exit 1

@@ -1,4 +1,4 @@
-// The stored DOS attributes. The input is taken two ways.
+// The stored DOS attributes. The input is taken three ways.
 //
 // As a stored value: whatever the bytes, the parsed bits are R, H, S and A only, and the
 // value stored on a real file reads back through both read paths as exactly what the parser
@@ -9,6 +9,11 @@
 // or 5 record whose attribute is not valid gives none, and a record that leads with its hex
 // text is read by that text, so one longer than the 64 bytes a text may have gives none. The
 // text form reads back with or without a NUL behind it, and every written text as written.
+//
+// As the value a write replaces: the value an attribute change writes, and the one a copy over
+// the file writes, read back as exactly the bits asked for; a second change or copy writes
+// nothing new; and a change that kept the record keeps for a later copy over the file what
+// that copy would have kept of the original (its creation time, in its version).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,9 +154,28 @@ void CheckBuilt(std::string_view input) {
 
 }  // namespace
 
+void CheckRewritten(std::string_view value) {
+  if (value.empty()) return;
+  const int attr = static_cast<unsigned char>(value.front());  // D and V too: they are not ours
+  const int bits = attr & platform::kStoredAttrBits;
+  const std::string updated = platform::UpdatedDosAttrib(value, attr);
+  const std::string replacing = platform::ReplacingDosAttrib(value, attr);
+  Check(platform::ParseDosAttrib(updated) == bits, "a changed value reads back as set", value);
+  Check(platform::ParseDosAttrib(replacing) == bits, "a copy's value reads back as set", value);
+  Check(platform::UpdatedDosAttrib(updated, attr) == updated, "a second change writes the same",
+        value);
+  Check(platform::ReplacingDosAttrib(replacing, attr) == replacing,
+        "a second copy over the copy writes the same", value);
+  if (updated.find('\0') != std::string::npos) {  // still a record: the text form has no NUL
+    Check(platform::ReplacingDosAttrib(updated, attr) == replacing,
+          "a change keeps what a copy over the file keeps", value);
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input = sumbra::fuzz::TextOf(data, size);
   CheckStored(input);
   CheckBuilt(input);
+  CheckRewritten(input);
   return 0;
 }

@@ -49,12 +49,17 @@ std::string VirtualPrefixFor(bool virtual_mode) {
 }
 
 void ReadSettings(const platform::ProfileFile& ini, RunState& state) {
+  ReadSettings(ini, state, state.ExePath);
+}
+
+void ReadSettings(const platform::ProfileFile& ini, RunState& state,
+                  const std::string& folder_default) {
   state.AttrMask = ini.ReadInteger(kOption, kFileAttri, kDefaultAttrMask);
   state.SortOrder = ini.ReadInteger(kOption, kSortOrder, kDefaultSortOrder);
   state.VirtualMode = ini.ReadBool(kMode, kVertial, kDefaultVirtualMode);
   state.KeepOld = ini.ReadBool(kOption, kKeepOld, kDefaultKeepOld);
-  state.IniReadDir = ini.ReadString(kDirectory, kRead, state.ExePath);
-  state.IniWriteDir = ini.ReadString(kDirectory, kWrite, state.ExePath);
+  state.IniReadDir = ini.ReadString(kDirectory, kRead, folder_default);
+  state.IniWriteDir = ini.ReadString(kDirectory, kWrite, folder_default);
 }
 
 bool WriteSettings(platform::ProfileFile& ini, const RunState& state) {

@@ -34,6 +34,9 @@ std::string VirtualPrefixFor(bool virtual_mode);
 // file, a missing key or a value that is no number gives the default, silently. Values are
 // kept as read: a SortOrder of 7 stays 7.
 void ReadSettings(const platform::ProfileFile& ini, RunState& state);
+// The same with another default for the two folders (a DOS path, CP932).
+void ReadSettings(const platform::ProfileFile& ini, RunState& state,
+                  const std::string& folder_default);
 
 // Writes the five keys from AttrMask, SortOrder, VirtualMode, SrcDir and DesDir, in that
 // order, and stops at the first write that fails: false then, and the caller tells the user

@@ -3,6 +3,7 @@
 // that names the argument.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ struct Checked {
   std::optional<T> value;
   std::string error;
 };
+
+// A host path from its UTF-8 text, and back. Arguments and the platform layer hold host paths
+// as UTF-8 on every host; a path made from a narrow string would take the ANSI code page on
+// Windows instead, which garbles every Japanese name.
+std::filesystem::path HostPathFromUtf8(std::string_view utf8);
+std::string Utf8OfHostPath(const std::filesystem::path& path);
 
 // Adds each L=DIR to the map, replacing the letter's folder. DIR must be an existing folder;
 // it is made absolute, so a relative folder means the one it names now.

@@ -2,8 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <iostream>
 #include <map>
+#include <sstream>
 
+#include "cli/display_text.h"
+#include "cli/terminal.h"
 #include "sumbra_version.h"
 
 namespace sumbra::cli {
@@ -69,7 +73,8 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
       "sumbra-cli COMMAND --help tells more.\n"
       "Exit code: 0 every selected entry reached its place (or the folder was listed); "
       "1 it stopped (a failed check, a stopped pass, a cancel); 2 bad usage or unreadable "
-      "input; 3 it ran to its end but left entries out, each named on stderr.");
+      "input; 3 it ran to its end but left entries out (read-only files answered no among them), "
+      "each named on stderr.");
   OptionWords words;
 
   CLI::App* run = app.add_subcommand("run", "check pass, then run pass of a script file");
@@ -103,7 +108,11 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
+    // The parser's messages quote the argument they refuse: shown like every echoed argument.
+    std::ostringstream message;
+    int code = app.exit(e, std::cout, message);
+    std::istringstream lines(message.str());
+    for (std::string line; std::getline(lines, line);) ErrorLine(ArgumentText(line));
     return code == 0 ? kExitDone : kExitUsage;
   }
 

@@ -111,11 +111,11 @@ int RunCli(const CliOptions& options) {
   std::map<char, int> refused_drives;
   if (!options.ini_file.empty()) {
     if (std::string problem = IniFileProblem(options.ini_file); !problem.empty()) {
-      return Refuse("--ini \"" + options.ini_file + "\": " + problem);
+      return Refuse("--ini " + QuotedArgument(options.ini_file) + ": " + problem);
     }
     profile.emplace(options.ini_file);
     for (const platform::RefusedProfileLine& line : profile->RefusedLines()) {
-      ErrorLine("sumbra-cli: --ini \"" + options.ini_file + "\" line " +
+      ErrorLine("sumbra-cli: --ini " + QuotedArgument(options.ini_file) + " line " +
                 std::to_string(line.number) + ": holds a control byte, not read");
     }
     drives = platform::DriveMapFromProfile(*profile);
@@ -147,7 +147,7 @@ int RunCli(const CliOptions& options) {
   // Relative paths in scripts mean the folder the command was started in, as they did when
   // the program was started from a folder.
   std::error_code ec;
-  if (auto here = fs.DosPathOf(std::filesystem::current_path(ec).string()); here && !ec) {
+  if (auto here = fs.DosPathOf(Utf8OfHostPath(std::filesystem::current_path(ec))); here && !ec) {
     fs.SetCurrentDir(*here);
   }
 
@@ -160,7 +160,7 @@ int RunCli(const CliOptions& options) {
       if (!host_path.value) return Refuse(host_path.error);
       std::string error;
       if (!ReadScriptFile(*host_path.value, lines, error)) {
-        return Refuse("SCRIPT \"" + options.script_file + "\": " + error);
+        return Refuse("SCRIPT " + QuotedArgument(options.script_file) + ": " + error);
       }
       break;
     }
@@ -176,8 +176,8 @@ int RunCli(const CliOptions& options) {
       Checked<std::string> dos = DosPathArgument(fs, options.folder, "FOLDER");
       if (!dos.value) return Refuse(dos.error);
       std::optional<std::string> host_folder = fs.HostPath(*dos.value);
-      if (!host_folder || !std::filesystem::is_directory(*host_folder, ec)) {
-        return Refuse("FOLDER \"" + options.folder + "\": no such folder");
+      if (!host_folder || !std::filesystem::is_directory(HostPathFromUtf8(*host_folder), ec)) {
+        return Refuse("FOLDER " + QuotedArgument(options.folder) + ": no such folder");
       }
       folder = std::move(*dos.value);
       break;
@@ -215,7 +215,8 @@ int RunCli(const CliOptions& options) {
       return kExitStopped;
     }
     if (outcome == ListingOutcome::kNotSearched) {
-      return Refuse("FOLDER \"" + options.folder + "\": " + DisplayText(fs.LastErrorReason()));
+      return Refuse("FOLDER " + QuotedArgument(options.folder) + ": " +
+                    DisplayText(fs.LastErrorReason()));
     }
     return LeftOutOrDone(state);
   }

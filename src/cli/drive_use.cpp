@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cli/arguments.h"
+#include "cli/display_text.h"
 #include "script/script_line.h"
 
 namespace sumbra::cli {
@@ -51,8 +52,8 @@ std::string RefusedDriveUse(const std::vector<DriveUse>& uses, const std::map<ch
     const std::string drive = std::string(1, use.letter) + ":";
     return use.what + " uses drive " + drive +
            ", which is not mapped: its line in the settings "
-           "file \"" +
-           ini_file + "\" (line " + std::to_string(line->second) +
+           "file " +
+           QuotedArgument(ini_file) + " (line " + std::to_string(line->second) +
            ") holds a control byte and was refused; correct that line first";
   }
   return {};

@@ -1,45 +1,5 @@
-// sumbra-cli: the headless front end. Script files, script lines and folder listings on the
-// same core as the desktop window; the result table goes to stdout, the rest to stderr.
-#include <unistd.h>
+// The POSIX entry point: the arguments arrive as the bytes the shell gave, UTF-8 in every
+// locale the program supports.
+#include "cli/cli_main.h"
 
-#include <cstring>
-#include <exception>
-#include <new>
-
-#include "cli/cli_options.h"
-#include "cli/commands.h"
-
-namespace {
-
-// Written without building a string: after a failed allocation there may be no memory for
-// one.
-void WriteRaw(const char* text) {
-  std::size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t wrote = ::write(STDERR_FILENO, text, left);
-    if (wrote <= 0) return;
-    text += wrote;
-    left -= static_cast<std::size_t>(wrote);
-  }
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Whatever goes wrong inside ends as a message and the exit code of unusable input, never
-  // as an abort that a cron job would only see as a signal.
-  try {
-    sumbra::cli::CliOptions options;
-    if (auto code = sumbra::cli::ParseOptions(argc, argv, options)) return *code;
-    return sumbra::cli::RunCli(options);
-  } catch (const std::bad_alloc&) {
-    WriteRaw("sumbra-cli: メモリが足りないので中止しました\n");
-  } catch (const std::exception& e) {
-    WriteRaw("sumbra-cli: 内部エラーで中止しました: ");
-    WriteRaw(e.what());
-    WriteRaw("\n");
-  } catch (...) {
-    WriteRaw("sumbra-cli: 内部エラーで中止しました\n");
-  }
-  return sumbra::cli::kExitUsage;
-}
+int main(int argc, char** argv) { return sumbra::cli::CliMain(argc, argv); }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cli/display_text.h"
 #include "platform/regular_file.h"
 #include "script/script_text.h"
 
@@ -11,7 +12,7 @@ bool ReadScriptFile(const std::string& host_path, std::vector<std::string>& line
                     std::string& error) {
   using platform::FileReadStatus;
   platform::FileRead file = platform::ReadRegularFile(host_path, kMaxScriptFileBytes);
-  const std::string prefix = "cannot read " + host_path + ": ";
+  const std::string prefix = "cannot read " + ArgumentText(host_path) + ": ";
   switch (file.status) {
     case FileReadStatus::kRead:
       lines = SplitScriptLines(file.data);

@@ -2,12 +2,14 @@
 // the copy and delete attempts with their attribute repair, recording and the summary.
 #include "engine/transfer_pass.h"
 
+#include <cerrno>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/progress_throttle.h"
 #include "engine/search_failure.h"
+#include "platform/dos_path.h"
 #include "platform/packed_time.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
@@ -39,10 +41,21 @@ bool Confirm(Session& s) {
   return st.StopFlag == kGoOn;
 }
 
+// Whether the drive a folder path is on is there (mapped, and its root a folder): only on a
+// drive that is there does a folder the search cannot find not exist. Of a drive that is not
+// (a letter mistyped, the disk it stood for gone) nothing can be said.
+bool DriveIsThere(Session& s, const std::string& folder) {
+  platform::DosPathResult current = platform::ParseDosPath(s.fs.GetCurrentDir(), {});
+  platform::DosPathResult path = platform::ParseDosPath(folder, current.path);
+  return path.ok && s.fs.FolderIdentityOf(std::string(1, path.path.drive) + ":\\").has_value();
+}
+
 // Every entry of DesDir, names upper-cased, in search order; the index keeps the first
 // place of each name, which is the entry a walk of the list would stop at. A destination
 // that cannot be searched stops the pass: compared with an empty snapshot, an unreadable or
-// unmounted destination would pass for one that needs nothing.
+// unmounted destination would pass for one that needs nothing. The one exception is an update
+// into a folder that does not exist: it holds no file to replace, so the true answer is that
+// nothing was replaced. An add into it still stops, as its copies could not be made.
 void TakeSnapshot(Session& s) {
   RunState& st = s.state;
   st.DesNameList.clear();
@@ -53,7 +66,10 @@ void TakeSnapshot(Session& s) {
   int found = s.fs.FindFirst(pattern, kAttrAnyFile, rec);
   if (SearchFailed(found)) {
     s.fs.FindClose(rec);
-    StopForSearch(s, pattern);
+    // The reason is the search's: the look at the drive that follows may fail on its own.
+    const std::string reason = s.fs.LastErrorReason();
+    if (st.NewerOnly && found == ENOTDIR && DriveIsThere(s, st.DesDir)) return;
+    StopForSearch(s, pattern, reason);
     return;
   }
   // The search of a large folder is the slow part; a stop asked for meanwhile is seen here.
@@ -209,6 +225,7 @@ class TransferPass {
     std::string exact_source;
     std::string destination;
     platform::FileStamp copied;
+    platform::FileStamp copy;
     std::int32_t time = 0;
     std::int64_t size = 0;
     int attr = 0;
@@ -235,7 +252,7 @@ class TransferPass {
     }
     // Called inside a copy's failure too: that file's record and step are given back after.
     platform::SearchRec& rec = st_.SearchRec;
-    const PendingMove in_hand{shown_source_, {},       {},       copied_source_,
+    const PendingMove in_hand{shown_source_, {},       {},       copied_source_, copy_stamp_,
                               rec.Time,      rec.Size, rec.Attr, rec.Name};
     const bool copy_step = st_.CopyStep;
     st_.CopyStep = false;
@@ -248,6 +265,7 @@ class TransferPass {
       st_.SearchRec.Name = move.name;
       shown_source_ = move.shown_source;
       copied_source_ = move.copied;
+      copy_stamp_ = move.copy;
       st_.DeleteStep = true;
       bool done = RunOnePass(move.exact_source, move.destination);
       st_.DeleteStep = false;
@@ -256,6 +274,7 @@ class TransferPass {
     st_.CopyStep = copy_step;
     shown_source_ = in_hand.shown_source;
     copied_source_ = in_hand.copied;
+    copy_stamp_ = in_hand.copy;
     rec.Time = in_hand.time;
     rec.Size = in_hand.size;
     rec.Attr = in_hand.attr;
@@ -272,6 +291,14 @@ class TransferPass {
                    sjis::Cp932(" と同じです)"));
   }
 
+  // A read-only target the user would not have cleared: the file is passed over without a
+  // row, as the prompt's No asks, but the run did not reach every entry it was given, and
+  // says which one it left where it was.
+  void LeaveOutReadOnly() {
+    ++st_.LeftOut;
+    s_.host.Notice(sjis::Cp932("読込専用のため残しました: ") + target_);
+  }
+
   // One pass's operation on the file; virtual runs touch nothing and succeed.
   bool Attempt(const std::string& source, const std::string& destination) {
     if (st_.VirtualMode) return true;
@@ -283,11 +310,21 @@ class TransferPass {
       auto durability = st_.MoveMode && st_.CopyStep && !BatchesMoves()
                             ? platform::CopyDurability::kDurable
                             : platform::CopyDurability::kCached;
-      ok = s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_);
+      ok =
+          s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_, &copy_stamp_);
     }
-    // A move deletes its source only while it is still the file its copy pass copied: bytes
-    // added since, or another file renamed into its place, would otherwise be lost.
-    if (st_.DeleteStep) ok = s_.fs.DeleteFile(source, st_.MoveMode ? &copied_source_ : nullptr);
+    if (st_.DeleteStep) {
+      // A move deletes its source only while its copy is still the one it made: another
+      // program may have written, cut, replaced or removed it since (a batch waits for its
+      // flush), and the file would then survive nowhere.
+      if (st_.MoveMode && !s_.fs.CopyStillStands(destination, copy_stamp_)) {
+        copy_changed_ = true;
+        return false;
+      }
+      // And only while the source is still the file its copy pass copied: bytes added since,
+      // or another file renamed into its place, would otherwise be lost.
+      ok = s_.fs.DeleteFile(source, st_.MoveMode ? &copied_source_ : nullptr);
+    }
     return ok;
   }
 
@@ -313,8 +350,8 @@ class TransferPass {
           if (st_.StopFlag == kStop || !done) break;
           if (BatchesMoves()) {
             const platform::SearchRec& rec = st_.SearchRec;
-            pending_.push_back({shown_source, exact_source, destination, copied_source_, rec.Time,
-                                rec.Size, rec.Attr, rec.Name});
+            pending_.push_back({shown_source, exact_source, destination, copied_source_,
+                                copy_stamp_, rec.Time, rec.Size, rec.Attr, rec.Name});
             if (pending_.size() >= kMoveBatch) FinishMoves();
             break;
           }
@@ -333,8 +370,17 @@ class TransferPass {
     bool ok = false;
     for (int attempt = 1; attempt <= 2 && st_.StopFlag == kGoOn; ++attempt) {
       int stop_before = st_.StopFlag;
+      copy_changed_ = false;
       ok = Attempt(source, destination);
       if (ok) break;
+      // The cause as this attempt left it: whatever runs next (the moves before this file,
+      // the repair's look-ups of a destination that may not exist) makes calls of its own,
+      // and their errors are not this file's.
+      const bool copy_changed = copy_changed_;
+      const std::string reason = copy_changed ? sjis::Cp932("コピー先が移動の途中で変更されました")
+                                              : s_.fs.LastErrorReason();
+      // A failure of the source (gone, unreadable, changed) is told with the source's name.
+      const bool source_failed = s_.fs.LastErrorSide() == platform::ErrorSide::kSource;
       if (!pending_.empty() && st_.StopFlag == kGoOn) {
         // What this failure brings (a prompt, a message, a stop) comes after the rows of the
         // moves before it, as it does when each file is moved on its own; and a failure
@@ -347,8 +393,18 @@ class TransferPass {
         target_path_ = st_.DeleteStep ? source : destination;
         target_ = st_.DeleteStep ? shown_source_ : destination;
       }
-      // A failure of the source (gone, unreadable, changed) is told with the source's name.
-      const bool source_failed = s_.fs.LastErrorSide() == platform::ErrorSide::kSource;
+      if (copy_changed) {
+        // Told as the failed copy it now is, under the copy's name; the source stays, the
+        // file's only sure copy, and the pass stops.
+        st_.StopFlag = kStop;
+        st_.DeleteStep = false;
+        st_.CopyStep = true;
+        s_.host.Failure(
+            destination + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"), reason);
+        st_.CopyStep = false;
+        st_.DeleteStep = true;
+        break;
+      }
       if (source_failed || st_.AbandonFile) {
         // No repair of the destination can help a source that failed, and an abandoned
         // file is given up at once: no second try, the pass stops, the failure is told.
@@ -369,7 +425,7 @@ class TransferPass {
       if (failed_stop) {
         const std::string& named = source_failed ? shown_source_ : target_;
         s_.host.Failure(named + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
-                        s_.fs.LastErrorReason());
+                        reason);
         break;
       }
     }
@@ -396,6 +452,7 @@ class TransferPass {
       } else {
         saved = 0;
         failed_stop = st_.StopFlag == kStop;
+        if (!failed_stop) LeaveOutReadOnly();
         return false;
       }
     }
@@ -470,6 +527,8 @@ class TransferPass {
   platform::CopyProgress progress_;
   ProgressThrottle throttle_;
   platform::FileStamp copied_source_;  // the source as the copy pass of a move copied it
+  platform::FileStamp copy_stamp_;     // that copy, as it took the destination's name
+  bool copy_changed_ = false;          // the attempt found the move's copy changed
   std::vector<PendingMove> pending_;
   std::string batch_folder_;  // the destination folder of the pending moves
   std::string target_;        // as messages name it

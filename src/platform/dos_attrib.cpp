@@ -17,7 +17,8 @@ namespace sumbra::platform {
 
 namespace {
 
-std::optional<int> ParseHexText(std::string_view value) {
+// The bits of a text value, all of them: a rewrite keeps those beyond ours.
+std::optional<std::uint32_t> ParseHexText(std::string_view value) {
   // Text values are short; anything that runs on past 64 bytes is not one of ours.
   if (value.size() > 64) return std::nullopt;
   std::size_t i = 2;
@@ -40,7 +41,17 @@ std::optional<int> ParseHexText(std::string_view value) {
     if (bits > 0xFFFFFFFFL) return std::nullopt;
   }
   if (!any) return std::nullopt;
-  return static_cast<int>(bits & kStoredAttrBits);
+  return static_cast<std::uint32_t>(bits);
+}
+
+bool IsHexText(std::string_view value) {
+  return value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+}
+
+std::string HexText(std::uint32_t bits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(bits));
+  return text;
 }
 
 std::uint16_t ReadU16(std::string_view value, std::size_t at) {
@@ -53,7 +64,31 @@ std::uint32_t ReadU32(std::string_view value, std::size_t at) {
          (static_cast<std::uint32_t>(ReadU16(value, at + 2)) << 16);
 }
 
-std::optional<int> ParseBinaryRecord(std::string_view value) {
+void PutU16(std::string& out, std::uint16_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8);
+}
+
+void SetU32(std::string& out, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The valid flags of versions 3 to 5: which fields of the record hold something.
+constexpr std::uint32_t kAttribValid = 0x01;
+constexpr std::uint32_t kCreateTimeValid = 0x10;
+// "No other attribute": meaningless beside any bit we set, so a rewrite drops it.
+constexpr std::uint32_t kAttrNormal = 0x80;
+
+// A file server's record taken apart: the text it leads with (the attribute in hex up to
+// version 3, empty from version 4 on), its version, and the fields behind them. The fields
+// start 4-aligned and none needs more, so they keep their layout behind a text of any length.
+struct Record {
+  std::string_view lead;
+  std::uint16_t version = 0;
+  std::string_view fields;
+};
+
+std::optional<Record> SplitRecord(std::string_view value) {
   std::size_t nul = value.find('\0');
   if (nul == std::string_view::npos) return std::nullopt;
   std::size_t at = (nul + 1 + 1) & ~std::size_t{1};  // past the NUL, aligned to 2
@@ -62,39 +97,140 @@ std::optional<int> ParseBinaryRecord(std::string_view value) {
   std::uint16_t level = ReadU16(value, at + 2);
   if (version != level || version < 1 || version > 5) return std::nullopt;
   at = (at + 4 + 3) & ~std::size_t{3};  // aligned to 4
-  if (version == 1) {
-    if (at + 4 > value.size()) return std::nullopt;
-    return static_cast<int>(ReadU32(value, at) & kStoredAttrBits);
+  if (at > value.size()) return std::nullopt;
+  return Record{value.substr(0, nul), version, value.substr(at)};
+}
+
+// Where each version keeps its attribute and its creation time (an NTTIME, 8 bytes), and how
+// long its fields are as servers write them. Version 1 has no valid flags; version 2 has a
+// creation time no server reads.
+std::size_t AttribAt(std::uint16_t version) { return version == 1 ? 0 : 4; }
+std::optional<std::size_t> CreationTimeAt(std::uint16_t version) {
+  switch (version) {
+    case 1:
+      return 24;  // attrib, ea_size, size, alloc_size, create_time, change_time
+    case 3:
+      return 28;  // valid, attrib, ea_size, size, alloc_size, create_time, change_time
+    case 4:
+      return 16;  // valid, attrib, itime, create_time
+    case 5:
+      return 8;  // valid, attrib, create_time
+    default:
+      return std::nullopt;
   }
-  if (at + 8 > value.size()) return std::nullopt;
-  std::uint32_t valid_flags = ReadU32(value, at);
-  std::uint32_t attrib = ReadU32(value, at + 4);
-  constexpr std::uint32_t kAttribValid = 1;
-  if (version >= 3 && !(valid_flags & kAttribValid)) return std::nullopt;
-  return static_cast<int>(attrib & kStoredAttrBits);
+}
+std::size_t FieldsSize(std::uint16_t version) {
+  switch (version) {
+    case 1:
+      return 40;
+    case 3:
+      return 44;
+    case 4:
+      return 24;
+    default:
+      return 16;
+  }
+}
+
+bool HasValidFlags(const Record& record) { return record.version >= 3; }
+
+// The record's attribute, or nothing when it has none or says it is not valid.
+std::optional<std::uint32_t> AttribOf(const Record& record) {
+  const std::size_t at = AttribAt(record.version);
+  if (at + 4 > record.fields.size()) return std::nullopt;
+  if (HasValidFlags(record) && !(ReadU32(record.fields, 0) & kAttribValid)) return std::nullopt;
+  return ReadU32(record.fields, at);
+}
+
+// The creation time the record carries, as its 8 stored bytes; nothing when it carries none.
+std::optional<std::string_view> CreationTimeOf(const Record& record) {
+  const std::optional<std::size_t> at = CreationTimeAt(record.version);
+  if (!at || *at + 8 > record.fields.size()) return std::nullopt;
+  if (HasValidFlags(record) && !(ReadU32(record.fields, 0) & kCreateTimeValid)) {
+    return std::nullopt;
+  }
+  std::string_view time = record.fields.substr(*at, 8);
+  if (time.find_first_not_of('\0') == std::string_view::npos) return std::nullopt;
+  return time;
+}
+
+// The record with its fields, led by its text: a hex text now says the new attribute, as
+// those versions always wrote it; any other text stays as it was.
+std::string JoinRecord(const Record& like, std::uint32_t attrib, std::string_view fields) {
+  std::string value = IsHexText(like.lead) ? HexText(attrib) : std::string(like.lead);
+  value += '\0';
+  if (value.size() % 2 != 0) value += '\0';
+  PutU16(value, like.version);
+  PutU16(value, like.version);
+  while (value.size() % 4 != 0) value += '\0';
+  value += fields;
+  return value;
+}
+
+// The record as written, when it reads back with exactly the bits asked for. A record that
+// would not (one whose hex text runs on past what a text may have) is no good to anyone.
+std::optional<std::string> IfReadsBack(std::string value, int bits) {
+  if (ParseDosAttrib(value) != bits) return std::nullopt;
+  return value;
 }
 
 }  // namespace
 
 std::optional<int> ParseDosAttrib(std::string_view value) {
-  if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
-    return ParseHexText(value);
+  if (IsHexText(value)) {
+    auto bits = ParseHexText(value);
+    if (!bits) return std::nullopt;
+    return static_cast<int>(*bits & kStoredAttrBits);
   }
-  return ParseBinaryRecord(value);
+  auto record = SplitRecord(value);
+  if (!record) return std::nullopt;
+  auto attrib = AttribOf(*record);
+  if (!attrib) return std::nullopt;
+  return static_cast<int>(*attrib & kStoredAttrBits);
 }
 
 std::string FormatDosAttrib(int attr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", attr & kStoredAttrBits);
-  return text;
+  return HexText(static_cast<std::uint32_t>(attr & kStoredAttrBits));
+}
+
+std::string UpdatedDosAttrib(std::string_view old, int attr) {
+  const int bits = attr & kStoredAttrBits;
+  const auto ours = static_cast<std::uint32_t>(kStoredAttrBits) | kAttrNormal;
+  if (auto record = SplitRecord(old);
+      record && record->version != 2 && AttribAt(record->version) + 4 <= record->fields.size()) {
+    std::string fields(record->fields);
+    std::uint32_t attrib =
+        (AttribOf(*record).value_or(0) & ~ours) | static_cast<std::uint32_t>(bits);
+    SetU32(fields, AttribAt(record->version), attrib);
+    if (HasValidFlags(*record)) SetU32(fields, 0, ReadU32(fields, 0) | kAttribValid);
+    if (auto value = IfReadsBack(JoinRecord(*record, attrib, fields), bits)) return *value;
+  }
+  std::uint32_t kept = IsHexText(old) ? ParseHexText(old).value_or(0) & ~ours : 0;
+  return HexText(kept | static_cast<std::uint32_t>(bits));
+}
+
+std::string ReplacingDosAttrib(std::string_view old, int attr) {
+  const int bits = attr & kStoredAttrBits;
+  auto record = SplitRecord(old);
+  std::optional<std::string_view> created = record ? CreationTimeOf(*record) : std::nullopt;
+  if (!created) return FormatDosAttrib(bits);
+  // A new record of the old one's version with nothing but the attribute and the time: the
+  // rest of the old fields (sizes, the change time, a server's own file number) described
+  // the file that is gone.
+  std::string fields(FieldsSize(record->version), '\0');
+  if (HasValidFlags(*record)) SetU32(fields, 0, kAttribValid | kCreateTimeValid);
+  const auto attrib = static_cast<std::uint32_t>(bits);
+  SetU32(fields, AttribAt(record->version), attrib);
+  fields.replace(*CreationTimeAt(record->version), 8, *created);
+  return IfReadsBack(JoinRecord(*record, attrib, fields), bits).value_or(FormatDosAttrib(bits));
 }
 
 namespace {
 
-// The value as read by read(buffer, size), which behaves as getxattr does.
-template <typename ReadFn>
-StoredAttrib ReadStoredWith(ReadFn read) {
-  StoredAttrib stored;
+// Reads the value with read(buffer, size), which behaves as getxattr does, and hands use()
+// the state and, with a value, its bytes.
+template <typename ReadFn, typename UseFn>
+auto WithStoredValue(ReadFn read, UseFn use) {
   char buffer[256];
   ssize_t length = read(buffer, sizeof buffer);
   std::vector<char> large;
@@ -107,20 +243,30 @@ StoredAttrib ReadStoredWith(ReadFn read) {
     }
   }
   if (length < 0) {
-    stored.state =
-        (errno == ENODATA || errno == ENOTSUP) ? XattrRead::kNone : XattrRead::kUnreadable;
-    return stored;
+    return use((errno == ENODATA || errno == ENOTSUP) ? XattrRead::kNone : XattrRead::kUnreadable,
+               std::string_view());
   }
   const char* data = large.empty() ? buffer : large.data();
-  auto bits = ParseDosAttrib(std::string_view(data, static_cast<std::size_t>(length)));
+  return use(XattrRead::kValue, std::string_view(data, static_cast<std::size_t>(length)));
+}
+
+StoredAttrib StoredAttribOf(XattrRead state, std::string_view value) {
+  StoredAttrib stored;
+  stored.state = state;
+  if (state != XattrRead::kValue) return stored;
+  auto bits = ParseDosAttrib(value);
   if (!bits) {
     // A value of neither form says nothing about the bits: read it as if none were stored.
     stored.state = XattrRead::kUnreadable;
     return stored;
   }
-  stored.state = XattrRead::kValue;
   stored.bits = *bits;
   return stored;
+}
+
+template <typename ReadFn>
+StoredAttrib ReadStoredWith(ReadFn read) {
+  return WithStoredValue(read, StoredAttribOf);
 }
 
 // The kernel's call that reads an attribute relative to an open folder (Linux 6.13 on). The
@@ -153,6 +299,16 @@ StoredAttrib ReadStoredAttrib(const std::string& host_path) {
   return ReadStoredWith([&](void* buffer, std::size_t size) {
     return ::getxattr(host_path.c_str(), kDosAttribXattr, buffer, size);
   });
+}
+
+StoredValue ReadStoredValue(const std::string& host_path) {
+  return WithStoredValue(
+      [&](void* buffer, std::size_t size) {
+        return ::getxattr(host_path.c_str(), kDosAttribXattr, buffer, size);
+      },
+      [](XattrRead state, std::string_view value) {
+        return StoredValue{StoredAttribOf(state, value), std::string(value)};
+      });
 }
 
 StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& host_folder,

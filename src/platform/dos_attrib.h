@@ -1,7 +1,7 @@
 // The DOS attribute bits kept in the user.DOSATTRIB extended attribute, in the two forms file
 // servers and Windows layers on Linux write: the legacy text "0x22" and the binary record of
-// current file servers (a NUL-ended string, then version and level as 16-bit numbers, then the
-// valid flags and the attribute as 32-bit numbers).
+// file servers (a NUL-ended string, then version and level as 16-bit numbers, then the valid
+// flags, the attribute and, from version 3 on, the file's creation time among other fields).
 #pragma once
 
 #include <sys/stat.h>
@@ -25,6 +25,18 @@ std::optional<int> ParseDosAttrib(std::string_view value);
 // The text form of read-only, hidden, system and archive ("0x21"), without a NUL.
 std::string FormatDosAttrib(int attr);
 
+// The value that stores attr (read-only, hidden, system, archive) on a file whose value is old
+// (empty: none). A file server's record stays a record of its own version with only those bits
+// changed: the server takes the file's creation time and its other bits from it, and a record
+// rewritten as text would lose them. Anything else becomes the text form, keeping the bits
+// beyond ours that an old text carried.
+std::string UpdatedDosAttrib(std::string_view old, int attr);
+// The value for a new file that takes the place of one whose value was old: the text form,
+// which every reader of the attribute understands, unless old was a record that carried a
+// creation time. The new record then keeps that time in old's version, as a file overwritten
+// in place on Windows keeps its creation time.
+std::string ReplacingDosAttrib(std::string_view old, int attr);
+
 enum class XattrRead { kValue, kNone, kUnreadable };
 
 struct StoredAttrib {
@@ -40,6 +52,12 @@ StoredAttrib ReadStoredAttrib(const std::string& host_path);
 // host_folder is the folder's path, for hosts without that call.
 StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& host_folder,
                                 const std::string& name);
+// A value as it is stored, beside what it says, for a write that keeps its form.
+struct StoredValue {
+  StoredAttrib attrib;
+  std::string bytes;  // empty when none is stored or it cannot be read
+};
+StoredValue ReadStoredValue(const std::string& host_path);
 
 // The attribute bits of an entry: read-only from the stored bit or a mode without write bits
 // (files only, folders ignore their mode as Windows layers do); hidden, system and archive

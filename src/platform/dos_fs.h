@@ -133,12 +133,12 @@ class DosFs {
   // says its content and its name are on disk; when that last step fails after the new file
   // took the name, the copy still reports failure, so that nothing relies on it. A source that
   // changes while it is copied fails the copy; copied_source, when given, receives the stamp
-  // of the source as it was copied. A destination that is a link is refused, never written
-  // through.
+  // of the source as it was copied, and copy, the stamp of the copy as it took the
+  // destination's name. A destination that is a link is refused, never written through.
   virtual bool CopyFile(std::string_view source, std::string_view destination,
                         const CopyProgress& progress = {},
                         CopyDurability durability = CopyDurability::kCached,
-                        FileStamp* copied_source = nullptr) = 0;
+                        FileStamp* copied_source = nullptr, FileStamp* copy = nullptr) = 0;
   // Whether FlushCopies can make the cached copies of a folder durable together, so a move
   // need not wait for the disk once per file; without it, each copy of a move is durable on
   // its own.
@@ -152,6 +152,11 @@ class DosFs {
   // Fails on a read-only file, and, when expected is given, with ESTALE on a file that no
   // longer has that stamp (written, replaced or renamed over since it was copied).
   virtual bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) = 0;
+  // Whether the copy a move made is still at path as CopyFile left it: false with ESTALE, a
+  // failure of the destination, when it was written, cut, replaced or removed since (by
+  // another program: a second job, a user saving into the destination, a sync tool). A move
+  // deletes its source only after this, or the file could end up in neither place.
+  virtual bool CopyStillStands(std::string_view path, const FileStamp& copy) = 0;
   // While on, a replace (a copy over a file) or a delete keeps the old file in the trash of
   // its file system instead of losing it, and fails when no trash there can take it; the
   // delete of a move's source (one given its expected stamp) is not kept, its file lives on

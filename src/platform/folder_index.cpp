@@ -148,7 +148,9 @@ std::optional<std::vector<std::string>> FolderIndex::Find(const std::string& hos
       listing.ino = st.st_ino;
       listing.watch = watch;
       if (!Read(host_folder, listing.by_folded_name)) {
+        const int error = errno;  // why the folder could not be read, for the caller
         ::inotify_rm_watch(notify_fd_, watch);
+        errno = error;
         return std::nullopt;
       }
       folders_.push_front(std::move(listing));

@@ -34,7 +34,7 @@ class FolderIndex {
   FolderIndex& operator=(const FolderIndex&) = delete;
 
   // The host names in the folder that fold to the same form as host_name; nothing when the
-  // folder cannot be read.
+  // folder cannot be read, with errno saying why.
   std::optional<std::vector<std::string>> Find(const std::string& host_folder,
                                                const std::string& host_name);
 

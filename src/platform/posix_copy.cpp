@@ -47,7 +47,7 @@ std::optional<std::size_t> FaultPlan::ChunkWithin(std::uint64_t copied, std::uin
 
 bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
                        const CopyProgress& progress, CopyDurability durability,
-                       FileStamp* copied_source) {
+                       FileStamp* copied_source, FileStamp* copy) {
   using enum ErrorSide;
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
@@ -115,8 +115,10 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
 
   int src_attr = impl_->AttributesOf(from->host, src_st, impl_->LeafIsDotName(*from));
+  StoredValue replaced;  // what the file the copy replaces has stored
   if (replacing) {
-    int dst_attr = impl_->AttributesOf(target_host, dst_st, IsDotName(to->dos.Leaf()));
+    replaced = ReadStoredValue(target_host);
+    int dst_attr = DosAttributes(dst_st, replaced.attrib, IsDotName(to->dos.Leaf()));
     if (dst_attr & kAttrReadOnly) {
       return impl_->FailOn(kDestination, EACCES, step, "read-only destination",
                            "書き込みが禁止されています");
@@ -207,9 +209,10 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   // since it was just written.
   int dst_attr = (src_attr & (kAttrReadOnly | kAttrHidden | kAttrSystem)) | kAttrArchive;
   // The copy is a regular file as the source is, which is all the stored bits' defaults
-  // depend on.
+  // depend on. It takes the place of the old file, whose creation time a file server's record
+  // kept: the new record keeps it too.
   if (!impl_->StoreAttributes(temp.fd(), target_host, src_st, IsDotName(to->name), dst_attr,
-                              step)) {
+                              ReplacingDosAttrib(replaced.bytes, dst_attr), step)) {
     return impl_->OnSide(kDestination);
   }
   mode_t mode = (replacing ? dst_st.st_mode : src_st.st_mode) & 0777;
@@ -235,6 +238,8 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
   // The change is journaled before the new file takes the name, so a run killed in between
   // still has it; a publish that fails withdraws it.
+  // The copy as it takes the name, read from the file itself: a look-up by name after the
+  // rename could already find another program's file there.
   struct stat made {};
   if (::fstat(temp.fd(), &made) != 0) return impl_->FailOnWithErrno(kDestination, step);
   const bool keeping = replacing && impl_->keep_old;
@@ -272,6 +277,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
                             static_cast<std::uint64_t>(after.st_ino)}] = change;
   }
   if (copied_source) *copied_source = StampOf(after);
+  if (copy) *copy = StampOf(made);
   return true;
 }
 

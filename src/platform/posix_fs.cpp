@@ -84,8 +84,8 @@ std::vector<std::string> PosixFs::Impl::SweepOnce(
 }
 
 bool PosixFs::Impl::StoreAttributes(int fd, const std::string& host, const struct stat& st,
-                                    bool dot_name, int attr, const std::string& step) {
-  std::string value = FormatDosAttrib(attr);
+                                    bool dot_name, int attr, const std::string& value,
+                                    const std::string& step) {
   int rc = fd >= 0 ? ::fsetxattr(fd, kDosAttribXattr, value.data(), value.size(), 0)
                    : ::setxattr(host.c_str(), kDosAttribXattr, value.data(), value.size(), 0);
   if (rc == 0) return true;
@@ -159,14 +159,16 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
   const std::string& host = file->host;
   bool dot_name = impl_->LeafIsDotName(*file);
   int stored = attr & kStoredAttrBits;
+  // In the form the file has: a file server's record keeps the creation time it shows.
+  const std::string value = UpdatedDosAttrib(ReadStoredValue(host).bytes, stored);
   if (S_ISDIR(st.st_mode)) {
     // A folder keeps read-only in the stored bits only; its mode says who may add files.
-    return impl_->StoreAttributes(-1, host, st, dot_name, stored, step);
+    return impl_->StoreAttributes(-1, host, st, dot_name, stored, value, step);
   }
   mode_t mode = st.st_mode & 07777;
   if (stored & kAttrReadOnly) {
     // The stored bits first: without write bits an owner may no longer change them.
-    if (!impl_->StoreAttributes(-1, host, st, dot_name, stored, step)) return false;
+    if (!impl_->StoreAttributes(-1, host, st, dot_name, stored, value, step)) return false;
     if ((mode & 0222) != 0 && ::chmod(host.c_str(), mode & ~0222) != 0) {
       return impl_->FailWithErrno(step);
     }
@@ -179,7 +181,7 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
     }
     added_write = true;
   }
-  if (!impl_->StoreAttributes(-1, host, st, dot_name, stored, step)) {
+  if (!impl_->StoreAttributes(-1, host, st, dot_name, stored, value, step)) {
     if (added_write) ::chmod(host.c_str(), mode);  // leave the file as it was
     return false;
   }
@@ -197,6 +199,19 @@ bool PosixFs::FlushCopies(std::string_view path) {
   FileDescriptor fd(::open(folder->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0 || !impl_->FlushFileSystem(fd.get())) {
     return impl_->FailOnWithErrno(ErrorSide::kDestination, step, "cannot flush the copies: ");
+  }
+  return true;
+}
+
+bool PosixFs::CopyStillStands(std::string_view path, const FileStamp& copy) {
+  std::string step = "check the copy " + std::string(path);
+  // The entry itself, as DeleteFile compares a source: a link put in the copy's place is not
+  // the copy either. A copy that is gone is one that changed.
+  auto located = impl_->Locate(path, step, "");
+  struct stat now {};
+  if (!located || ::lstat(located->host.c_str(), &now) != 0 || StampOf(now) != copy) {
+    return impl_->FailOn(ErrorSide::kDestination, ESTALE, step,
+                         "the copy changed before its source was deleted");
   }
   return true;
 }

@@ -31,10 +31,11 @@ class PosixFs : public DosFs {
   bool CopyFile(std::string_view source, std::string_view destination,
                 const CopyProgress& progress = {},
                 CopyDurability durability = CopyDurability::kCached,
-                FileStamp* copied_source = nullptr) override;
+                FileStamp* copied_source = nullptr, FileStamp* copy = nullptr) override;
   bool CanFlushCopies() const override { return true; }
   bool FlushCopies(std::string_view folder) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
+  bool CopyStillStands(std::string_view path, const FileStamp& copy) override;
   void KeepOldFiles(bool keep) override;
   void BeginJournal(const std::string& title) override;
   void EndJournal() override;

@@ -118,6 +118,10 @@ struct PosixFs::Impl {
     std::string host;           // folder + name
     bool exists = false;        // the leaf exists (a dangling link exists too)
     bool representable = true;  // the leaf's name has a host form (false only when missing)
+    // Not 0 when the leaf was not found as spelled but might be there in another spelling, or
+    // behind a folder we may not pass: why that could not be told. Operations that create the
+    // leaf go on; a search, which must not take such a folder for a missing one, fails.
+    int unsure = 0;
     // What the look-up learnt on the way, so the operation need not ask again: the leaf's
     // own status (links not followed) when it exists, and the holding folder's identity.
     std::optional<struct stat> leaf_lstat;
@@ -131,9 +135,12 @@ struct PosixFs::Impl {
   // Whether a link to nothing counts as there (it can go, but has nothing to read or change).
   enum class Dangling { kNotFound, kExists };
 
-  enum class Lookup { kFound, kMissing, kAmbiguous, kUnrepresentable };
+  // kUnreachable: not there as spelled, and whether it is there at all could not be told (a
+  // folder we may not pass or not list, a name too long for the host); error holds why.
+  enum class Lookup { kFound, kMissing, kAmbiguous, kUnrepresentable, kUnreachable };
   struct Entry {
     Lookup result = Lookup::kMissing;
+    int error = 0;
     std::string host_name;
     std::vector<std::string> twins;
     struct stat st {};  // the found entry's own status (links not followed)
@@ -165,10 +172,10 @@ struct PosixFs::Impl {
   int AttributesOf(const std::string& host, const struct stat& st, bool dot_name) const {
     return DosAttributes(st, ReadStoredAttrib(host), dot_name);
   }
-  // Writes the stored bits; a file system without user attributes is fine as long as the
-  // bits are those it reports anyway.
+  // Writes value, the stored form of the bits attr; a file system without user attributes is
+  // fine as long as the bits are those it reports anyway.
   bool StoreAttributes(int fd, const std::string& host, const struct stat& st, bool dot_name,
-                       int attr, const std::string& step);
+                       int attr, const std::string& value, const std::string& step);
 };
 
 }  // namespace sumbra::platform

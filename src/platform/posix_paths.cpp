@@ -118,9 +118,20 @@ PosixFs::Impl::Entry PosixFs::Impl::FindEntry(const std::string& folder,
     return entry;
   }
   entry.host_name = *utf8;
-  if (errno != ENOENT) return entry;
+  if (errno != ENOENT) {
+    entry.result = Lookup::kUnreachable;
+    entry.error = errno;
+    return entry;
+  }
   auto candidates = index.Find(folder, *utf8);
-  if (!candidates) return entry;
+  if (!candidates) {
+    // Gone meanwhile is missing; a folder we may not list might hold another spelling.
+    if (errno != 0 && errno != ENOENT && errno != ENOTDIR) {
+      entry.result = Lookup::kUnreachable;
+      entry.error = errno;
+    }
+    return entry;
+  }
   std::vector<std::string> present;
   struct stat found_st {};
   for (auto& candidate : *candidates) {
@@ -209,6 +220,16 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
       if (utf8) entry.host_name = *utf8;
     } else {
       entry = FindEntry(host, names[i]);
+    }
+    // A folder on the way that we cannot look for is not a missing one: the path fails with
+    // the reason. A leaf so looked for is taken as missing, and says it is not sure.
+    if (entry.result == Lookup::kUnreachable) {
+      if (!leaf && !missing_folders_ok) {
+        Fail(entry.error, step, role + so_far() + ": " + ErrorWords(entry.error));
+        return std::nullopt;
+      }
+      located.unsure = entry.error;
+      entry.result = Lookup::kMissing;
     }
     if (entry.result == Lookup::kAmbiguous) {
       std::string list;

@@ -109,6 +109,13 @@ int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const st
     if (impl.last_error == ENOENT) impl.last_error = ENOTDIR;
     return impl.last_error;
   }
+  if (!located->exists && located->unsure) {
+    // Perhaps there, in another spelling or behind a folder we may not pass: such a folder
+    // cannot be read, and is never one that is not there.
+    impl.Fail(located->unsure, step,
+              "folder " + located->dos.Text() + ": " + ErrorWords(located->unsure));
+    return located->unsure;
+  }
   if (!located->exists) {
     impl.Fail(ENOTDIR, step, "folder " + located->dos.Text() + " not found");
     return ENOTDIR;

@@ -119,9 +119,10 @@ struct RunState {
   std::string IniReadDir;
   std::string IniWriteDir;
 
-  // Entries a run could not reach and left out (each named in a notice): backend notices
-  // told while CountLeftOut is on (the engine's searches of the source) and the second of
-  // two names equal but for case. The CLI ends with its own exit code when it is not 0.
+  // Entries a run did not bring to their place (each named in a notice): backend notices
+  // told while CountLeftOut is on (the engine's searches of the source), the second of two
+  // names equal but for case, and a read-only file the user chose to leave as it was. The
+  // CLI ends with its own exit code when it is not 0.
   // CountLeftOut is raised (ScopedFlag) around a search of the source, and only that search.
   int LeftOut = 0;
   bool CountLeftOut = false;

@@ -43,18 +43,13 @@ DataFolder ChooseDataFolder(const std::string& program_folder) {
   // to the package manager.
   const bool installed = HoldsManual(InstalledDataFolder(program_folder));
   if (!installed && platform::HostFolderWritable(program_folder)) return {program_folder, true};
-  return UserDataFolder(program_folder);
+  return UserDataFolder();
 }
 
-DataFolder UserDataFolder(const std::string& program_folder) {
+DataFolder UserDataFolder() {
   DataFolder folder{UserSettingsFolder(), false};
   std::error_code ec;
   std::filesystem::create_directories(folder.host_path, ec);
-  const auto help = std::filesystem::path(HelpSourceFolder(program_folder)) / kHelpFileName;
-  if (std::filesystem::exists(help, ec)) {
-    std::filesystem::copy_file(help, std::filesystem::path(folder.host_path) / kHelpFileName,
-                               std::filesystem::copy_options::update_existing, ec);
-  }
   return folder;
 }
 

@@ -20,8 +20,9 @@ std::string HelpSourceFolder(const std::string& program_folder);
 // program_folder itself when it can be written and the program is no installed one, else
 // UserDataFolder.
 DataFolder ChooseDataFolder(const std::string& program_folder);
-// $XDG_CONFIG_HOME/sumbra (or ~/.config/sumbra), created when missing. The manual travels
-// along to it, because help is looked up where the settings live.
-DataFolder UserDataFolder(const std::string& program_folder);
+// $XDG_CONFIG_HOME/sumbra (or ~/.config/sumbra), created when missing. It holds the user's
+// settings only: the manual is read where it was installed, so nothing of the package stays
+// behind in it when the package goes.
+DataFolder UserDataFolder();
 
 }  // namespace sumbra::ui

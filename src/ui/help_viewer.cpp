@@ -1,45 +1,70 @@
-// The help viewer: the program's manual, an HTML file named Sumbra.hlp in the program's
-// folder, in a browser window of its own.
+// The help viewer: the program's manual, an HTML file named Sumbra.hlp, in a browser window
+// of its own.
 #include "ui/help_viewer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "state/folder_path.h"
 #include "ui/dialogs.h"
 #include "ui/qt_text.h"
-#include "ui/vcl/directory_list_box.h"
+#include "ui/screen_fit.h"
 
 namespace sumbra::ui {
 
 namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 560;
 
 QPointer<HelpViewer>& Viewer() {
   static QPointer<HelpViewer> viewer;
   return viewer;
 }
 
+QString& ManualFolder() {
+  static QString folder;
+  return folder;
+}
+
+struct Manual {
+  std::optional<QString> file;  // the host path, when it is there
+  QString shown;                // the name the error box gives it
+};
+
+Manual FindManual(const Session& s, const std::string& dos_folder) {
+  if (ManualFolder().isEmpty()) {
+    return {FindHelpFile(s, dos_folder),
+            FromCp932(WithTrailingBackslash(dos_folder) + kHelpFileName)};
+  }
+  const QString host = QDir(ManualFolder()).filePath(QString::fromLatin1(kHelpFileName));
+  // Named as the user knows it: by its drive when one reaches it.
+  const auto dos = s.fs.DosPathOf(host.toStdString());
+  const QString shown = dos ? FromCp932(*dos) : host;
+  const QFileInfo info(host);
+  if (!info.isFile()) return {std::nullopt, shown};
+  return {info.absoluteFilePath(), shown};
+}
+
 HelpViewer* ShowFrom(QWidget* parent, Session& s, const std::string& dos_folder) {
-  const auto file = FindHelpFile(s, dos_folder);
+  const Manual manual = FindManual(s, dos_folder);
   HelpViewer* viewer = Viewer();
-  if (file && !viewer) {
+  if (manual.file && !viewer) {
     viewer = new HelpViewer();
     Viewer() = viewer;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame = viewer->frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      viewer->move(frame.topLeft());
-    }
+    const QRect area = ScreenArea();
+    viewer->resize(FitInArea(QSize(kWidth, kHeight), area.topLeft(), area));
+    QRect frame = viewer->frameGeometry();
+    frame.moveCenter(area.center());
+    viewer->move(frame.topLeft());
   }
-  if (!file || !viewer->Open(*file)) {
-    Dialogs::Message(parent,
-                     QStringLiteral("ヘルプファイル %1 が見つかりません")
-                         .arg(FromCp932(WithTrailingBackslash(dos_folder) + kHelpFileName)),
+  if (!manual.file || !viewer->Open(*manual.file)) {
+    Dialogs::Message(parent, QStringLiteral("ヘルプファイル %1 が見つかりません").arg(manual.shown),
                      BoxStyle::Error, BoxButtons::Ok);
     return nullptr;
   }
@@ -54,7 +79,7 @@ HelpViewer* ShowFrom(QWidget* parent, Session& s, const std::string& dos_folder)
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("HelpViewer"));
   setWindowTitle(QStringLiteral("Sumbra ヘルプ"));
-  resize(640, 560);
+  resize(kWidth, kHeight);
   Browser = new QTextBrowser(this);
   Browser->setObjectName(QStringLiteral("Browser"));
   Browser->setOpenLinks(true);
@@ -62,6 +87,13 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Browser);
+  // A reader's window: it goes away with the keys that close one.
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+  }
 }
 
 bool HelpViewer::Open(const QString& host_path) {
@@ -84,9 +116,11 @@ std::optional<QString> FindHelpFile(const Session& s, const std::string& dos_fol
   return info.absoluteFilePath();
 }
 
+void SetManualFolder(const QString& host_folder) { ManualFolder() = host_folder; }
+
 HelpViewer* ShowHelpContents(QWidget* parent, Session& s) {
-  // The manual is named without a folder, so it is looked for in the current folder, which
-  // the command first makes the program's own: a script's CD or a picker may have moved it.
+  // The help file is named without a folder, so the command first makes the program's
+  // folder the current one, as it always has: a script's CD or a picker may have moved it.
   s.fs.SetCurrentDir(s.state.ExePath);
   return ShowFrom(parent, s, s.fs.GetCurrentDir());
 }

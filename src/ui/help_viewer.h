@@ -34,10 +34,16 @@ class HelpViewer : public QWidget {
 // The host path of "Sumbra.hlp" in a DOS folder, when the file is there.
 std::optional<QString> FindHelpFile(const Session& s, const std::string& dos_folder);
 
+// Names the host folder the manual is read from, once at start-up, as the program names its
+// help file: the installed data folder, or the program's own folder in a build. It need not
+// lie on a drive. Until a folder is named (windows made without the main block), the manual
+// is looked for in the program's folder ExePath.
+void SetManualFolder(const QString& host_folder);
+
 // The help command of the menu: makes ExePath the current folder (its outcome unchecked) and
-// opens the manual found there, showing its contents. F1: opens the manual from the
-// program's folder, leaving the current folder alone. A missing manual is told in an error
-// box. Both reuse one viewer window; the one shown is returned, or null.
+// opens the manual, showing its contents. F1: opens the manual, leaving the current folder
+// alone. A missing manual is told in an error box. Both reuse one viewer window, which
+// Escape and Ctrl+W close; the one shown is returned, or null.
 HelpViewer* ShowHelpContents(QWidget* parent, Session& s);
 HelpViewer* ShowHelpContext(QWidget* parent, Session& s, int context);
 

@@ -22,7 +22,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   QApplication app(argc, argv);
-  // Lets the desktop match the window with the installed desktop entry and its icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.sumbra.Sumbra"));
   return sumbra::ui::RunDesktop(app);
 }

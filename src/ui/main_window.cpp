@@ -30,6 +30,12 @@ namespace sumbra::ui {
 namespace {
 
 constexpr int kHelpContext = 1;
+constexpr int kRecentWidth = 275;
+constexpr int kRecentHeight = 121;
+constexpr int kRecentLines = 7;
+// The widest status line that is always shown whole: the summary of a run of 9,999 files
+// and 99 GB. The lines that name a path or a script line are cut at the right edge.
+constexpr char kWidestSummary[] = "9999 個 99,999,999,999 ﾊﾞｲﾄのファイルを";
 
 QColor StatusColour(StatusColor colour, const QColor& neutral, const QColor& notice) {
   switch (colour) {
@@ -59,11 +65,25 @@ QLabel* StatusLabel(const QString& name, QWidget* parent) {
   label->setAutoFillBackground(true);
   label->setMinimumHeight(label->fontMetrics().height() + 4);
   label->setTextFormat(Qt::PlainText);
-  // A long search pattern must not widen the middle column.
-  label->setMinimumWidth(1);
+  // A long search pattern must not widen the middle column, but the summaries of a run are
+  // never cut, however small the window is made.
+  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromUtf8(kWidestSummary)));
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   return label;
 }
+
+// The recent list has its designed 275 x 121 pixels wherever the window has room for them;
+// on a small screen (or a large scale) it gives up width to the pickers and height down to
+// the seven lines it holds.
+class RecentListBox final : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  QSize sizeHint() const override { return {kRecentWidth, kRecentHeight}; }
+  QSize minimumSizeHint() const override {
+    return {QListWidget::minimumSizeHint().width(),
+            kRecentLines * fontMetrics().height() + 2 * frameWidth()};
+  }
+};
 
 }  // namespace
 
@@ -194,13 +214,12 @@ void TForm1::BuildControls() {
   auto* column = new QVBoxLayout(middle);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(3);
-  ListBox1 = new QListWidget(middle);
+  ListBox1 = new RecentListBox(middle);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setFocusPolicy(Qt::NoFocus);  // out of the Tab order; a click does nothing
   ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
   ListBox1->setUniformItemSizes(true);
-  ListBox1->setFixedHeight(121);
-  ListBox1->setMinimumWidth(275);
+  ListBox1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   Label6 = StatusLabel(QStringLiteral("Label6"), middle);
   SetBackground(Label6, QPalette::WindowText, Qt::black);

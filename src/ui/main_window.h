@@ -23,6 +23,7 @@
 #include "state/session.h"
 #include "ui/draw_coalescer.h"
 #include "ui/notes_popup.h"
+#include "ui/startup_env.h"
 #include "ui/vcl/directory_list_box.h"
 #include "ui/vcl/drive_combo_box.h"
 #include "ui/vcl/file_list_box.h"
@@ -35,14 +36,6 @@ class TForm2;
 class TFormV;
 class TForm4;
 class TForm5;
-
-// What start-up takes from outside: the screen the window is sized to, and the host folder
-// that holds "Sumbra.ini" and "Sumbra.tmp" (the program's folder, or the user's settings
-// folder when that cannot be written). The folder must be reachable through a drive.
-struct StartupEnv {
-  QSize screen;
-  std::string data_folder;
-};
 
 class TForm1 : public QMainWindow, public Host, public RunControlFront {
   Q_OBJECT

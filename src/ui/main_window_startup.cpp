@@ -42,7 +42,10 @@ void TForm1::FormCreate(const StartupEnv& env) {
   st.SubDirList.clear();
   st.DesNameList.clear();
 
-  ReadSettings(*ini_, st);
+  // A first folder that no drive reaches leaves the pickers on the program's folder.
+  const auto first_folder =
+      env.first_folder.empty() ? std::nullopt : s_.fs.DosPathOf(env.first_folder);
+  ReadSettings(*ini_, st, first_folder.value_or(st.ExePath));
   // A refused line leaves its key at the default or its drive unmapped; the user is told
   // where, on the notice line, without stopping the start.
   for (const platform::RefusedProfileLine& line : ini_->RefusedLines()) {

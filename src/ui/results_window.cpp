@@ -1,6 +1,9 @@
 #include "ui/results_window.h"
 
+#include <algorithm>
+
 #include "ui/fonts.h"
+#include "ui/screen_fit.h"
 
 namespace sumbra::ui {
 namespace {
@@ -30,12 +33,21 @@ TForm5::TForm5(Session& session, QSize screen, QWidget* parent)
 }
 
 void TForm5::FormCreate(QSize screen) {
-  setFixedSize(kWindowWidth, kWindowHeight);
-  move((screen.width() - kWindowWidth) / 2, kWindowTop);
+  // A screen smaller than the window (a small one, or a large scale) gets as much of it as it
+  // holds, placed so that none of it lies past the left edge.
+  const QSize size = FitInArea(QSize(kWindowWidth, kWindowHeight), QPoint(0, kWindowTop),
+                               QRect(QPoint(0, 0), screen));
+  setFixedSize(size);
+  move((screen.width() - size.width()) / 2, kWindowTop);
 
-  int grid_height = kWindowHeight - kButtonHeight - 40;
-  StringGrid1->setGeometry(0, 0, kGridWidth, grid_height);
-  Button1->setGeometry(kButtonLeft, grid_height + 5, kButtonWidth, kButtonHeight);
+  int grid_height = size.height() - kButtonHeight - 40;
+  StringGrid1->setGeometry(0, 0, size.width() - (kWindowWidth - kGridWidth), grid_height);
+  Button1->setGeometry(std::min(kButtonLeft, size.width() - kButtonWidth), grid_height + 5,
+                       kButtonWidth, kButtonHeight);
+  // The designed grid holds its four columns; a cut one lets them be scrolled into view.
+  if (size.width() < kWindowWidth) {
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
 
   // The titles are row 0 of the table itself, which the grid shows as its header.
   StringGrid1->SetColumnWidths(kColumnWidths);

@@ -19,11 +19,15 @@
 #include "ui/fonts.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_text.h"
+#include "ui/screen_fit.h"
 
 namespace sumbra::ui {
 
 namespace {
 
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+constexpr int kTop = 72;
 constexpr const char* kCannotOpen = "ﾌｧｲﾙ %1 は開けません";
 constexpr const char* kCannotCreate = "ﾌｧｲﾙ %1 を作成できません";
 
@@ -52,7 +56,6 @@ TForm4::TForm4(Session& session, int left, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), s_(session) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Form4"));
-  resize(400, 300);
   setFont(GothicPixelFont(12));
 
   Memo1 = new QPlainTextEdit(this);
@@ -74,7 +77,9 @@ TForm4::TForm4(Session& session, int left, QWidget* parent)
 }
 
 void TForm4::FormCreate(int left) {
-  move(left, 72);
+  const QPoint place(left, kTop);
+  move(place);
+  resize(FitInArea(QSize(kWidth, kHeight), place, ScreenArea()));
   // A fixed-pitch face, so the columns of a script line up as they were typed.
   Memo1->setFont(FixedGothicPixelFont(12));
   QPalette palette = Memo1->palette();

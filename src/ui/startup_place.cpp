@@ -1,5 +1,6 @@
 #include "ui/startup_place.h"
 
+#include <QDir>
 #include <QString>
 
 #include "app/settings.h"
@@ -32,10 +33,18 @@ std::optional<StartupPlace> FindStartupPlace(const std::string& program_folder) 
   TellUnmapped(place.data.host_path);
   // The default drives hold every host folder; the settings file whose Drives section
   // missed is left as it is for the user to mend.
-  place = {UserDataFolder(program_folder), platform::DefaultDriveMap()};
+  place = {UserDataFolder(), platform::DefaultDriveMap()};
   if (OnADrive(place.drives, place.data.host_path)) return place;
   TellUnmapped(place.data.host_path);
   return std::nullopt;
+}
+
+StartupEnv StartupEnvAt(const StartupPlace& place, QSize screen) {
+  StartupEnv env;
+  env.screen = screen;
+  env.data_folder = place.data.host_path;
+  if (!place.data.beside_program) env.first_folder = QDir::homePath().toStdString();
+  return env;
 }
 
 }  // namespace sumbra::ui

@@ -9,6 +9,7 @@
 
 #include "platform/posix_fs.h"
 #include "ui/app_paths.h"
+#include "ui/startup_env.h"
 
 namespace sumbra::ui {
 
@@ -21,5 +22,10 @@ struct StartupPlace {
 // reaches. Nothing when even the fallback folder has no DOS path (a name with no Shift-JIS
 // form in it), after its own notice.
 std::optional<StartupPlace> FindStartupPlace(const std::string& program_folder);
+
+// What the windows start from at that place, on a screen of that size: where the settings
+// file lies, and, when that is the user's settings folder, the user's home as the pickers'
+// folder until the settings name one.
+StartupEnv StartupEnvAt(const StartupPlace& place, QSize screen);
 
 }  // namespace sumbra::ui

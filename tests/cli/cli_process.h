@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/file_rights.h"
+
 namespace sumbra::testing {
 
 struct CliRun {
@@ -53,9 +55,9 @@ class ChildEnvironment {
   std::vector<char*> pointers_;
 };
 
-inline std::vector<char*> ArgvOf(std::vector<std::string>& args) {
+inline std::vector<char*> ArgvOf(const char* program, std::vector<std::string>& args) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(SUMBRA_CLI));
+  argv.push_back(const_cast<char*>(program));
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   return argv;
@@ -77,16 +79,21 @@ struct ChildSetup {
   // reader from ever seeing the end of the data.
   std::vector<int> close_in_child = {};
   const std::filesystem::path* cwd = nullptr;  // the working folder; this one when null
-  rlim_t address_space = 0;                    // a limit of the child's address space; 0 none
+  // The program run: the build's sumbra-cli when null, else a copy of it (ReachableCopy).
+  const std::filesystem::path* program = nullptr;
+  rlim_t address_space = 0;  // a limit of the child's address space; 0 none
   // When set, the child runs on a new pseudo-terminal (its stdin, stdout and stderr; of the
   // streams above only a given stdout is used) and this receives the terminal's master side.
   int* terminal = nullptr;
+  // When set, the child runs without root's file rights (file_rights.h), as an ordinary
+  // user's run would meet a folder it may not write.
+  bool without_file_rights = false;
 };
 
 // Starts sumbra-cli with the arguments and returns its pid. Everything the child needs is
 // built before the fork, so the child only redirects and calls exec.
 inline pid_t StartCli(std::vector<std::string> args, const ChildSetup& setup = {}) {
-  std::vector<char*> argv = ArgvOf(args);
+  std::vector<char*> argv = ArgvOf(setup.program ? setup.program->c_str() : SUMBRA_CLI, args);
   ChildEnvironment env;
   const pid_t pid =
       setup.terminal ? ::forkpty(setup.terminal, nullptr, nullptr, nullptr) : ::fork();
@@ -101,6 +108,7 @@ inline pid_t StartCli(std::vector<std::string> args, const ChildSetup& setup = {
       ::dup2(setup.out, STDOUT_FILENO);
     }
     for (int fd : setup.close_in_child) ::close(fd);
+    if (setup.without_file_rights) DropFileRightsForGood();
     if (setup.address_space != 0) {
       const rlimit limit{setup.address_space, setup.address_space};
       ::setrlimit(RLIMIT_AS, &limit);
@@ -123,10 +131,13 @@ inline int WaitForCli(pid_t pid) {
 }
 
 // Runs sumbra-cli with the arguments; stdin is /dev/null, or a pipe that carries stdin_text
-// when one is given; the working folder is this one, or cwd when given. stdout and stderr go
-// to files so that nothing blocks.
+// when one is given; the working folder is this one, or cwd when given; the program is the
+// build's sumbra-cli, or program when given. stdout and stderr go to files so that nothing
+// blocks. without_file_rights: as in ChildSetup.
 inline CliRun RunCli(std::vector<std::string> args, const std::string* stdin_text = nullptr,
-                     const std::filesystem::path* cwd = nullptr) {
+                     const std::filesystem::path* cwd = nullptr,
+                     const std::filesystem::path* program = nullptr,
+                     bool without_file_rights = false) {
   char out_name[] = "/tmp/sumbra-cli-out-XXXXXX";
   char err_name[] = "/tmp/sumbra-cli-err-XXXXXX";
   int out_fd = ::mkstemp(out_name);
@@ -134,7 +145,12 @@ inline CliRun RunCli(std::vector<std::string> args, const std::string* stdin_tex
   int in_pipe[2] = {-1, -1};
   if (stdin_text && ::pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
 
-  ChildSetup setup{.in = in_pipe[0], .out = out_fd, .err = err_fd, .cwd = cwd};
+  ChildSetup setup{.in = in_pipe[0],
+                   .out = out_fd,
+                   .err = err_fd,
+                   .cwd = cwd,
+                   .program = program,
+                   .without_file_rights = without_file_rights};
   if (stdin_text) setup.close_in_child = {in_pipe[1]};
   const pid_t pid = StartCli(std::move(args), setup);
   if (stdin_text) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/cli_fixture.h"
+#include "support/failing_destination.h"
 
 namespace sumbra::testing {
 namespace {
@@ -95,6 +96,40 @@ TEST_F(CliTest, AFullDiskSaysSo) {
       << run.err;
   EXPECT_EQ(old, std::string(100 << 10, 'o'));
 }
+
+// What runs after a failed copy (the attribute repair and its look-ups of a destination that
+// may not exist) must not change the cause the failure tells.
+class DestinationFailureTest : public CliTest,
+                               public ::testing::WithParamInterface<DestinationFailureCase> {};
+
+TEST_P(DestinationFailureTest, TellsTheCauseOfTheWrite) {
+  const DestinationFailureCase& c = GetParam();
+  FailingDestination destination(drives, c);
+  if (!destination.Skipped().empty()) GTEST_SKIP() << destination.Skipped();
+
+  CliRun run = RunCli(Args({"exec", "--real", "--answer", "no", "COPY S:\\BIG.DAT D:\\"}), nullptr,
+                      nullptr, nullptr, c.cause == WriteCause::kDenied);
+
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(
+      run.err.find(std::string("D:\\BIG.DATのコピーは失敗しました\n  コピーできませんでした: ") +
+                   c.reason + "\n"),
+      std::string::npos)
+      << run.err;
+  const std::vector<std::string> left =
+      c.existing ? std::vector<std::string>{"BIG.DAT"} : std::vector<std::string>{};
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(destination.Folder())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, left);
+  if (c.existing) {
+    EXPECT_TRUE(TempDrives::Read(drives.Dst() / "BIG.DAT") == kOldBigDat);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, DestinationFailureTest, ::testing::ValuesIn(kDestinationFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // True once the process has a file open in the folder: its copy is under way.
 bool WritesInto(pid_t pid, const fs::path& folder) {

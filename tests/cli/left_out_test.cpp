@@ -10,12 +10,20 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
+#include "support/reachable_copy.h"
 #include "support/unprivileged.h"
 
 namespace sumbra::testing {
 namespace {
 
-enum class Setup { kFileTwins, kFolderTwins, kSourceFifo, kDestinationFifo };
+enum class Setup {
+  kFileTwins,
+  kFolderTwins,
+  kSourceFifo,
+  kDestinationFifo,
+  kReadOnlyDestination,
+  kReadOnlySource
+};
 
 struct ExitCase {
   const char* label;
@@ -48,12 +56,31 @@ TEST_P(ExitCodeTest, ZeroOnlyWhenEveryEntryReachedItsPlace) {
       TempDrives::Write(drives.Src() / "A.TXT", "a", kMarch4);
       ASSERT_EQ(::mkfifo((drives.Dst() / "PIPE").c_str(), 0644), 0);
       break;
+    case Setup::kReadOnlyDestination:
+      TempDrives::Write(drives.Src() / "A.TXT", "new", kApril3);
+      TempDrives::Write(drives.Src() / "B.TXT", "b", kMarch4);
+      TempDrives::Write(drives.Dst() / "A.TXT", "old", kMarch4);
+      ASSERT_EQ(::chmod((drives.Dst() / "A.TXT").c_str(), 0444), 0);
+      break;
+    case Setup::kReadOnlySource:
+      TempDrives::Write(drives.Src() / "A.TXT", "a", kMarch4);
+      TempDrives::Write(drives.Src() / "B.TXT", "b", kMarch4);
+      ASSERT_EQ(::chmod((drives.Src() / "A.TXT").c_str(), 0444), 0);
+      break;
   }
   CliRun run = RunCli(Args(c.args));
   EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
   if (!c.named_on_stderr.empty()) {
     EXPECT_NE(run.err.find(c.named_on_stderr), std::string::npos) << run.err;
   }
+  // A read-only file left where it was is named once, and only when it was left.
+  const std::string declined = "読込専用のため残しました";
+  std::size_t named = 0;
+  for (std::size_t at = run.err.find(declined); at != std::string::npos;
+       at = run.err.find(declined, at + 1)) {
+    ++named;
+  }
+  EXPECT_EQ(named, c.named_on_stderr.find(declined) == 0 ? 1u : 0u) << run.err;
 
   // Whatever happened, each content is still somewhere: in the source or the destination.
   // (A tree with a FIFO is not read: opening one would wait for a writer.)
@@ -125,6 +152,33 @@ INSTANTIATE_TEST_SUITE_P(
                                .setup = Setup::kDestinationFifo,
                                .args = {"exec", "--real", "ADD S:\\*.* D:\\"},
                                .exit_code = 0,
+                               .named_on_stderr = ""},
+                      // A read-only file the answer No leaves where it was.
+                      ExitCase{.label = "CopyOntoADeclinedReadOnlyFile",
+                               .setup = Setup::kReadOnlyDestination,
+                               .args = {"exec", "--real", "--answer", "no", "COPY S:\\*.* D:\\"},
+                               .exit_code = 3,
+                               .named_on_stderr = "読込専用のため残しました: D:\\A.TXT"},
+                      ExitCase{.label = "MoveOfADeclinedReadOnlySource",
+                               .setup = Setup::kReadOnlySource,
+                               .args = {"exec", "--real", "--answer", "no", "MOVE S:\\*.* D:\\"},
+                               .exit_code = 3,
+                               .named_on_stderr = "読込専用のため残しました: S:\\A.TXT"},
+                      ExitCase{.label = "DeleteOfADeclinedReadOnlyFile",
+                               .setup = Setup::kReadOnlySource,
+                               .args = {"exec", "--real", "--answer", "no", "DEL S:\\*.*"},
+                               .exit_code = 3,
+                               .named_on_stderr = "読込専用のため残しました: S:\\A.TXT"},
+                      ExitCase{
+                          .label = "CancelAtAReadOnlyFile",
+                          .setup = Setup::kReadOnlyDestination,
+                          .args = {"exec", "--real", "--answer", "cancel", "COPY S:\\*.* D:\\"},
+                          .exit_code = 1,
+                          .named_on_stderr = "D:\\A.TXTのコピーは失敗しました"},
+                      ExitCase{.label = "CopyOntoAReadOnlyFileAnsweredYes",
+                               .setup = Setup::kReadOnlyDestination,
+                               .args = {"exec", "--real", "--answer", "yes", "COPY S:\\*.* D:\\"},
+                               .exit_code = 0,
                                .named_on_stderr = ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -133,8 +187,11 @@ TEST_F(CliTest, UnreadableSourceFolderStopsTheRun) {
   ASSERT_EQ(::chmod((drives.Src() / "LOCKED").c_str(), 0311), 0);
   std::vector<std::string> args =
       Args({"exec", "--real", "COPY S:\\LOCKED\\*.* D:\\", "MD D:\\AFTER"});
+  // The ordinary user may not reach the build tree, nor this test's working folder in it.
+  const ReachableCopy cli(SUMBRA_CLI);
+  const std::filesystem::path cwd = drives.Root();
   UnprivilegedRun outcome = RunUnprivileged(drives.Root(), [&]() -> std::string {
-    CliRun run = RunCli(args);
+    CliRun run = RunCli(args, nullptr, &cwd, &cli.Path());
     std::string failures;
     if (run.exit_code != 1) failures += "exit " + std::to_string(run.exit_code) + "; ";
     if (run.err.find("S:\\LOCKED\\*.*のコピーは失敗しました") == std::string::npos) {
@@ -153,6 +210,46 @@ TEST_F(CliTest, MissingSourceFolderStopsTheRun) {
   EXPECT_NE(run.err.find("S:\\GONE\\*.*のコピーは失敗しました"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "AFTER"));
 }
+
+// REPLACE into a folder that does not exist replaces nothing, says so and the script goes on;
+// ADD into it, whose copies could not be made, stops the script.
+struct MissingDestinationCase {
+  const char* label;
+  const char* line;
+  int exit_code;
+  const char* row;  // the result row the line ends with
+};
+void PrintTo(const MissingDestinationCase& c, std::ostream* os) { *os << c.label; }
+
+class MissingDestinationTest : public CliTest,
+                               public ::testing::WithParamInterface<MissingDestinationCase> {};
+
+TEST_P(MissingDestinationTest, OnlyAnUpdateGoesOn) {
+  const MissingDestinationCase& c = GetParam();
+  TempDrives::Write(drives.Src() / "A.TXT", "a", kMarch4);
+  CliRun run = RunCli(Args({"exec", "--real", "--format", "tsv", c.line, "MD D:\\AFTER"}));
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+  EXPECT_NE(run.out.find(std::string(c.row) + "\t"), std::string::npos) << run.out;
+  EXPECT_EQ(std::filesystem::exists(drives.Dst() / "AFTER"), c.exit_code == 0);
+  EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "NOPE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MissingDestinationTest,
+    ::testing::Values(
+        MissingDestinationCase{.label = "Replace",
+                               .line = "REPLACE S:\\*.* D:\\NOPE",
+                               .exit_code = 0,
+                               .row = "置換(更新)したファイルはありません"},
+        MissingDestinationCase{.label = "ReplaceOnADriveNotMapped",
+                               .line = "REPLACE S:\\*.* Q:\\NOPE",
+                               .exit_code = 1,
+                               .row = "1行目:(REPLACE S:\\*.* Q:\\NOPEで実行を中止しました"},
+        MissingDestinationCase{.label = "Add",
+                               .line = "ADD S:\\*.* D:\\NOPE",
+                               .exit_code = 1,
+                               .row = "1行目:(ADD S:\\*.* D:\\NOPEで実行を中止しました"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 class ScanInterruptTest : public CliTest, public ::testing::WithParamInterface<int> {};
 

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  .summary = "1 個 3 ﾊﾞｲﾄのファイルをコピーしました\t\t\t"},
                       AnswerCase{.name = "No",
                                  .answer_args = {"--answer", "no"},
-                                 .exit_code = 0,
+                                 .exit_code = 3,
                                  .content_after = "old",
                                  .summary = "コピーしたファイルはありません\t\t\t"},
                       AnswerCase{.name = "Cancel",

@@ -63,6 +63,88 @@ INSTANTIATE_TEST_SUITE_P(
             "FailedCheck", {"exec", "REM", "KOPY A B"}, 1, "2行目:　ｺﾏﾝﾄﾞ (KOPY) が違います"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
+// An argument that a message echoes is shown the way names are shown: control characters in
+// caret notation and bytes that are no UTF-8 as \xNN, so a bad argument can neither retitle
+// the terminal nor move its cursor.
+struct EchoCase {
+  const char* name;
+  std::vector<std::string> args;  // the drive mappings of S: and D: are added
+  std::string shown;              // what stderr shows of the argument
+};
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+
+class EchoedArgumentTest : public CliTest, public ::testing::WithParamInterface<EchoCase> {};
+
+// Sets a terminal's title ("T") and rings its bell, when written as it stands.
+constexpr char kTitleSequence[] = "\x1b]0;T\x07";
+constexpr char kTitleShown[] = "^[]0;T^G";
+
+TEST_P(EchoedArgumentTest, ShowsControlBytesVisibly) {
+  const EchoCase& c = GetParam();
+  CliRun run = RunCli(Args(c.args));
+  EXPECT_EQ(run.exit_code, 2) << run.err;
+  EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+  for (char byte : run.err) {
+    const auto value = static_cast<unsigned char>(byte);
+    EXPECT_TRUE(value == '\n' || (value >= 0x20 && value != 0x7F)) << "byte " << int(value);
+  }
+  // No C1 control character (U+0080 to U+009F) and no byte that is no UTF-8 reaches stderr.
+  EXPECT_EQ(run.err.find("\xC2\x9B"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\xFF'), std::string::npos) << run.err;
+}
+
+std::string WithTitle(std::string before, const char* after = "") {
+  return before + kTitleSequence + after;
+}
+std::string TitleShown(std::string before, const char* after = "") {
+  return before + kTitleShown + after;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EchoedArgumentTest,
+    ::testing::Values(
+        EchoCase{"DriveWithoutLetter",
+                 {"exec", "--drive", WithTitle("S"), "REM"},
+                 TitleShown("--drive \"S")},
+        EchoCase{"DriveOnMissingFolder",
+                 {"exec", "--drive", WithTitle("S=/nonexistent/"), "REM"},
+                 TitleShown("/nonexistent/", " is not a folder")},
+        EchoCase{"MissingIni",
+                 {"exec", "--ini", WithTitle("/nonexistent/"), "REM"},
+                 TitleShown("--ini \"/nonexistent/", "\"")},
+        EchoCase{"MissingScript", {"run", WithTitle("/nonexistent/")}, TitleShown("/nonexistent/")},
+        EchoCase{"ScriptOnUnknownDosPath",
+                 {"run", WithTitle("S:\\NONE\\")},
+                 TitleShown("SCRIPT \"S:\\NONE\\", "\"")},
+        EchoCase{"LineWithoutCp932Form",
+                 {"exec", WithTitle("COPY S:\\", "\xF0\x9F\x98\x80 D:\\")},
+                 TitleShown("LINE 1 \"COPY S:\\", "\xF0\x9F\x98\x80 D:\\\"")},
+        EchoCase{"MaskWithoutCp932Form",
+                 {"list", "--mask", WithTitle("\xC2\xA5"), "S:\\"},
+                 TitleShown("--mask \"\xC2\xA5", "\"")},
+        EchoCase{"ListMissingDosFolder",
+                 {"list", WithTitle("S:\\NONE")},
+                 TitleShown("FOLDER \"S:\\NONE", "\"")},
+        EchoCase{"ListHostPathOnNoDrive",
+                 {"list", WithTitle("/nonexistent-folder")},
+                 TitleShown("FOLDER \"/nonexistent-folder", "\"")},
+        // The parser's own messages name the argument too.
+        EchoCase{"BadAnswer", {"exec", "--answer", WithTitle("no"), "REM"}, kTitleShown},
+        EchoCase{"UnknownOption", {"exec", WithTitle("--fast"), "REM"}, kTitleShown},
+        EchoCase{"ExtraFolder", {"list", "S:\\", WithTitle("S:\\")}, kTitleShown},
+        // A C1 control character (CSI, U+009B), which some terminals obey in UTF-8 too.
+        EchoCase{"C1Control",
+                 {"exec", "--ini",
+                  "/nonexistent/\xC2\x9B"
+                  "2J",
+                  "REM"},
+                 "/nonexistent/\\xC2\\x9B2J"},
+        // A stray byte, a cut sequence, an overlong slash and a surrogate.
+        EchoCase{"NoUtf8",
+                 {"exec", "--ini", "/nonexistent/\xFF\xE3\x81\xC0\xAF\xED\xA0\x80", "REM"},
+                 "/nonexistent/\\xFF\\xE3\\x81\\xC0\\xAF\\xED\\xA0\\x80\""}),
+    [](const ::testing::TestParamInfo<EchoCase>& info) { return info.param.name; });
+
 TEST_F(CliTest, HelpExitsZeroAndNamesTheCommands) {
   CliRun run = RunCli({"--help"});
   EXPECT_EQ(run.exit_code, 0);

@@ -146,26 +146,63 @@ TEST_F(TransferTest, UpdateWithNothingToDoSaysSo) {
   }
 }
 
-// A destination that is not there (an unmounted backup drive) is no empty one: compared
-// with nothing, modes 0 and 1 would end as if there were nothing to do.
-TEST_F(TransferTest, CompareModesStopWhenTheDestinationCannotBeSearched) {
-  for (int mode : {0, 1}) {
-    SCOPED_TRACE(mode);
-    ClearResults(s_);
-    host_.boxes.clear();
-    st().ScriptOk = true;
-    Src("A.TXT", "new", 2);
-    st().DesDir = "D:\\MISSING\\";
-    Mode(mode);
-    SumbraMain(s_);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"D:\\MISSING\\*.*" + ToCp932("の") +
-                                                   st().OpName + ToCp932("は失敗しました")});
-    EXPECT_EQ(st().StopFlag, kStop);
-    EXPECT_FALSE(st().ScriptOk);
-    EXPECT_EQ(Rows(), std::vector<std::string>{st().OpName + ToCp932("したファイルはありません")});
-    EXPECT_FALSE(DstHas("MISSING"));
+// An update into a folder that does not exist has nothing to replace, and says so; the
+// script goes on. Every other destination the snapshot cannot search stops the pass: an add
+// into a missing folder (its copies could not be made), and a folder on a drive that is not
+// there (a letter mistyped, an unmounted disk), which would pass for one with nothing to do.
+struct MissingDestinationCase {
+  const char* label;
+  int mode;
+  const char* des_dir;
+  bool drive_folder_gone;  // the host folder drive D: stands for is removed first
+  bool stopped;
+};
+
+void PrintTo(const MissingDestinationCase& c, std::ostream* os) { *os << c.label; }
+
+class MissingDestinationTest : public TransferTest,
+                               public ::testing::WithParamInterface<MissingDestinationCase> {};
+
+TEST_P(MissingDestinationTest, OnlyAnUpdateIntoAMissingFolderHasNothingToDo) {
+  const MissingDestinationCase& c = GetParam();
+  Src("A.TXT", "new", 2);
+  Dst("FILE.TXT", "a file where a folder is named");
+  if (c.drive_folder_gone) std::filesystem::remove_all(drives_.Dst());
+  st().DesDir = c.des_dir;
+  st().ScriptMode = true;
+  Mode(c.mode);
+
+  SumbraMain(s_);
+
+  std::vector<std::string> boxes;
+  if (c.stopped) {
+    boxes.push_back(std::string(c.des_dir) + "*.*" + ToCp932("の") + st().OpName +
+                    ToCp932("は失敗しました"));
   }
+  EXPECT_EQ(BoxTexts(), boxes);
+  EXPECT_EQ(st().StopFlag, c.stopped ? kStop : kGoOn);
+  EXPECT_EQ(st().ScriptOk, !c.stopped);
+  const std::string none = st().OpName + ToCp932("したファイルはありません");
+  EXPECT_EQ(Rows(), std::vector<std::string>{none});
+  EXPECT_EQ(Label(kPassLine).Text, none);
+  EXPECT_EQ(Label(kPassLine).Color, StatusColor::Done);
+  EXPECT_EQ(Label(kSummaryLine).Text, "");
+  EXPECT_FALSE(DstHas("MISSING"));
+  EXPECT_EQ(TempDrives::Read(drives_.Src() / "A.TXT"), "new");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, MissingDestinationTest,
+    ::testing::Values(
+        MissingDestinationCase{"UpdateIntoAMissingFolder", 0, "D:\\MISSING\\", false, false},
+        MissingDestinationCase{"UpdateBelowAMissingFolder", 0, "D:\\MISSING\\DEEPER\\", false,
+                               false},
+        MissingDestinationCase{"UpdateIntoAFileNamedAsFolder", 0, "D:\\FILE.TXT\\", false, false},
+        MissingDestinationCase{"UpdateOnADriveNotMapped", 0, "X:\\MISSING\\", false, true},
+        MissingDestinationCase{"UpdateOnADriveFolderGone", 0, "D:\\MISSING\\", true, true},
+        MissingDestinationCase{"AddIntoAMissingFolder", 1, "D:\\MISSING\\", false, true},
+        MissingDestinationCase{"AddIntoAFileNamedAsFolder", 1, "D:\\FILE.TXT\\", false, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct StampCase {
   long long src_offset;  // seconds relative to the destination copy

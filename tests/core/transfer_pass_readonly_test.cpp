@@ -247,6 +247,94 @@ INSTANTIATE_TEST_SUITE_P(Answers, MoveReadOnlySourceTest,
                                                           true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A read-only file the user chose to leave (No at the prompt) is an entry the run did not
+// bring to its place: it is counted and named once, while the files beside it go on as
+// usual; Cancel is a stop, not a file left out, and Yes leaves nothing out.
+struct DeclineCase {
+  const char* label;
+  int mode;
+  const char* read_only;  // the prompt's target, the one file made read-only
+  BoxAnswer answer;
+  int left_out;
+  std::vector<std::string> rows;  // file rows, in order
+};
+
+void PrintTo(const DeclineCase& c, std::ostream* os) { *os << c.label; }
+
+class DeclinedReadOnlyTest : public TransferTest,
+                             public ::testing::WithParamInterface<DeclineCase> {};
+
+TEST_P(DeclinedReadOnlyTest, IsCountedAndNamedOnceAsLeftOut) {
+  const DeclineCase& c = GetParam();
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) Src(name, name, 2);
+  if (c.mode != 5) Dst("B.TXT", "old");
+  ASSERT_TRUE(fs_.FileSetAttr(c.read_only, kAttrReadOnly | kAttrArchive));
+  Mode(c.mode);
+  st().ScriptMode = true;  // no confirmations: the prompt is the only question
+  host_.answers = {c.answer, BoxAnswer::Ok};
+
+  SumbraMain(s_);
+
+  std::vector<std::string> notices;
+  if (c.left_out == 1) notices.push_back(ToCp932("読込専用のため残しました: ") + c.read_only);
+  EXPECT_EQ(host_.notices, notices);
+  EXPECT_EQ(st().LeftOut, c.left_out);
+  std::vector<std::string> rows = Rows();
+  rows.pop_back();  // the summary line
+  EXPECT_EQ(rows, c.rows);
+  // The file declined is where it was, read-only as before.
+  EXPECT_EQ(fs_.FileGetAttr(c.read_only) & kAttrReadOnly, kAttrReadOnly);
+  if (c.answer != BoxAnswer::Yes) {
+    EXPECT_TRUE(SrcHas("B.TXT"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeclinedReadOnlyTest,
+                         ::testing::Values(DeclineCase{.label = "CopyOntoAReadOnlyDestination",
+                                                       .mode = 2,
+                                                       .read_only = "D:\\B.TXT",
+                                                       .answer = BoxAnswer::No,
+                                                       .left_out = 1,
+                                                       .rows = {"S:\\A.TXT", "S:\\C.TXT"}},
+                                           DeclineCase{.label = "UpdateOfAReadOnlyDestination",
+                                                       .mode = 0,
+                                                       .read_only = "D:\\B.TXT",
+                                                       .answer = BoxAnswer::No,
+                                                       .left_out = 1,
+                                                       .rows = {}},
+                                           DeclineCase{.label = "MoveOntoAReadOnlyDestination",
+                                                       .mode = 4,
+                                                       .read_only = "D:\\B.TXT",
+                                                       .answer = BoxAnswer::No,
+                                                       .left_out = 1,
+                                                       .rows = {"S:\\A.TXT", "S:\\C.TXT"}},
+                                           DeclineCase{.label = "MoveOfAReadOnlySource",
+                                                       .mode = 4,
+                                                       .read_only = "S:\\B.TXT",
+                                                       .answer = BoxAnswer::No,
+                                                       .left_out = 1,
+                                                       .rows = {"S:\\A.TXT", "S:\\C.TXT"}},
+                                           DeclineCase{.label = "DeleteOfAReadOnlyFile",
+                                                       .mode = 5,
+                                                       .read_only = "S:\\B.TXT",
+                                                       .answer = BoxAnswer::No,
+                                                       .left_out = 1,
+                                                       .rows = {"S:\\A.TXT", "S:\\C.TXT"}},
+                                           DeclineCase{.label = "CancelIsAStop",
+                                                       .mode = 5,
+                                                       .read_only = "S:\\B.TXT",
+                                                       .answer = BoxAnswer::Cancel,
+                                                       .left_out = 0,
+                                                       .rows = {"S:\\A.TXT"}},
+                                           DeclineCase{
+                                               .label = "YesLeavesNothingOut",
+                                               .mode = 2,
+                                               .read_only = "D:\\B.TXT",
+                                               .answer = BoxAnswer::Yes,
+                                               .left_out = 0,
+                                               .rows = {"S:\\A.TXT", "S:\\B.TXT", "S:\\C.TXT"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(TransferTest, MoveOntoItselfFailsAndKeepsTheFile) {
   // The destination is the source folder itself: the copy is refused, so the delete pass
   // must never come.

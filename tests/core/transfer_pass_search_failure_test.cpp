@@ -82,6 +82,70 @@ INSTANTIATE_TEST_SUITE_P(
                                  .failed_pattern = "S:\\LOCKED\\*.*\x82\xCC"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// An update into a destination that may be there but cannot be read is no update into a
+// missing folder: not listable, behind a folder that cannot be passed, or spelled otherwise
+// on disk in a folder that cannot be listed. Each stops with the failure message.
+struct UnreadableDestinationCase {
+  const char* label;
+  const char* made;    // the folder made below D: (its parent, too)
+  const char* locked;  // the folder below D: whose mode is set
+  int locked_mode;
+  const char* des_dir;
+};
+
+void PrintTo(const UnreadableDestinationCase& c, std::ostream* os) { *os << c.label; }
+
+class UnreadableDestinationTest : public ::testing::TestWithParam<UnreadableDestinationCase> {};
+
+TEST_P(UnreadableDestinationTest, UpdateStopsWithTheFailureMessage) {
+  const UnreadableDestinationCase& c = GetParam();
+  TempDrives drives;
+  TempDrives::Write(drives.Src() / "A.TXT", "new");
+  TempDrives::Write(drives.Dst() / c.made / "A.TXT", "old");
+  ASSERT_EQ(::chmod((drives.Dst() / c.locked).c_str(), c.locked_mode), 0);
+
+  UnprivilegedRun run = RunUnprivileged(drives.Root(), [&]() -> std::string {
+    platform::PosixFs fs(drives.Drives());
+    TestHost host;
+    Session s(fs, host);
+    s.state.SrcDir = "S:\\";
+    s.state.DesDir = c.des_dir;
+    s.state.SrcFile = "*.*";
+    s.state.VirtualMode = false;
+    s.state.VirtualPrefix.clear();
+    s.state.ScriptMode = true;
+    ModeChoice(s, 0);
+    SumbraMain(s);
+    std::string failures;
+    const std::string box = std::string(c.des_dir) + "*.*" + ToCp932("の置換(更新)は失敗しました");
+    if (host.boxes.size() != 1 || host.boxes[0].text != box) failures += "no failure box; ";
+    if (s.state.StopFlag != kStop) failures += "not stopped; ";
+    if (s.state.ScriptOk) failures += "the script would go on; ";
+    return failures;
+  });
+  if (run.skipped) GTEST_SKIP() << "no ordinary user to run as";
+  EXPECT_EQ(run.failures, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnreadableDestinationTest,
+    ::testing::Values(UnreadableDestinationCase{.label = "NotListable",
+                                                .made = "LOCKED",
+                                                .locked = "LOCKED",
+                                                .locked_mode = 0311,
+                                                .des_dir = "D:\\LOCKED\\"},
+                      UnreadableDestinationCase{.label = "BehindAFolderNotPassable",
+                                                .made = "SHUT/SUB",
+                                                .locked = "SHUT",
+                                                .locked_mode = 0,
+                                                .des_dir = "D:\\SHUT\\SUB\\"},
+                      UnreadableDestinationCase{.label = "OtherSpellingInAFolderNotListable",
+                                                .made = "NOLIST/sub",
+                                                .locked = "NOLIST",
+                                                .locked_mode = 0311,
+                                                .des_dir = "D:\\NOLIST\\SUB\\"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // A folder removed at a given moment of the pass: while the tree is scanned, or after the
 // scan and before the pass searches it.
 struct VanishCase {

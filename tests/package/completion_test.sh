@@ -50,6 +50,13 @@ check "sumbra-cli run --ini=$ini n" 3 'nightly.txt'
 check "sumbra-cli run --ini=$ini " 3 'D:\\|S:\\|nightly.txt|other|sub dir'
 # Letters mapped with --drive count too, each letter once.
 check "sumbra-cli run --drive Q=/tmp --drive s=/tmp --ini $ini " 8 'D:\\|Q:\\|S:\\|nightly.txt|other|sub dir'
+# A --drive value offers its letter only when it starts with one: a star or a question mark
+# (quoted or not) is no letter and must never be expanded into the names of this folder.
+check "sumbra-cli list --drive * " 4 "other|sub dir"
+check "sumbra-cli list --drive '*' " 4 "other|sub dir"
+check "sumbra-cli list --drive *=/tmp " 4 "other|sub dir"
+check "sumbra-cli run --drive ?=/tmp --drive \"[a-z]=/tmp\" " 6 "nightly.txt|other|sub dir"
+check "sumbra-cli run --drive 'q=/tmp' " 4 'Q:\\|nightly.txt|other|sub dir'
 # Without a settings file, or with one that cannot be read, only host paths.
 check "sumbra-cli list " 2 "other|sub dir"
 check "sumbra-cli list --ini $work/missing.ini " 4 "other|sub dir"

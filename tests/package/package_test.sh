@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder, unpacks it into a temporary root and runs
 # the installed programs from there: both --version answers, a virtual run of sumbra-cli, and
-# a start of sumbra that must find its manual in share/sumbra. lintian must report no error.
+# a start of sumbra that must leave its manual in share/sumbra. lintian must report no error.
 # Usage: package_test.sh BUILD_DIR PROJECT_VERSION
 set -euo pipefail
 build=$1
@@ -52,8 +52,8 @@ out=$("$root/usr/bin/sumbra-cli" exec --drive "S=$work/src" --drive "D=$work/dst
 grep -q 'A.TXT' <<<"$out" || fail "no result row for A.TXT: $out"
 [[ -z $(ls -A "$work/dst") ]] || fail "the virtual run wrote to the destination"
 
-# The installed desktop program keeps its files in the settings folder and brings its manual
-# there from share/sumbra.
+# The installed desktop program keeps its files in the settings folder and reads its manual
+# in share/sumbra, leaving nothing of the package there.
 "$root/usr/bin/sumbra" >"$work/gui.log" 2>&1 &
 gui_pid=$!
 for _ in $(seq 100); do
@@ -62,8 +62,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -e $XDG_CONFIG_HOME/sumbra/Sumbra.tmp ]] || fail "sumbra made no keyboard-input file"
-cmp -s "$XDG_CONFIG_HOME/sumbra/Sumbra.hlp" "$root/usr/share/sumbra/Sumbra.hlp" ||
-  fail "the manual was not brought to the settings folder"
+[[ ! -e $XDG_CONFIG_HOME/sumbra/Sumbra.hlp ]] || fail "the manual was copied to the settings folder"
 [[ ! -e $root/usr/bin/Sumbra.ini && ! -e $root/usr/bin/Sumbra.tmp ]] || fail "files written into bin"
 kill "$gui_pid"
 wait "$gui_pid" 2>/dev/null || true

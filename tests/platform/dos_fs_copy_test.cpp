@@ -4,6 +4,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "dos_fs_fixture.h"
 
@@ -57,6 +60,66 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"SystemSourceToo", 0x26, 0x26, true, ""},
                       RefusalCase{"Plain", 0x20, 0x20, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What another program may do to a copy before the move that made it deletes its source.
+struct LaterChange {
+  const char* name;
+  std::function<void(const fs::path& copy)> change;
+  bool stands;
+};
+
+class DosFsCopyStamp : public DosFsTest,
+                       public ::testing::WithParamInterface<std::tuple<LaterChange, bool>> {};
+
+TEST_P(DosFsCopyStamp, TellsWhetherTheCopyIsStillAsPublished) {
+  const auto& [c, replacing] = GetParam();
+  TempDrives::Write(drives_.Src() / "F.TXT", "the copied content", 1600000000);
+  if (replacing) TempDrives::Write(drives_.Dst() / "F.TXT", "old", 1000000000);
+  platform::FileStamp copy;
+  ASSERT_TRUE(
+      fs_.CopyFile("S:\\F.TXT", "D:\\F.TXT", {}, platform::CopyDurability::kCached, nullptr, &copy))
+      << fs_.LastErrorText();
+  c.change(drives_.Dst() / "F.TXT");
+
+  EXPECT_EQ(fs_.CopyStillStands("D:\\F.TXT", copy), c.stands);
+  if (!c.stands) {
+    EXPECT_EQ(fs_.LastError(), ESTALE);
+    EXPECT_EQ(fs_.LastErrorSide(), platform::ErrorSide::kDestination);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DosFsCopyStamp,
+    ::testing::
+        Combine(
+            ::testing::Values(
+                LaterChange{"Untouched", [](const fs::path&) {}, true},
+                // Same file, same size: only the time of the write tells.
+                LaterChange{"OverwrittenInPlace",
+                            [](const fs::path& copy) {
+                              std::fstream file(copy,
+                                                std::ios::in | std::ios::out | std::ios::binary);
+                              file << "THE";
+                            },
+                            false},
+                LaterChange{"Truncated", [](const fs::path& copy) { fs::resize_file(copy, 3); },
+                            false},
+                LaterChange{"Removed", [](const fs::path& copy) { fs::remove(copy); }, false},
+                // Another file with the same bytes and time renamed over it.
+                LaterChange{
+                    "Replaced",
+                    [](const fs::path& copy) {
+                      const fs::path other = copy.parent_path() / "OTHER.TMP";
+                      fs::copy_file(copy, other);
+                      fs::last_write_time(other, fs::last_write_time(copy));
+                      fs::rename(other, copy);
+                    },
+                    false}),
+            ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "OverAnOldFile" : "ToANewName");
+    });
 
 TEST_F(DosFsCopy, ReportsProgressBetweenChunksOfALargeFile) {
   TempDrives::Write(drives_.Src() / "LARGE.BIN", std::string(20 << 20, 'x'));

@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "platform/packed_time.h"
+#include "platform/posix_fs.h"
 #include "posix_fs_fixture.h"
+#include "support/unprivileged.h"
 
 namespace sumbra::testing {
 namespace {
@@ -329,6 +331,47 @@ TEST_F(PosixFsTest, NoticesSayWhichEntriesAreLeftOut) {
   EXPECT_NE(notices_[0].find("/PIPE"), std::string::npos) << notices_[0];
   EXPECT_EQ(notice_kinds_, (std::vector<platform::NoticeKind>{platform::NoticeKind::kLeftOut,
                                                               platform::NoticeKind::kInfo}));
+}
+
+// A folder the search cannot look for is no missing one: ENOTDIR is kept for a folder that is
+// surely not there, so that an update into it may say it has nothing to replace. Behind a
+// folder that cannot be passed, or not there as spelled in a folder that cannot be listed
+// (another spelling may be), the search fails with the reason. A new file can still be put
+// into a folder that may be written but not listed.
+TEST(PosixFsUnreadable, SearchesTellAFolderThatMayBeThereFromAMissingOne) {
+  TempDrives drives;
+  TempDrives::Write(drives.Dst() / "SHUT" / "SUB" / "A.TXT", "a");
+  TempDrives::Write(drives.Dst() / "NOLIST" / "sub" / "A.TXT", "a");
+  TempDrives::Write(drives.Src() / "NEW.TXT", "new");
+  fs::create_directories(drives.Dst() / "DROP");
+  ASSERT_EQ(::chmod((drives.Dst() / "SHUT").c_str(), 0), 0);
+  ASSERT_EQ(::chmod((drives.Dst() / "NOLIST").c_str(), 0311), 0);
+
+  UnprivilegedRun run = RunUnprivileged(drives.Root(), [&]() -> std::string {
+    if (::chmod((drives.Dst() / "DROP").c_str(), 0333) != 0) return "no drop folder; ";
+    platform::PosixFs fs(drives.Drives());
+    std::string failures;
+    const std::pair<const char*, int> cases[] = {
+        {"D:\\SHUT\\SUB\\*.*", EACCES},    {"D:\\NOLIST\\SUB\\*.*", EACCES},
+        {"D:\\NOLIST\\NONE\\*.*", EACCES}, {"D:\\SHUT\\SUB\\DEEP\\*.*", EACCES},
+        {"D:\\NONE\\*.*", ENOTDIR},        {"D:\\NONE\\DEEP\\*.*", ENOTDIR},
+    };
+    for (const auto& [pattern, code] : cases) {
+      platform::SearchRec rec;
+      const int found = fs.FindFirst(pattern, kAttrAnyFile, rec);
+      fs.FindClose(rec);
+      if (found != code) {
+        failures += std::string(pattern) + ": " + std::to_string(found) + "; ";
+      }
+    }
+    if (!fs.CopyFile("S:\\NEW.TXT", "D:\\DROP\\NEW.TXT")) {
+      failures += "no copy into the drop folder: " + fs.LastErrorText() + "; ";
+    }
+    return failures;
+  });
+  if (run.skipped) GTEST_SKIP() << "no ordinary user to run as";
+  EXPECT_EQ(run.failures, "");
+  EXPECT_EQ(TempDrives::Read(drives.Dst() / "DROP" / "NEW.TXT"), "new");
 }
 
 }  // namespace

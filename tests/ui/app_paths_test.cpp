@@ -1,5 +1,5 @@
 // Where the program keeps its settings and keyboard-input files: beside itself when it can
-// write there, else in the user's settings folder, with the help file brought along.
+// write there, else in the user's settings folder; and where it reads its manual.
 #include <sys/stat.h>
 
 #include <QTest>
@@ -19,6 +19,7 @@ class AppPathsTest : public QObject {
  private slots:
   void WritableProgramFolderHoldsTheFiles();
   void ReadOnlyProgramFolderUsesTheSettingsFolder();
+  void InstalledProgramReadsTheManualFromItsDataFolder();
 };
 
 void AppPathsTest::WritableProgramFolderHoldsTheFiles() {
@@ -43,7 +44,27 @@ void AppPathsTest::ReadOnlyProgramFolderUsesTheSettingsFolder() {
   QCOMPARE(QString::fromStdString(folder.host_path),
            QString::fromStdString((config / "sumbra").string()));
   QVERIFY(std::filesystem::is_directory(config / "sumbra"));
-  QCOMPARE(TempDrives::Read(config / "sumbra" / "Sumbra.hlp"), std::string("<html>manual</html>"));
+  // The manual is read where it lies; the settings folder holds the user's files only.
+  QCOMPARE(QString::fromStdString(ui::HelpSourceFolder(program.string())),
+           QString::fromStdString(program.string()));
+  QVERIFY(!std::filesystem::exists(config / "sumbra" / "Sumbra.hlp"));
+}
+
+void AppPathsTest::InstalledProgramReadsTheManualFromItsDataFolder() {
+  TempDrives t;
+  const auto prefix = t.Root() / "usr";
+  std::filesystem::create_directories(prefix / "bin");
+  TempDrives::Write(prefix / "share" / "sumbra" / "Sumbra.hlp", "<html>manual</html>");
+  const auto config = t.Root() / "config";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  // Writable or not (root writes anywhere), bin/ is the package's.
+  const ui::DataFolder folder = ui::ChooseDataFolder((prefix / "bin").string());
+  ::unsetenv("XDG_CONFIG_HOME");
+  QVERIFY(!folder.beside_program);
+  QCOMPARE(QString::fromStdString(ui::HelpSourceFolder((prefix / "bin").string())),
+           QString::fromStdString((prefix / "share" / "sumbra").string()));
+  QVERIFY(!std::filesystem::exists(config / "sumbra" / "Sumbra.hlp"));
+  QVERIFY(!std::filesystem::exists(prefix / "bin" / "Sumbra.hlp"));
 }
 
 QTEST_MAIN(AppPathsTest)

@@ -66,6 +66,7 @@ class HelpTest : public QObject {
     Dialogs::ClearShown();
   }
   void cleanup() {
+    sumbra::ui::SetManualFolder(QString());
     if (HelpViewer* viewer = sumbra::ui::CurrentHelpViewer()) viewer->hide();
     session_.reset();
     fs_.reset();
@@ -104,6 +105,80 @@ class HelpTest : public QObject {
     QCOMPARE(Dialogs::Shown()[0].text,
              QString("ヘルプファイル T:\\PROG\\Sumbra.hlp が見つかりません"));
     QCOMPARE(Dialogs::Shown()[0].style, sumbra::BoxStyle::Error);
+  }
+
+  // The program names the manual's folder at start-up (share/sumbra of an installed program):
+  // it is read there, whatever drives there are and wherever the settings live, and a
+  // manual in the program's folder is not the one shown.
+  void NamedManualFolder_data() {
+    QTest::addColumn<bool>("on_a_drive");
+    QTest::addColumn<bool>("there");
+    QTest::newRow("off every drive") << false << true;
+    QTest::newRow("on a drive") << true << true;
+    QTest::newRow("missing, off every drive") << false << false;
+    QTest::newRow("missing, on a drive") << true << false;
+  }
+  void NamedManualFolder() {
+    QFETCH(bool, on_a_drive);
+    QFETCH(bool, there);
+    TempDrives::Write(ProgramFolder() / "Sumbra.hlp", "<p>not this one</p>");
+    TempDrives outside;  // a second temporary folder, which no drive of this test reaches
+    const std::filesystem::path share =
+        on_a_drive ? drives_->Src() / "share" / "sumbra" : outside.Root() / "share" / "sumbra";
+    std::filesystem::create_directories(share);
+    if (there) std::filesystem::copy_file(BuiltManual(), share / "Sumbra.hlp");
+    sumbra::ui::SetManualFolder(QString::fromStdString(share.string()));
+    QVERIFY(fs_->SetCurrentDir("S:\\ELSEWHERE"));
+
+    for (bool context : {false, true}) {
+      Dialogs::ClearShown();
+      HelpViewer* viewer = context ? sumbra::ui::ShowHelpContext(nullptr, *session_, 1)
+                                   : sumbra::ui::ShowHelpContents(nullptr, *session_);
+      if (there) {
+        QVERIFY(viewer != nullptr);
+        QCOMPARE(std::filesystem::path(viewer->FileName().toStdString()),
+                 std::filesystem::canonical(share / "Sumbra.hlp"));
+        QVERIFY(viewer->Browser->toPlainText().contains("スクリプトのコマンド"));
+        QVERIFY(Dialogs::Shown().empty());
+      } else {
+        QVERIFY(viewer == nullptr);
+        QCOMPARE(Dialogs::Shown().size(), std::size_t(1));
+        // Named by its drive when one reaches it, else by its host path.
+        const QString shown = on_a_drive ? QString("S:\\share\\sumbra\\Sumbra.hlp")
+                                         : QString::fromStdString((share / "Sumbra.hlp").string());
+        QCOMPARE(Dialogs::Shown()[0].text,
+                 QStringLiteral("ヘルプファイル %1 が見つかりません").arg(shown));
+      }
+    }
+    // The menu command still makes the program's folder the current one.
+    QCOMPARE(QString::fromStdString(fs_->GetCurrentDir()), QString("T:\\PROG"));
+    QVERIFY(!std::filesystem::exists(drives_->Root() / "PROG" / "share"));
+  }
+
+  // The viewer is a reader's window: Escape and Ctrl+W close it, from the text too, and the
+  // next help command brings it back.
+  void ClosingKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+  }
+  void ClosingKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    InstallManual();
+    HelpViewer* viewer = sumbra::ui::ShowHelpContents(nullptr, *session_);
+    QVERIFY(viewer != nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    viewer->Browser->setFocus();
+    QTest::keyClick(viewer->Browser, static_cast<Qt::Key>(key),
+                    static_cast<Qt::KeyboardModifiers>(modifiers));
+    QVERIFY(!viewer->isVisible());
+    QCOMPARE(sumbra::ui::ShowHelpContents(nullptr, *session_), viewer);
+    QVERIFY(viewer->isVisible());
+    // Other keys are the text's: a plain W leaves the window open.
+    QTest::keyClick(viewer->Browser, Qt::Key_W);
+    QVERIFY(viewer->isVisible());
   }
 
   void F1InTheScriptWindowLeavesTheCurrentFolder() {

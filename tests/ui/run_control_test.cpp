@@ -4,10 +4,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <iterator>
+#include <optional>
+
+#include "support/failing_destination.h"
+#include "support/file_rights.h"
 #include "window_fixture.h"
 
 using namespace sumbra;
 using namespace sumbra::testing;
+
+Q_DECLARE_METATYPE(BoxAnswer)
 
 namespace {
 
@@ -52,8 +59,11 @@ class RunControlTest : public QObject {
   void RunThatDidFilesShowsResults();
   void MoveRefreshesBothLists();
   void DeleteRefreshesOnlyTheSource();
+  void ReadOnlyPromptThroughTheWindow_data();
   void ReadOnlyPromptThroughTheWindow();
   void FailureReasonInTheStatusBar();
+  void FailureReasonOfAWriteThatFailed_data();
+  void FailureReasonOfAWriteThatFailed();
   void CancelAfterTheSecondOfFiveFiles();
   void ControlsLockedWhileAPassRuns();
   void CloseDuringAPassWaitsForIt();
@@ -242,22 +252,38 @@ void RunControlTest::DeleteRefreshesOnlyTheSource() {
   QCOMPARE(RowOf(w.FileListBox2, QStringLiteral("NEW.TXT")), -1);
 }
 
+void RunControlTest::ReadOnlyPromptThroughTheWindow_data() {
+  QTest::addColumn<BoxAnswer>("answer");
+  QTest::addColumn<bool>("replaced");
+  QTest::addColumn<QStringList>("notices");
+
+  QTest::newRow("yes") << BoxAnswer::Yes << true << QStringList();
+  // The file left as it was is named in the status bar, as every entry a run leaves out is.
+  QTest::newRow("no") << BoxAnswer::No << false
+                      << QStringList({QStringLiteral("読込専用のため残しました: D:\\A.TXT")});
+}
+
 void RunControlTest::ReadOnlyPromptThroughTheWindow() {
+  QFETCH(BoxAnswer, answer);
+  QFETCH(bool, replaced);
+  QFETCH(QStringList, notices);
   WindowFixture f;
   TempDrives::Write(f.Drives().Dst() / "A.TXT", "old", 1600000000);
   StartWithFiles(f, {"A.TXT"}, /*virtual_mode=*/false);
   QVERIFY(f.Fs().FileSetAttr("D:\\A.TXT", platform::kAttrReadOnly));
-  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);   // the destination re-confirmation
-  ui::Dialogs::SetNextAnswer(BoxAnswer::Yes);  // the read-only prompt
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);  // the destination re-confirmation
+  ui::Dialogs::SetNextAnswer(answer);         // the read-only prompt
   f.W().BtnStart->click();
   const QString prompt = QStringLiteral("D:\\A.TXTは読込専用です置換(更新)しますか");
   QCOMPARE(CountShown(prompt), 1);
   for (const auto& shown : ui::Dialogs::Shown()) {
     if (shown.text == prompt) QCOMPARE(shown.buttons, BoxButtons::YesNoCancelAll);
   }
-  QCOMPARE(TempDrives::Read(f.Drives().Dst() / "A.TXT"), std::string(100, 'x'));
+  QCOMPARE(TempDrives::Read(f.Drives().Dst() / "A.TXT"),
+           replaced ? std::string(100, 'x') : std::string("old"));
   QVERIFY(f.Fs().FileGetAttr("D:\\A.TXT") & platform::kAttrReadOnly);
-  QCOMPARE(f.S().state.DoneTotal, 1);
+  QCOMPARE(f.S().state.DoneTotal, replaced ? 1 : 0);
+  QCOMPARE(f.W().Notices(), notices);
 }
 
 void RunControlTest::FailureReasonInTheStatusBar() {
@@ -274,6 +300,38 @@ void RunControlTest::FailureReasonInTheStatusBar() {
   QCOMPARE(CountShown(QStringLiteral("D:\\A.TXTの置換(更新)は失敗しました")), 1);
   QCOMPARE(f.W().NoticeLabel->text(), QStringLiteral("D:\\A.TXT: 書き込みが禁止されています"));
   QCOMPARE(TempDrives::Read(f.Drives().Dst() / "A.TXT"), std::string("old"));
+}
+
+void RunControlTest::FailureReasonOfAWriteThatFailed_data() {
+  QTest::addColumn<int>("index");
+  for (std::size_t i = 0; i < std::size(kDestinationFailures); ++i) {
+    QTest::newRow(kDestinationFailures[i].name) << static_cast<int>(i);
+  }
+}
+
+// What runs after a failed copy (the attribute repair and its look-ups of a destination that
+// may not exist) must not change the cause the status bar tells.
+void RunControlTest::FailureReasonOfAWriteThatFailed() {
+  QFETCH(int, index);
+  const DestinationFailureCase& c = kDestinationFailures[index];
+  WindowFixture f;
+  FailingDestination destination(f.Drives(), c);
+  if (!destination.Skipped().empty()) QSKIP(destination.Skipped().c_str());
+  StartWithFiles(f, {}, /*virtual_mode=*/false);
+  f.W().RadioGroup1->Item(2)->click();        // copy
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);  // the destination re-confirmation
+  ui::Dialogs::SetNextAnswer(BoxAnswer::Ok);  // the failure message
+  {
+    std::optional<WithoutFileRights> denied;
+    if (c.cause == WriteCause::kDenied) denied.emplace();
+    f.W().BtnStart->click();
+  }
+
+  QCOMPARE(CountShown(QStringLiteral("D:\\BIG.DATのコピーは失敗しました")), 1);
+  QCOMPARE(f.W().NoticeLabel->text(),
+           QStringLiteral("D:\\BIG.DAT: ") + QString::fromUtf8(c.reason));
+  QCOMPARE(std::filesystem::exists(f.Drives().Dst() / "BIG.DAT"), c.existing);
+  if (c.existing) QVERIFY(TempDrives::Read(f.Drives().Dst() / "BIG.DAT") == kOldBigDat);
 }
 
 void RunControlTest::CancelAfterTheSecondOfFiveFiles() {

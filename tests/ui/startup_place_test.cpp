@@ -1,6 +1,8 @@
-// Where the desktop program starts when the settings file's Drives section does not reach
-// the folder of its files: a notice, then the user's settings folder on the default drives,
-// with the unreachable settings file left as it was.
+// Where the desktop program starts: the folder of its files (beside a build, the user's
+// settings folder for an installed program), and, when the settings file's Drives section
+// does not reach it, a notice, then the user's settings folder on the default drives, with
+// the unreachable settings file left as it was. The manual stays where it was installed, and
+// the pickers of a program whose files are in the settings folder start in the user's home.
 #include <QTest>
 
 #include <cstdlib>
@@ -42,11 +44,19 @@ struct Layout {
     std::filesystem::create_directories(program);
     config = t.Root() / config_name / "sumbra";
     ::setenv("XDG_CONFIG_HOME", (t.Root() / config_name).c_str(), 1);
+    home = t.Root() / "home";
+    std::filesystem::create_directories(home);
+    if (const char* was = std::getenv("HOME")) old_home = was;
+    ::setenv("HOME", home.c_str(), 1);
   }
-  ~Layout() { ::unsetenv("XDG_CONFIG_HOME"); }
+  ~Layout() {
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", old_home.c_str(), 1);
+  }
 
   TempDrives t;
-  std::filesystem::path prefix, program, manual, config;
+  std::filesystem::path prefix, program, manual, config, home;
+  std::string old_home = "/";
 };
 
 }  // namespace
@@ -56,12 +66,17 @@ void StartupPlaceTest::Place_data() {
   QTest::addColumn<QString>("drive_letter");  // of the Drives line written; "" writes none
   QTest::addColumn<bool>("drive_reaches");    // the line maps the folder of the settings file
   QTest::addColumn<bool>("falls_back");
+  // Where the pickers start with no folder saved: "home" (the default drives give it C:\),
+  // or "files" for the folder of the program's files.
+  QTest::addColumn<QString>("pickers");
 
-  QTest::newRow("build, no Drives section") << false << "" << false << false;
-  QTest::newRow("build, Drives reach it") << false << "P" << true << false;
-  QTest::newRow("build, Drives miss it") << false << "Q" << false << true;
-  QTest::newRow("installed, Drives reach it") << true << "P" << true << false;
-  QTest::newRow("installed, Drives miss it") << true << "Q" << false << true;
+  QTest::newRow("build, no Drives section") << false << "" << false << false << "files";
+  QTest::newRow("build, Drives reach it") << false << "P" << true << false << "files";
+  QTest::newRow("build, Drives miss it") << false << "Q" << false << true << "home";
+  QTest::newRow("installed, no Drives section") << true << "" << false << false << "home";
+  // No drive reaches the home: the settings folder, as the only folder there is.
+  QTest::newRow("installed, Drives reach it") << true << "P" << true << false << "files";
+  QTest::newRow("installed, Drives miss it") << true << "Q" << false << true << "home";
 }
 
 void StartupPlaceTest::Place() {
@@ -69,6 +84,7 @@ void StartupPlaceTest::Place() {
   QFETCH(QString, drive_letter);
   QFETCH(bool, drive_reaches);
   QFETCH(bool, falls_back);
+  QFETCH(QString, pickers);
 
   Layout l(installed);
   // A build keeps its settings beside itself, an installed program in the settings folder.
@@ -99,18 +115,23 @@ void StartupPlaceTest::Place() {
   // The program starts there: the manual is found where the settings live, and the settings
   // are written back there at the end.
   platform::PosixFs fs(place->drives);
-  ui::StartupEnv env;
-  env.screen = QSize(1024, 768);
-  env.data_folder = place->data.host_path;
   {
-    ui::AppWindows windows(fs, env);
+    ui::AppWindows windows(fs, ui::StartupEnvAt(*place, QSize(1024, 768)));
     const RunState& st = windows.Form1->session().state;
     QCOMPARE(QString::fromStdString(st.ExePath),
              QString::fromStdString(fs.DosPathOf(expected.string()).value_or("?")));
-    QVERIFY(ui::FindHelpFile(windows.Form1->session(), st.ExePath));
+    const std::string start = pickers == "home" ? "C:\\" : st.ExePath;
+    QCOMPARE(QString::fromStdString(windows.Form1->DirectoryListBox1->Directory()),
+             QString::fromStdString(start));
+    QCOMPARE(QString::fromStdString(windows.Form1->DirectoryListBox2->Directory()),
+             QString::fromStdString(start));
     // The settings of the folder it started in: only the first one says Vertial=0.
     QCOMPARE(st.VirtualMode, expected != first);
   }
+  // The manual is read where the build or the package put it, never copied to the settings.
+  QCOMPARE(QString::fromStdString(ui::HelpSourceFolder(l.program.string())),
+           QString::fromStdString(l.manual.parent_path().lexically_normal().string()));
+  QVERIFY(!std::filesystem::exists(l.config / "Sumbra.hlp"));
   QVERIFY(std::filesystem::exists(expected / "Sumbra.ini"));
   if (falls_back && !installed) {
     // The settings file whose drives missed is the user's to mend: never rewritten.

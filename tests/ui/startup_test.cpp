@@ -11,6 +11,7 @@
 
 #include "app/settings.h"
 #include "platform/profile.h"
+#include "results/result_log.h"
 #include "window_fixture.h"
 
 using namespace sumbra;
@@ -26,9 +27,12 @@ class StartupTest : public QObject {
   void SettingsValues();
   void SavedFolders_data();
   void SavedFolders();
+  void FirstFolderWhileNoneIsSaved_data();
+  void FirstFolderWhileNoneIsSaved();
   void FoldersWrittenWithOneBackslash();
   void ScreenGeometry_data();
   void ScreenGeometry();
+  void MinimumSizeKeepsCaptionsAndStatusLinesWhole();
   void LeftoverKeyboardInputIsEmptied();
   void ProgramAtDriveRoot();
   void SettingsFileThatCannotBeWritten_data();
@@ -227,6 +231,50 @@ void StartupTest::SavedFolders() {
   QCOMPARE(w.Label3->text(), QStringLiteral("置換(更新)元:") + src_dir + QStringLiteral("*.*"));
 }
 
+void StartupTest::FirstFolderWhileNoneIsSaved_data() {
+  QTest::addColumn<QString>("ini");
+  QTest::addColumn<bool>("reachable");  // a drive reaches the first folder
+  QTest::addColumn<QString>("source");
+  QTest::addColumn<QString>("destination");
+
+  QTest::newRow("no folder saved") << "" << true << "S:\\A"
+                                   << "S:\\A";
+  QTest::newRow("first folder on no drive") << "" << false << "T:\\prog"
+                                            << "T:\\prog";
+  // The first folder only stands in for a missing key.
+  QTest::newRow("both saved") << "[Directory]\nRead=D:\\\nWrite=D:\\SUB\n"
+                              << true << "D:\\"
+                              << "D:\\SUB";
+  QTest::newRow("only Write saved") << "[Directory]\nWrite=D:\\SUB\n"
+                                    << true << "S:\\A"
+                                    << "D:\\SUB";
+  QTest::newRow("only Read saved") << "[Directory]\nRead=D:\\SUB\n"
+                                   << true << "D:\\SUB"
+                                   << "S:\\A";
+}
+
+void StartupTest::FirstFolderWhileNoneIsSaved() {
+  QFETCH(QString, ini);
+  QFETCH(bool, reachable);
+  QFETCH(QString, source);
+  QFETCH(QString, destination);
+
+  WindowFixture f;
+  TempDrives outside;
+  std::filesystem::create_directories(f.Drives().Src() / "A");
+  std::filesystem::create_directories(f.Drives().Dst() / "SUB");
+  if (!ini.isEmpty()) f.WriteIni(ini.toStdString());
+  const std::filesystem::path first = reachable ? f.Drives().Src() / "A" : outside.Root();
+  f.Start(QSize(1024, 768), {}, first.string());
+  QCOMPARE(Q(f.W().DirectoryListBox1->Directory()), source);
+  QCOMPARE(Q(f.W().DirectoryListBox2->Directory()), destination);
+  f.Close();
+  // Saved at the end as every folder is, so the next start comes back to it.
+  const platform::ProfileFile written(f.Ini().string());
+  QCOMPARE(Q(written.ReadString("Directory", "Read", "")),
+           source.endsWith('\\') ? source : source + '\\');
+}
+
 void StartupTest::FoldersWrittenWithOneBackslash() {
   WindowFixture f;
   std::filesystem::create_directories(f.Drives().Dst() / "DATA");
@@ -248,12 +296,19 @@ void StartupTest::ScreenGeometry_data() {
   QTest::addColumn<int>("scale_x");
   QTest::addColumn<QSize>("window");
   QTest::addColumn<int>("grid_points");
+  QTest::addColumn<QSize>("results");
 
-  QTest::newRow("640x480") << QSize(640, 480) << 100 << QSize(640, 456) << 9;
-  QTest::newRow("661 wide") << QSize(661, 500) << 103 << QSize(661, 476) << 8;
-  QTest::newRow("800x600") << QSize(800, 600) << 125 << QSize(800, 576) << 8;
-  QTest::newRow("1024x768") << QSize(1024, 768) << 160 << QSize(1024, 744) << 8;
-  QTest::newRow("1280x1024") << QSize(1280, 1024) << 200 << QSize(1280, 1000) << 8;
+  QTest::newRow("640x480") << QSize(640, 480) << 100 << QSize(640, 456) << 9 << QSize(600, 387);
+  QTest::newRow("661 wide") << QSize(661, 500) << 103 << QSize(661, 476) << 8 << QSize(600, 387);
+  QTest::newRow("800x600") << QSize(800, 600) << 125 << QSize(800, 576) << 8 << QSize(600, 387);
+  QTest::newRow("1024x768") << QSize(1024, 768) << 160 << QSize(1024, 744) << 8 << QSize(600, 387);
+  QTest::newRow("1280x1024") << QSize(1280, 1024) << 200 << QSize(1280, 1000) << 8
+                             << QSize(600, 387);
+  // A 1024x768 screen at scale 2 is 512x384 device-independent pixels: every window fits it.
+  QTest::newRow("1024x768 at scale 2")
+      << QSize(512, 384) << 100 << QSize(512, 360) << 9 << QSize(512, 364);
+  QTest::newRow("2048x1536 at scale 2")
+      << QSize(1024, 768) << 160 << QSize(1024, 744) << 8 << QSize(600, 387);
 }
 
 void StartupTest::ScreenGeometry() {
@@ -261,6 +316,7 @@ void StartupTest::ScreenGeometry() {
   QFETCH(int, scale_x);
   QFETCH(QSize, window);
   QFETCH(int, grid_points);
+  QFETCH(QSize, results);
 
   WindowFixture f;
   f.Start(screen);
@@ -271,10 +327,15 @@ void StartupTest::ScreenGeometry() {
   // Shown, the layout must not push the window past the screen.
   w.show();
   QCOMPARE(w.size(), window);
-  auto& results = *f.Windows().Form5;
-  QCOMPARE(results.width(), 600);
-  QCOMPARE(results.pos(), QPoint((screen.width() - 600) / 2, 20));
-  QCOMPARE(results.StringGrid1->font().pointSize(), grid_points);
+  auto& form5 = *f.Windows().Form5;
+  QCOMPARE(form5.size(), results);
+  QCOMPARE(form5.pos(), QPoint((screen.width() - results.width()) / 2, 20));
+  QCOMPARE(form5.StringGrid1->font().pointSize(), grid_points);
+  // The table and its button stay inside the window; a cut table can be scrolled sideways.
+  QVERIFY(QRect(QPoint(), form5.size()).contains(form5.StringGrid1->geometry()));
+  QVERIFY(QRect(QPoint(), form5.size()).contains(form5.Button1->geometry()));
+  QCOMPARE(form5.StringGrid1->horizontalScrollBarPolicy(),
+           results.width() < 600 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   // The script window opens beside the source picker, at the recent list, whatever the
   // screen's width.
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -285,6 +346,52 @@ void StartupTest::ScreenGeometry() {
   const int frame = w.geometry().x() - w.x();
   QVERIFY(std::abs(script.x() - w.ListBox1->mapToGlobal(QPoint(0, 0)).x()) <= frame);
   QVERIFY(script.x() > w.Panel1->mapToGlobal(QPoint(w.Panel1->width(), 0)).x());
+}
+
+void StartupTest::MinimumSizeKeepsCaptionsAndStatusLinesWhole() {
+  WindowFixture f;
+  f.Start();
+  auto& w = f.W();
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  for (int line = 0; line < 7; ++line) AddRecent(f.S(), ToCp932("S:\\FILE.TXT"));
+  QApplication::processEvents();
+  w.resize(1, 1);
+  QApplication::processEvents();
+  const QSize minimum = w.size();
+  QVERIFY2(minimum.width() > 1 && minimum.height() > 1, "the window has no minimum size");
+  QCOMPARE(minimum, w.minimumSize());
+  // It fits the smallest screen the program meets: 1024x768 at scale 2, less the taskbar.
+  QVERIFY2(minimum.width() <= 512 && minimum.height() <= 360,
+           qPrintable(QStringLiteral("%1x%2").arg(minimum.width()).arg(minimum.height())));
+
+  const QRect window(QPoint(), w.size());
+  auto whole = [&](QWidget* widget, int text_width) {
+    const QRect shown(widget->mapTo(&w, QPoint()), widget->size());
+    QVERIFY2(window.contains(shown), qPrintable(widget->objectName()));
+    QVERIFY2(widget->width() >= text_width, qPrintable(widget->objectName()));
+    QVERIFY2(widget->height() >= widget->fontMetrics().height(), qPrintable(widget->objectName()));
+  };
+  for (int i = 0; i < w.RadioGroup1->Count(); ++i) {
+    QWidget* item = w.RadioGroup1->Item(i);
+    item->setObjectName(QStringLiteral("mode %1").arg(i));
+    whole(item, item->sizeHint().width());
+  }
+  // The summary of a run of 9,999 files and 99 GB is never cut.
+  const QString summary = QStringLiteral("9999 個 99,999,999,999 ﾊﾞｲﾄのファイルを");
+  for (QLabel* line : {w.Label6, w.Label7, w.Label8, w.Label9}) {
+    whole(line, line->fontMetrics().horizontalAdvance(summary));
+  }
+  for (QLabel* title : {w.Label1, w.Label2, w.Label5, w.Label10}) {
+    whole(title, title->sizeHint().width());
+  }
+  for (QPushButton* button : {w.BtnCancel, w.BtnStart, w.BtnEnd}) {
+    whole(button, button->fontMetrics().horizontalAdvance(button->text()));
+  }
+  whole(w.Panel2, 1);
+  // The recent list still shows all seven lines.
+  const QRect last = w.ListBox1->visualItemRect(w.ListBox1->item(6));
+  QVERIFY(w.ListBox1->viewport()->rect().contains(last));
 }
 
 void StartupTest::LeftoverKeyboardInputIsEmptied() {

@@ -42,7 +42,8 @@ class WindowFixture {
   void WriteIni(const std::string& utf8) { TempDrives::Write(Ini(), ToCp932(utf8)); }
 
   void SetStartDrive(std::string folder) { start_drive_ = std::move(folder); }
-  void Start(QSize screen = {1024, 768}, std::string data_folder = {}) {
+  void Start(QSize screen = {1024, 768}, std::string data_folder = {},
+             std::string first_folder = {}) {
     fs_ = std::make_unique<platform::PosixFs>(drive_map_);
     // The process's folder at start-up is whatever the test runner left; pin it on a drive.
     fs_->SetCurrentDir(start_drive_);
@@ -50,6 +51,7 @@ class WindowFixture {
     ui::StartupEnv env;
     env.screen = screen;
     env.data_folder = data_folder.empty() ? Prog().string() : data_folder;
+    env.first_folder = std::move(first_folder);
     windows_ = std::make_unique<ui::AppWindows>(*fs_, env);
   }
   // Program end: the windows go in reverse order, the main window last.

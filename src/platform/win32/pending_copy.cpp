@@ -1,5 +1,7 @@
 #include "platform/win32/pending_copy.h"
 
+#include "platform/win32/win32_fs_impl.h"
+
 #include <cstdio>
 #include <random>
 
@@ -47,7 +49,7 @@ bool PendingCopy::MarkForDeletion(bool marked) {
 }
 
 bool PendingCopy::Publish(const std::wstring& target, bool replace, bool durable,
-                          const FILETIME& last_write, DWORD attributes) {
+                          const FILETIME& last_write, DWORD attributes, FileStamp* published) {
   // The content first, while the old destination still stands: a flush that fails leaves it.
   if (durable && !::FlushFileBuffers(file_.get())) return false;
   FILE_BASIC_INFO basic{};
@@ -72,6 +74,14 @@ bool PendingCopy::Publish(const std::wstring& target, bool replace, bool durable
   if (!::SetFileInformationByHandle(file_.get(), FileBasicInfo, &attributes_only,
                                     sizeof attributes_only)) {
     return fail();
+  }
+  // Read from the handle before the rename, which changes none of it: a look-up by name after
+  // it could find another program's file, and some hosts (Wine) no longer tell a renamed
+  // handle's volume.
+  if (published) {
+    const std::optional<FileStamp> stamp = StampOf(file_.get());
+    if (!stamp) return fail();
+    *published = *stamp;
   }
   // A new file takes only a free name: one that appeared meanwhile is never overwritten.
   const DWORD flags =

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/dos_fs.h"
 #include "platform/win32/windows_api.h"
 
 namespace sumbra::platform::win32 {
@@ -27,8 +28,9 @@ class PendingCopy {
   // Flushes the content to disk, when asked, then gives the file its last-write time and
   // attributes and the name target, replacing a file of that name only when replace is set.
   // False with the Win32 error left in GetLastError; the file then still goes on close.
+  // published, when given, receives the file's stamp as it takes the name.
   bool Publish(const std::wstring& target, bool replace, bool durable, const FILETIME& last_write,
-               DWORD attributes);
+               DWORD attributes, FileStamp* published = nullptr);
 
  private:
   bool MarkForDeletion(bool marked);

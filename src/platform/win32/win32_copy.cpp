@@ -5,7 +5,7 @@ namespace sumbra::platform {
 
 bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
                        const CopyProgress& progress, CopyDurability durability,
-                       FileStamp* copied_source) {
+                       FileStamp* copied_source, FileStamp* copy_stamp) {
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
   if (!from) return false;
@@ -117,7 +117,7 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
                                                 FILE_ATTRIBUTE_SYSTEM)) |
                            FILE_ATTRIBUTE_ARCHIVE;
   const bool durable = durability == CopyDurability::kDurable;
-  if (!copy.Publish(target, replacing, durable, last_write, attributes)) {
+  if (!copy.Publish(target, replacing, durable, last_write, attributes, copy_stamp)) {
     const DWORD error = ::GetLastError();
     return impl_->FailOn(ErrorSide::kDestination, win32::ErrnoOf(error), step,
                          win32::SystemErrorText(error));

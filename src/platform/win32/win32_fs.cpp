@@ -91,6 +91,25 @@ bool Win32Fs::DeleteFile(std::string_view path, const FileStamp* expected) {
   return true;
 }
 
+bool Win32Fs::CopyStillStands(std::string_view path, const FileStamp& copy) {
+  std::string step = "check the copy " + std::string(path);
+  auto located = impl_->Locate(path, step, "");
+  // The entry itself, not what a link put in its place points to; a copy that is gone is one
+  // that changed.
+  std::optional<FileStamp> now;
+  if (located && located->exists()) {
+    Handle file(::CreateFileW(LongPath(located->host).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file.valid()) now = StampOf(file.get());
+  }
+  if (!now || *now != copy) {
+    return impl_->FailOn(ErrorSide::kDestination, ESTALE, step,
+                         "the copy changed before its source was deleted");
+  }
+  return true;
+}
+
 bool Win32Fs::CreateDir(std::string_view path) {
   std::string step = "create the folder " + std::string(path);
   auto located = impl_->Locate(path, step, "");

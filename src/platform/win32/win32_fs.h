@@ -31,8 +31,9 @@ class Win32Fs : public DosFs {
   bool CopyFile(std::string_view source, std::string_view destination,
                 const CopyProgress& progress = {},
                 CopyDurability durability = CopyDurability::kCached,
-                FileStamp* copied_source = nullptr) override;
+                FileStamp* copied_source = nullptr, FileStamp* copy = nullptr) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
+  bool CopyStillStands(std::string_view path, const FileStamp& copy) override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;
   bool SetCurrentDir(std::string_view path) override;

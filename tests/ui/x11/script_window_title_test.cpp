@@ -1,12 +1,9 @@
 // The script window's title bar as the X11 window manager reads it: an empty caption is an
 // empty title, never the program's name that Qt puts in its place. Runs on a real X server
 // (xvfb-run); elsewhere there is no title bar to read.
-#include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QTest>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -16,6 +13,7 @@
 #include "support/test_host.h"
 #include "ui/dialogs.h"
 #include "ui/script_window.h"
+#include "x11_property.h"
 
 using sumbra::Session;
 using sumbra::platform::PosixFs;
@@ -26,27 +24,12 @@ using sumbra::ui::TForm4;
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  return atom;
-}
-
 // _NET_WM_NAME of the window, as the window manager would read it.
 QString NetWmName(QWidget& window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11->connection();
-  auto cookie =
-      xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()),
-                       Atom(connection, "_NET_WM_NAME"), Atom(connection, "UTF8_STRING"), 0, 1024);
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-  if (reply == nullptr) return QStringLiteral("<no reply>");
-  const QString name = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
-                                         xcb_get_property_value_length(reply));
-  std::free(reply);
-  return name;
+  const auto name =
+      sumbra::testing::X11Property(window, "_NET_WM_NAME", sumbra::testing::X11Atom("UTF8_STRING"));
+  if (!name) return QStringLiteral("<no reply>");
+  return QString::fromUtf8(name->data(), static_cast<qsizetype>(name->size()));
 }
 
 }  // namespace
