@@ -34,12 +34,11 @@ int ListRunsCommand() {
 int UndoCommand(const std::string& name) {
   std::optional<platform::RunSummary> run;
   if (name.empty()) {
-    std::vector<platform::RunSummary> runs = platform::ListRuns();
-    if (runs.empty()) {
+    run = platform::NewestRun();
+    if (!run) {
       ErrorLine("sumbra-cli: 元に戻せる実行がありません");
       return kExitStopped;
     }
-    run = std::move(runs.front());
   } else {
     run = platform::ReadRun(name);
     if (!run) {

@@ -261,6 +261,14 @@ std::vector<RunSummary> ListRuns() {
   return runs;
 }
 
+std::optional<RunSummary> NewestRun() {
+  std::vector<std::string> ids = RunIds();
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    if (std::optional<RunSummary> run = ReadRun(*it)) return run;
+  }
+  return std::nullopt;
+}
+
 std::string StepCountsText(const std::vector<RunStep>& steps) {
   std::string text;
   for (const KindWord& k : kKinds) {

@@ -89,6 +89,8 @@ struct RunSummary {
 
 // Every journaled run, newest first.
 std::vector<RunSummary> ListRuns();
+// The newest journaled run that can be read, without reading the others.
+std::optional<RunSummary> NewestRun();
 // One run by its id; nothing when there is none of that name or it cannot be read.
 std::optional<RunSummary> ReadRun(const std::string& id);
 

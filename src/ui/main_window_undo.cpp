@@ -64,17 +64,17 @@ QString Question(const platform::RunSummary& run) {
 }  // namespace
 
 void TForm1::UpdateUndoItem() {
-  MenuFU->setEnabled(!control_.Running() && !platform::ListRuns().empty());
+  MenuFU->setEnabled(!control_.Running() && platform::NewestRun().has_value());
 }
 
 void TForm1::MenuFUClick() {
   if (control_.Running()) return;
-  std::vector<platform::RunSummary> runs = platform::ListRuns();
-  if (runs.empty()) {
+  std::optional<platform::RunSummary> newest = platform::NewestRun();
+  if (!newest) {
     MenuFU->setEnabled(false);
     return;
   }
-  const platform::RunSummary& run = runs.front();
+  const platform::RunSummary& run = *newest;
   if (Dialogs::Message(this, Question(run), BoxStyle::Confirmation, BoxButtons::OkCancel) !=
       BoxAnswer::Ok) {
     return;
