@@ -5,10 +5,15 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_window [FILES] [ROUNDS] [WHICH]
 //
+// The window's heap after a run, less the heap before its Start, per result row is printed
+// beside: what the windows keep for each row, the run's search and copies long gone. A real
+// run's figure holds the destination's file list too, which then shows every file copied;
+// the virtual run's is the result rows alone.
 // FILES defaults to 5,000 files of 10 bytes, ROUNDS to 3 (the median is printed); WHICH is
 // real, virtual or both (the default), so a profiler can be pointed at one kind. sumbra-cli
 // is looked for beside this program's folder (build/sumbra-cli).
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,8 +94,19 @@ void Settle(int ms = 200) {
   }
 }
 
+// Heap bytes in use, small blocks and mapped ones alike.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+struct WindowFigures {
+  double seconds = 0;
+  double bytes_per_row = 0;  // what the windows hold once the run is over, per result row
+};
+
 // One Start in the window, on windows made afresh as the program makes them at start-up.
-double WindowRun(const Work& work, bool real, int files) {
+WindowFigures WindowRun(const Work& work, bool real, int files) {
   WriteIni(work, real);
   FreshDestination(work);
   sumbra::platform::PosixFs file_system(
@@ -108,6 +124,7 @@ double WindowRun(const Work& work, bool real, int files) {
   // A real run asks to confirm the destination once; the bench answers OK.
   sumbra::ui::Dialogs::SetNextAnswer(sumbra::BoxAnswer::Ok);
 
+  const std::size_t heap_before = HeapInUse();
   QElapsedTimer clock;
   clock.start();
   w.BtnStart->click();
@@ -128,7 +145,10 @@ double WindowRun(const Work& work, bool real, int files) {
     std::exit(1);
   }
   Settle();
-  return seconds;
+  // The run's search is closed by now: what the heap grew by is what the windows keep.
+  const int rows = w.session().state.ResultRow - 1;
+  const double kept = static_cast<double>(HeapInUse()) - static_cast<double>(heap_before);
+  return {seconds, kept / rows};
 }
 
 double CliRun(const std::string& cli, const Work& work, bool real, int files) {
@@ -218,15 +238,20 @@ int main(int argc, char** argv) {
   for (bool real : {true, false}) {
     if (which != "both" && (which == "real") != real) continue;
     std::vector<double> window_times;
+    std::vector<double> row_bytes;
     std::vector<double> cli_times;
     for (int round = 0; round < rounds; ++round) {
-      window_times.push_back(WindowRun(work, real, files));
+      const WindowFigures figures = WindowRun(work, real, files);
+      window_times.push_back(figures.seconds);
+      row_bytes.push_back(figures.bytes_per_row);
       cli_times.push_back(CliRun(cli, work, real, files));
     }
     const double window = Median(window_times);
     const double command_line = Median(cli_times);
-    std::printf("%-8s window %7.3f s   sumbra-cli %7.3f s   ratio %5.2f (target <= 1.30)\n",
-                real ? "real" : "virtual", window, command_line, window / command_line);
+    std::printf(
+        "%-8s window %7.3f s   sumbra-cli %7.3f s   ratio %5.2f (target <= 1.20)   "
+        "window heap %5.0f bytes a result row (target <= 120)\n",
+        real ? "real" : "virtual", window, command_line, window / command_line, Median(row_bytes));
     std::fflush(stdout);
   }
   std::error_code ec;

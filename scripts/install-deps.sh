@@ -13,6 +13,7 @@ packages=(
   xvfb xauth libxcb1-dev attr rsync clang-format git
   dpkg-dev lintian librsvg2-bin desktop-file-utils appstream man-db
   samba smbclient
+  openssh-server openssh-client sshfs fuse3
   libglib2.0-bin gvfs dbus-daemon dbus-bin
 )
 # scripts/fuzz.sh needs clang with its libFuzzer and sanitizer run-times; the corpus replay
@@ -38,4 +39,16 @@ DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recomme
 # running.
 if [[ " ${missing[*]} " == *" samba "* ]] && [ -d /run/systemd/system ]; then
   $sudo systemctl disable --now smbd nmbd samba-ad-dc >/dev/null 2>&1 || true
+fi
+
+# The same for the SSH server the tests of a network mount start on 127.0.0.1: the package
+# starts the system's own on every address, and a machine that gets it only for the tests
+# keeps none running.
+if [[ " ${missing[*]} " == *" openssh-server "* ]]; then
+  if [ -d /run/systemd/system ]; then
+    $sudo systemctl disable --now ssh.service ssh.socket >/dev/null 2>&1 || true
+  elif [ -x /etc/init.d/ssh ]; then
+    $sudo /etc/init.d/ssh stop >/dev/null 2>&1 || true
+    $sudo update-rc.d ssh disable >/dev/null 2>&1 || true
+  fi
 fi

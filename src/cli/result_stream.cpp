@@ -79,6 +79,9 @@ void ResultStream::Gather() {
     in_place_printed_ = 0;
   }
   while (next_row_ < cursor) Add(next_row_++);
+  // A row once taken is never read again here: the table gives its room back, so a run of a
+  // million files needs no more memory than one of ten.
+  session_.results.ReleaseRowsBefore(next_row_);
   if (terminal_ || gathered_.size() >= kBlockBytes) Write();
 }
 

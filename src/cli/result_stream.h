@@ -6,6 +6,9 @@
 // end, whichever way the run ends; a write per row made a pass of many small files spend
 // most of its time in write calls.
 //
+// A row once taken is given back by the table: the command line holds only the rows not
+// printed yet, however many a run writes.
+//
 // A row is complete once ResultRow has moved past it: AddResultRow writes its four cells one
 // by one and only then advances, so a row is never printed half written. The listing writes
 // its summary into row ResultRow without advancing; that row is printed when the results

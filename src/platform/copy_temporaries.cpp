@@ -20,8 +20,28 @@ namespace {
 constexpr std::string_view kPrefix = ".sumbra-copy-";
 constexpr std::string_view kSuffix = ".tmp";
 constexpr std::size_t kDigits = 16;
+constexpr char kMachineSeparator = '-';
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+bool IsHexNumber(std::string_view digits) {
+  if (digits.size() != kDigits) return false;
+  for (char c : digits) {
+    if (!IsHexDigit(c)) return false;
+  }
+  return true;
+}
+
+// The 16 hex digits between the prefix and the suffix (and the machine's part, when the name has
+// one).
+std::string_view NumberOf(std::string_view name) { return name.substr(kPrefix.size(), kDigits); }
+
+// The machine's part of a temporary's name; empty for a name of an earlier version's form.
+std::string_view MachineOf(std::string_view name) {
+  const std::size_t plain = kPrefix.size() + kDigits + kSuffix.size();
+  if (name.size() == plain) return {};
+  return name.substr(kPrefix.size() + kDigits + 1, kDigits);
+}
 
 std::string Hex16(std::uint64_t number) {
   char digits[kDigits + 1];
@@ -49,7 +69,13 @@ Mark MarkOf(int fd, const std::string& name) {
   const std::string expected = CopyTemporaryMark(name);
   char value[64];
   ssize_t n = ::fgetxattr(fd, kCopyTemporaryMarkAttribute, value, sizeof value);
-  if (n < 0) return errno == ENOTSUP ? Mark::kUnstorable : Mark::kNotOurs;
+  if (n < 0 && errno == ENOTSUP) {
+    // Nothing but the name can carry a mark here.
+    const std::string_view machine = MachineOf(name);
+    if (machine.empty()) return Mark::kUnstorable;
+    return machine == ThisMachine() ? Mark::kOurs : Mark::kNotOurs;
+  }
+  if (n < 0) return Mark::kNotOurs;
   return std::string_view(value, static_cast<std::size_t>(n)) == expected ? Mark::kOurs
                                                                           : Mark::kNotOurs;
 }
@@ -57,21 +83,22 @@ Mark MarkOf(int fd, const std::string& name) {
 }  // namespace
 
 std::string CopyTemporaryName(std::uint64_t number) {
-  return std::string(kPrefix) + Hex16(number) + std::string(kSuffix);
+  return std::string(kPrefix) + Hex16(number) + kMachineSeparator + ThisMachine() +
+         std::string(kSuffix);
 }
 
 bool IsCopyTemporaryName(std::string_view name) {
-  if (name.size() != kPrefix.size() + kDigits + kSuffix.size()) return false;
+  const std::size_t plain = kPrefix.size() + kDigits + kSuffix.size();
+  if (name.size() != plain && name.size() != plain + 1 + kDigits) return false;
   if (name.substr(0, kPrefix.size()) != kPrefix) return false;
-  if (name.substr(kPrefix.size() + kDigits) != kSuffix) return false;
-  for (char c : name.substr(kPrefix.size(), kDigits)) {
-    if (!IsHexDigit(c)) return false;
-  }
-  return true;
+  if (name.substr(name.size() - kSuffix.size()) != kSuffix) return false;
+  if (!IsHexNumber(NumberOf(name))) return false;
+  if (name.size() == plain) return true;
+  return name[kPrefix.size() + kDigits] == kMachineSeparator && IsHexNumber(MachineOf(name));
 }
 
 std::string CopyTemporaryMark(std::string_view name) {
-  return std::string(name.substr(kPrefix.size(), kDigits)) + "@" + ThisMachine();
+  return std::string(NumberOf(name)) + "@" + ThisMachine();
 }
 
 bool MarkCopyTemporary(int fd, std::string_view name) {

@@ -57,7 +57,12 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
     return ParseDosPath(source, impl_->current).ok ? impl_->OnSide(kSource) : false;
   }
   auto to = impl_->Locate(destination, step, "destination ");
-  if (!to) return impl_->OnSide(kDestination);
+  if (!to) {
+    // A new file whose folder is not there fails for the folder, as Windows tells it: the
+    // file was never meant to be found.
+    if (impl_->last_error == ENOENT) impl_->last_error = ENOTDIR;
+    return impl_->OnSide(kDestination);
+  }
 
   auto source_file = impl_->ExistingOf(*from, step, "source ");
   if (!source_file) return impl_->OnSide(kSource);
@@ -211,7 +216,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   // The copy is a regular file as the source is, which is all the stored bits' defaults
   // depend on. It takes the place of the old file, whose creation time a file server's record
   // kept: the new record keeps it too.
-  if (!impl_->StoreAttributes(temp.fd(), target_host, src_st, IsDotName(to->name), dst_attr,
+  if (!impl_->StoreAttributes(*this, temp.fd(), *to, src_st, IsDotName(to->name), dst_attr,
                               ReplacingDosAttrib(replaced.bytes, dst_attr), step)) {
     return impl_->OnSide(kDestination);
   }

@@ -83,20 +83,28 @@ std::vector<std::string> PosixFs::Impl::SweepOnce(
   return RemoveStrayCopyTemporaries(fd.get());
 }
 
-bool PosixFs::Impl::StoreAttributes(int fd, const std::string& host, const struct stat& st,
-                                    bool dot_name, int attr, const std::string& value,
-                                    const std::string& step) {
+bool PosixFs::Impl::StoreAttributes(const PosixFs& owner, int fd, const Located& where,
+                                    const struct stat& st, bool dot_name, int attr,
+                                    const std::string& value, const std::string& step) {
+  const std::string& host = where.host;
   int rc = fd >= 0 ? ::fsetxattr(fd, kDosAttribXattr, value.data(), value.size(), 0)
                    : ::setxattr(host.c_str(), kDosAttribXattr, value.data(), value.size(), 0);
   if (rc == 0) return true;
   int error = errno;
-  if (error == ENOTSUP) {
-    int wanted = attr & (kAttrHidden | kAttrSystem | kAttrArchive);
-    if (wanted == DefaultStoredBits(st, dot_name)) return true;
-    return Fail(ENOTSUP, step,
-                "this file system cannot keep the hidden, system or archive attribute");
+  if (error != ENOTSUP) return Fail(error, step, ErrorWords(error));
+  // A file system that keeps no attributes (a network mount over SFTP, say) still takes the
+  // file: refusing it would leave the user nothing, and the bits are then what the host shows.
+  const int wanted = attr & (kAttrHidden | kAttrSystem | kAttrArchive);
+  if (wanted == DefaultStoredBits(st, dot_name)) return true;
+  struct stat here {};
+  if ((fd >= 0 ? ::fstat(fd, &here) : ::stat(host.c_str(), &here)) != 0) return true;
+  if (attributeless_told.insert(here.st_dev).second) {
+    owner.Notice(NoticeKind::kInfo,
+                 sjis::Cp932("このドライブには属性を保存できません: ") + where.dos.Text() +
+                     sjis::Cp932(" (読み取り専用はファイルのモードのとおり、隠し・システム・"
+                                 "アーカイブはこのファイルシステムの示すとおりになります)"));
   }
-  return Fail(error, step, ErrorWords(error));
+  return true;
 }
 
 std::optional<TrashEntry> PosixFs::Impl::KeepInTrash(const std::string& host, const struct stat& st,
@@ -163,12 +171,14 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
   const std::string value = UpdatedDosAttrib(ReadStoredValue(host).bytes, stored);
   if (S_ISDIR(st.st_mode)) {
     // A folder keeps read-only in the stored bits only; its mode says who may add files.
-    return impl_->StoreAttributes(-1, host, st, dot_name, stored, value, step);
+    return impl_->StoreAttributes(*this, -1, *file, st, dot_name, stored, value, step);
   }
   mode_t mode = st.st_mode & 07777;
   if (stored & kAttrReadOnly) {
     // The stored bits first: without write bits an owner may no longer change them.
-    if (!impl_->StoreAttributes(-1, host, st, dot_name, stored, value, step)) return false;
+    if (!impl_->StoreAttributes(*this, -1, *file, st, dot_name, stored, value, step)) {
+      return false;
+    }
     if ((mode & 0222) != 0 && ::chmod(host.c_str(), mode & ~0222) != 0) {
       return impl_->FailWithErrno(step);
     }
@@ -181,7 +191,7 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
     }
     added_write = true;
   }
-  if (!impl_->StoreAttributes(-1, host, st, dot_name, stored, value, step)) {
+  if (!impl_->StoreAttributes(*this, -1, *file, st, dot_name, stored, value, step)) {
     if (added_write) ::chmod(host.c_str(), mode);  // leave the file as it was
     return false;
   }

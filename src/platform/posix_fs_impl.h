@@ -172,10 +172,13 @@ struct PosixFs::Impl {
   int AttributesOf(const std::string& host, const struct stat& st, bool dot_name) const {
     return DosAttributes(st, ReadStoredAttrib(host), dot_name);
   }
-  // Writes value, the stored form of the bits attr; a file system without user attributes is
-  // fine as long as the bits are those it reports anyway.
-  bool StoreAttributes(int fd, const std::string& host, const struct stat& st, bool dot_name,
-                       int attr, const std::string& value, const std::string& step);
+  // Writes value, the stored form of the bits attr, on the file where names (through fd when it
+  // is open). A file system without user attributes keeps what its host has (read-only in the
+  // mode, which the caller sets; the other bits as an entry like st reports them): owner is
+  // told so, once per file system, the first time a bit is lost.
+  bool StoreAttributes(const PosixFs& owner, int fd, const Located& where, const struct stat& st,
+                       bool dot_name, int attr, const std::string& value, const std::string& step);
+  std::set<dev_t> attributeless_told;  // file systems whose loss of attributes has been told
 };
 
 }  // namespace sumbra::platform

@@ -258,6 +258,13 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
     }
     if (entry.result != Lookup::kFound) missing = true;
     host = Join(host, entry.host_name);
+    if (!missing && ::stat(host.c_str(), &folder_st) != 0 && errno == ENOENT &&
+        S_ISLNK(entry.st.st_mode)) {
+      // A link to nothing on the way may stand for a folder that is only out of reach.
+      FailOn(ErrorSide::kNone, ELOOP, step, role + so_far() + " links to nothing",
+             "リンク先がありません");
+      return std::nullopt;
+    }
     if (!missing && (::stat(host.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode))) {
       Fail(ENOTDIR, step, role + so_far() + " is not a folder");
       return std::nullopt;

@@ -123,6 +123,14 @@ int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const st
   folder.dos = located->dos;
   folder.host = located->host;
   folder.fd = ::open(folder.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.fd < 0 && errno == ENOENT && located->leaf_lstat &&
+      S_ISLNK(located->leaf_lstat->st_mode)) {
+    // A link to nothing is there, and what it stands for (a disk not plugged in, a share not
+    // mounted) may be: such a folder cannot be read, and is never one that is not there.
+    impl.FailOn(ErrorSide::kNone, ELOOP, step,
+                "folder " + located->dos.Text() + " links to nothing", "リンク先がありません");
+    return ELOOP;
+  }
   if (folder.fd < 0) {
     int error = errno == ENOENT ? ENOTDIR : errno;
     impl.Fail(error, step, ErrorWords(error));

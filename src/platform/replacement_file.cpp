@@ -63,7 +63,7 @@ bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, m
     if (::fstat(fd_, &st) == 0 && st.st_nlink > 0) {
       path_ = path;
       // Before the first byte: from here on a sweep can tell a leftover of ours. Where the
-      // mark cannot be stored the copy goes on; what a kill leaves then stays.
+      // file system keeps no attributes, the name carries this machine's mark already.
       marked_ = MarkCopyTemporary(fd_, name);
       return true;
     }

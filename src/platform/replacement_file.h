@@ -37,7 +37,8 @@ bool FlushFolder(const std::string& folder, const FlushFunction& flush = FlushTo
 // The file a replacement is written into before it takes the target's name. Where the host
 // allows, it has no name at all until it is published, so a write killed halfway leaves
 // nothing behind; elsewhere it is a hidden temporary file beside the target, removed on every
-// failure. A named one is marked as ours before it has a byte, and locked from its creation
+// failure. A named one is marked as ours from its creation (by its name where the file system
+// keeps no extended attributes, else also by one), and locked from its creation
 // until it is gone or published, so a later copy can tell a leftover of a killed one (ours,
 // and nobody holds it) from one that is being written, or a user's file of such a name.
 class ReplacementFile {

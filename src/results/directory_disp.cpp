@@ -1,22 +1,21 @@
 #include "results/directory_disp.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "platform/sjis.h"
 #include "results/result_log.h"
 #include "state/folder_path.h"
+#include "state/row_store.h"
 #include "state/scoped_flag.h"
 
 namespace sumbra {
 
 namespace {
-
-// One file of the listing: the texts of its result row by column, each also a sort key.
-using ListingRecord = std::array<std::string, ResultTable::kColumns>;
 
 // A SortOrder orders by the column of the same number. The settings file may hold any
 // SortOrder; only kSortByName to kSortByAttr name a column. Any other value lists in name
@@ -45,7 +44,11 @@ ListingOutcome DirectoryDisp(Session& s, const std::string& folder) {
   st.WorkText = base + s.host.MaskText();
   const std::string pattern = WithTrailingBackslash(folder) + s.host.MaskText();
 
-  std::vector<ListingRecord> ListingRows;
+  // The files found, row i the i-th: the texts of its result row by column, each also a sort
+  // key. The rows must all be in hand before the first can be written; packed, they cost
+  // their text and a few bytes each.
+  RowStore ListingRows;
+  int listed = 0;
   ListingOutcome outcome = ListingOutcome::kListed;
   int found = 0;
   {
@@ -61,22 +64,24 @@ ListingOutcome DirectoryDisp(Session& s, const std::string& folder) {
       break;
     }
     FileDisp(s);
-    ListingRows.push_back({base + sjis::UpperCase(st.SearchRec.Name), st.FileInfo.Date,
-                           st.FileInfo.Size, st.FileInfo.Attr});
+    const std::string path = base + sjis::UpperCase(st.SearchRec.Name);
+    ListingRows.Put(listed++, {path, st.FileInfo.Date, st.FileInfo.Size, st.FileInfo.Attr});
   }
   s.fs.FindClose(st.SearchRec);
 
-  if (ListingRows.size() > 1) {
-    const std::size_t key = SortKeyIndex(st.SortOrder);
-    // Stable: records with equal keys stay in the order the search returned them.
-    std::stable_sort(ListingRows.begin(), ListingRows.end(),
-                     [key](const ListingRecord& a, const ListingRecord& b) {
-                       return sjis::Compare(a[key], b[key]) < 0;
-                     });
-  }
-  for (auto& record : ListingRows) {
-    AddResultRow(s, std::move(record[kNameColumn]), std::move(record[kDateColumn]),
-                 std::move(record[kSizeColumn]), std::move(record[kAttrColumn]));
+  std::vector<std::uint32_t> order(static_cast<std::size_t>(listed));
+  std::iota(order.begin(), order.end(), 0U);
+  const std::size_t key = SortKeyIndex(st.SortOrder);
+  // Stable: records with equal keys stay in the order the search returned them.
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return sjis::Compare(ListingRows.Row(static_cast<int>(a))[key],
+                         ListingRows.Row(static_cast<int>(b))[key]) < 0;
+  });
+  for (std::uint32_t index : order) {
+    const RowStore::Cells record = ListingRows.Row(static_cast<int>(index));
+    AddResultRow(s, record[kNameColumn], record[kDateColumn], record[kSizeColumn],
+                 record[kAttrColumn]);
+    ListingRows.Erase(static_cast<int>(index));  // its room goes once its block is written
   }
 
   st.WorkText = std::to_string(st.ResultRow - 1) + sjis::Cp932(" 個 ");

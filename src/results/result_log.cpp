@@ -18,18 +18,14 @@ void ClearResults(Session& s) {
   s.state.ResultRow = 1;
 }
 
-void AddResultLine(Session& s, std::string text) {
-  s.results.SetCell(kNameColumn, s.state.ResultRow, std::move(text));
+void AddResultLine(Session& s, std::string_view text) {
+  s.results.SetCell(kNameColumn, s.state.ResultRow, text);
   ++s.state.ResultRow;
 }
 
-void AddResultRow(Session& s, std::string path, std::string date, std::string size,
-                  std::string attr) {
-  const int row = s.state.ResultRow;
-  s.results.SetCell(kNameColumn, row, std::move(path));
-  s.results.SetCell(kDateColumn, row, std::move(date));
-  s.results.SetCell(kSizeColumn, row, std::move(size));
-  s.results.SetCell(kAttrColumn, row, std::move(attr));
+void AddResultRow(Session& s, std::string_view path, std::string_view date, std::string_view size,
+                  std::string_view attr) {
+  s.results.SetRow(s.state.ResultRow, {path, date, size, attr});
   ++s.state.ResultRow;
 }
 

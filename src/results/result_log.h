@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "state/session.h"
 
@@ -11,10 +12,10 @@ namespace sumbra {
 // Empties rows 1 to (row count - 1) only when ResultRow is above 1; ResultRow := 1 always.
 void ClearResults(Session& s);
 // Column 0 of row ResultRow := text; ResultRow += 1.
-void AddResultLine(Session& s, std::string text);
+void AddResultLine(Session& s, std::string_view text);
 // Columns 0 to 3 of row ResultRow; ResultRow += 1.
-void AddResultRow(Session& s, std::string path, std::string date, std::string size,
-                  std::string attr);
+void AddResultRow(Session& s, std::string_view path, std::string_view date, std::string_view size,
+                  std::string_view attr);
 // Row count := ResultRow + 2; the table is handed over to be shown (the results window
 // comes up).
 void ShowResults(Session& s);

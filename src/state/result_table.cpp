@@ -6,11 +6,9 @@
 
 namespace sumbra {
 
-ResultTable::ResultTable() {
-  rows_.resize(1);
-  rows_[0] = {sjis::Cp932("ファイル名"), sjis::Cp932("日付け"), sjis::Cp932("ｻｲｽﾞ(Byte)"),
-              sjis::Cp932("属性")};
-}
+ResultTable::ResultTable()
+    : titles_{sjis::Cp932("ファイル名"), sjis::Cp932("日付け"), sjis::Cp932("ｻｲｽﾞ(Byte)"),
+              sjis::Cp932("属性")} {}
 
 void ResultTable::SetRowCount(int rows) {
   row_count_ = rows;
@@ -22,19 +20,33 @@ void ResultTable::ShowRows(int rows) {
   shown_.Notify();
 }
 
-const std::string& ResultTable::Cell(int column, int row) const {
-  static const std::string empty;
-  if (row < 0 || row >= WrittenRows() || column < 0 || column >= kColumns) return empty;
-  return rows_[row][column];
+std::string ResultTable::Cell(int column, int row) const {
+  if (column < 0 || column >= kColumns) return {};
+  if (row == 0) return titles_[column];
+  return std::string(rows_.Row(row)[column]);
 }
 
-void ResultTable::SetCell(int column, int row, std::string text) {
+void ResultTable::SetCell(int column, int row, std::string_view text) {
   if (row < 0 || column < 0 || column >= kColumns) return;
-  if (row >= WrittenRows()) {
-    if (text.empty()) return;  // an unwritten cell already reads as empty
-    rows_.resize(row + 1);
+  if (row == 0) {
+    titles_[column] = text;
+  } else {
+    if (text.empty() && row >= WrittenRows()) return;  // an unwritten cell already reads as empty
+    RowStore::Cells cells = rows_.Row(row);
+    if (cells[column] != text) {
+      cells[column] = text;
+      rows_.Put(row, cells);
+    }
   }
-  rows_[row][column] = std::move(text);
+  changed_.Notify(row);
+}
+
+void ResultTable::SetRow(int row, const RowStore::Cells& cells) {
+  if (row <= 0) {
+    for (int column = 0; column < kColumns; ++column) SetCell(column, row, cells[column]);
+    return;
+  }
+  rows_.Put(row, cells);
   changed_.Notify(row);
 }
 
@@ -42,12 +54,9 @@ void ResultTable::ClearRows(int first, int end) {
   first = std::max(first, 1);  // the title row is never cleared
   end = std::min(end, WrittenRows());
   if (first >= end) return;
-  for (int row = first; row < end; ++row) rows_[row] = {};
-  // Drop the empty rows at the end, so storage keeps following the rows that hold text.
-  auto is_empty = [](const auto& cells) {
-    return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
-  };
-  while (rows_.size() > 1 && is_empty(rows_.back())) rows_.pop_back();
+  for (int row = std::max(first, rows_.Begin()); row < end; ++row) rows_.Erase(row);
+  // Storage keeps following the rows that hold text.
+  rows_.Trim();
   changed_.Notify(-1);
 }
 

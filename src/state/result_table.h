@@ -1,13 +1,15 @@
 // The result table of the results window (StringGrid1): four text columns, row 0 the titles.
 // A cell may be written in any row, also past the row count; the row count only decides how
-// many rows are shown. Storage grows with the rows written, never with the row count.
+// many rows are shown. Storage grows with the rows written, never with the row count, and a
+// front end that keeps no rows (the command line prints them) gives them back once printed.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "state/row_store.h"
 #include "state/subscribers.h"
 
 namespace sumbra {
@@ -23,7 +25,7 @@ enum ResultColumn : int {
 
 class ResultTable {
  public:
-  static constexpr int kColumns = 4;
+  static constexpr int kColumns = RowStore::kCells;
   static constexpr int kInitialRowCount = 10000;
 
   ResultTable();
@@ -35,10 +37,15 @@ class ResultTable {
   void ShowRows(int rows);
 
   // The empty text for a cell never written.
-  const std::string& Cell(int column, int row) const;
-  void SetCell(int column, int row, std::string text);
+  std::string Cell(int column, int row) const;
+  void SetCell(int column, int row, std::string_view text);
+  // Writes the four cells of a row at once (one change told).
+  void SetRow(int row, const RowStore::Cells& cells);
   // Rows that may hold text: every row at or past this one is empty.
-  int WrittenRows() const { return static_cast<int>(rows_.size()); }
+  int WrittenRows() const { return rows_.Begin() == rows_.End() ? 1 : rows_.End(); }
+  // Rows 1 to row - 1 read as empty from now on, without a change told: for a front end that
+  // has printed them and never shows them again.
+  void ReleaseRowsBefore(int row) { rows_.EraseBefore(row); }
   // Empties every cell of rows first to end - 1. Only rows that hold text are touched, so
   // clearing a range of 10,000 rows costs what was written, not the range.
   void ClearRows(int first, int end);
@@ -56,7 +63,8 @@ class ResultTable {
   }
 
  private:
-  std::vector<std::array<std::string, kColumns>> rows_;  // CP932
+  std::array<std::string, kColumns> titles_;  // row 0, CP932
+  RowStore rows_;                             // rows 1 on, CP932
   int row_count_ = kInitialRowCount;
   Subscribers<int> changed_;
   Subscribers<> shown_;

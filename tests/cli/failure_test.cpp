@@ -73,7 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .line = "COPY S:\\A.TXT D:\\",
                     .message = "D:\\A.TXTのコピーは失敗しました",
-                    .reason = "  コピーできませんでした: 書き込み先がシンボリックリンクです"}),
+                    .reason = "  コピーできませんでした: 書き込み先がシンボリックリンクです"},
+        // A new file in a folder that is not there: the folder is what is missing.
+        FailureCase{.name = "CopyIntoMissingFolder",
+                    .prepare = [](TempDrives&) {},
+                    .line = "COPY S:\\A.TXT D:\\NOPE",
+                    .message = "D:\\NOPE\\A.TXTのコピーは失敗しました",
+                    .reason = "  コピーできませんでした: フォルダーが見つかりません"},
+        FailureCase{.name = "MoveIntoMissingFolder",
+                    .prepare = [](TempDrives&) {},
+                    .line = "MOVE S:\\A.TXT D:\\NOPE\\DEEPER",
+                    .message = "D:\\NOPE\\DEEPER\\A.TXTの移動は失敗しました",
+                    .reason = "  コピーできませんでした: フォルダーが見つかりません"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, AFullDiskSaysSo) {

@@ -217,7 +217,8 @@ struct MissingDestinationCase {
   const char* label;
   const char* line;
   int exit_code;
-  const char* row;  // the result row the line ends with
+  const char* row;               // the result row the line ends with
+  const char* reason = nullptr;  // the failure's reason, where it stops
 };
 void PrintTo(const MissingDestinationCase& c, std::ostream* os) { *os << c.label; }
 
@@ -227,8 +228,15 @@ class MissingDestinationTest : public CliTest,
 TEST_P(MissingDestinationTest, OnlyAnUpdateGoesOn) {
   const MissingDestinationCase& c = GetParam();
   TempDrives::Write(drives.Src() / "A.TXT", "a", kMarch4);
+  // A folder that stands for a disk not plugged in: the link is there, what it leads to is not.
+  std::filesystem::create_directory_symlink(drives.Root() / "unplugged", drives.Dst() / "LOST");
   CliRun run = RunCli(Args({"exec", "--real", "--format", "tsv", c.line, "MD D:\\AFTER"}));
   EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+  if (c.reason) {
+    EXPECT_NE(run.err.find(std::string("  コピーできませんでした: ") + c.reason + "\n"),
+              std::string::npos)
+        << run.err;
+  }
   EXPECT_NE(run.out.find(std::string(c.row) + "\t"), std::string::npos) << run.out;
   EXPECT_EQ(std::filesystem::exists(drives.Dst() / "AFTER"), c.exit_code == 0);
   EXPECT_FALSE(std::filesystem::exists(drives.Dst() / "NOPE"));
@@ -245,6 +253,16 @@ INSTANTIATE_TEST_SUITE_P(
                                .line = "REPLACE S:\\*.* Q:\\NOPE",
                                .exit_code = 1,
                                .row = "1行目:(REPLACE S:\\*.* Q:\\NOPEで実行を中止しました"},
+        MissingDestinationCase{.label = "ReplaceIntoALinkToNothing",
+                               .line = "REPLACE S:\\*.* D:\\LOST",
+                               .exit_code = 1,
+                               .row = "1行目:(REPLACE S:\\*.* D:\\LOSTで実行を中止しました",
+                               .reason = "リンク先がありません"},
+        MissingDestinationCase{.label = "ReplaceBehindALinkToNothing",
+                               .line = "REPLACE S:\\*.* D:\\LOST\\SUB",
+                               .exit_code = 1,
+                               .row = "1行目:(REPLACE S:\\*.* D:\\LOST\\SUBで実行を中止しました",
+                               .reason = "リンク先がありません"},
         MissingDestinationCase{.label = "Add",
                                .line = "ADD S:\\*.* D:\\NOPE",
                                .exit_code = 1,

@@ -32,6 +32,35 @@ check() {
   fi
 }
 
+# check_line "LINE" "EXPECTED": the line completed at its end with the words bash makes of it,
+# which it parts at = and : too (S=/x is S, = and /x); a quoted word stays whole.
+check_line() {
+  local line=$1 expected=$2 token
+  local -a blank_parted
+  read -r -a blank_parted <<<"$line"
+  COMP_WORDS=()
+  for token in "${blank_parted[@]}"; do
+    if [[ $token == [\'\"]* ]]; then
+      COMP_WORDS+=("$token")
+    else
+      mapfile -t -O "${#COMP_WORDS[@]}" COMP_WORDS < <(grep -oE '[=:]+|[^=:]+' <<<"$token")
+    fi
+  done
+  [[ $line == *' ' ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE=$line
+  COMP_POINT=${#line}
+  COMPREPLY=()
+  _sumbra_cli
+  unset COMP_LINE COMP_POINT
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | paste -sd'|')
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: [$line] as bash parts it (${COMP_WORDS[*]}): expected '$expected', got '$got'"
+    failures=$((failures + 1))
+  fi
+}
+
 ini="$work/Sumbra.ini"
 check "sumbra-cli " 1 "--help|--version|exec|list|run|runs|undo"
 check "sumbra-cli l" 1 "list"
@@ -57,6 +86,12 @@ check "sumbra-cli list --drive '*' " 4 "other|sub dir"
 check "sumbra-cli list --drive *=/tmp " 4 "other|sub dir"
 check "sumbra-cli run --drive ?=/tmp --drive \"[a-z]=/tmp\" " 6 "nightly.txt|other|sub dir"
 check "sumbra-cli run --drive 'q=/tmp' " 4 'Q:\\|nightly.txt|other|sub dir'
+# As bash hands the words over: a --drive value and an --ini=FILE come in parts.
+check_line "sumbra-cli run --drive Q=/tmp " 'Q:\\|nightly.txt|other|sub dir'
+check_line "sumbra-cli list --drive=q=/tmp --drive=* " 'Q:\\|other|sub dir'
+check_line "sumbra-cli list --ini=$ini q" ''
+check_line "sumbra-cli list --ini=$ini --drive 'Q=/my dir' " 'D:\\|Q:\\|S:\\|other|sub dir'
+check_line "sumbra-cli run --drive *=/tmp --drive T=* " 'T:\\|nightly.txt|other|sub dir'
 # Without a settings file, or with one that cannot be read, only host paths.
 check "sumbra-cli list " 2 "other|sub dir"
 check "sumbra-cli list --ini $work/missing.ini " 4 "other|sub dir"

@@ -1,10 +1,11 @@
 // DOS attributes on real files: both stored forms, round trips, the host mode kept in step,
 // and a file system that stores no user attributes at all.
-#include <sys/mount.h>
 
 #include <filesystem>
 
 #include "posix_fs_fixture.h"
+#include "support/cp932_text.h"
+#include "support/scoped_mount.h"
 
 namespace sumbra::testing {
 namespace {
@@ -135,19 +136,17 @@ TEST_F(PosixFsAttrib, ReadOnlyByModeIsClearedByAddingOwnerWrite) {
   EXPECT_EQ(fs_.FileGetAttr("S:\\RO.TXT"), kAttrArchive);
 }
 
-// ramfs keeps no user attributes: read-only still works through the mode, the other bits
-// cannot be stored, and saying so is better than pretending.
-TEST_F(PosixFsAttrib, OnAFileSystemWithoutUserAttributesOnlyStorableBitsSucceed) {
+// ramfs keeps no user attributes: read-only still works through the mode, the other bits are
+// what the host shows, and the first change that loses one says so, once for the drive.
+TEST_F(PosixFsAttrib, OnAFileSystemWithoutUserAttributesTheHostsBitsStandAndTheLossIsToldOnce) {
   const fs::path where = drives_.Root() / "bare";
   fs::create_directories(where);
-  if (::mount("ramfs", where.c_str(), "ramfs", 0, nullptr) != 0) {
-    GTEST_SKIP() << "cannot mount a file system without user attributes here";
-  }
-  struct Unmount {
-    fs::path where;
-    ~Unmount() { ::umount2(where.c_str(), MNT_DETACH); }
-  } unmount{where};
+  ScopedMount bare_mount(where, ScopedMount::kWithoutUserAttributes);
+  if (!bare_mount.Mounted()) GTEST_SKIP() << bare_mount.WhyNot();
   platform::PosixFs bare({{'S', drives_.Src().string()}, {'B', where.string()}});
+  std::vector<std::string> notices;
+  bare.SetNoticeSink(
+      [&](platform::NoticeKind, const std::string& text) { notices.push_back(text); });
   TempDrives::Write(where / "F.TXT", "x");
   if (::setxattr((where / "F.TXT").c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0) {
     GTEST_SKIP() << "this kernel's ramfs keeps user attributes";
@@ -157,19 +156,25 @@ TEST_F(PosixFsAttrib, OnAFileSystemWithoutUserAttributesOnlyStorableBitsSucceed)
   EXPECT_EQ(bare.FileGetAttr("B:\\F.TXT"), kAttrReadOnly | kAttrArchive);
   EXPECT_TRUE(bare.FileSetAttr("B:\\F.TXT", kAttrArchive));
   EXPECT_EQ(bare.FileGetAttr("B:\\F.TXT"), kAttrArchive);
-  EXPECT_FALSE(bare.FileSetAttr("B:\\F.TXT", kAttrHidden | kAttrArchive));
-  EXPECT_EQ(bare.LastError(), ENOTSUP);
-  EXPECT_FALSE(bare.FileSetAttr("B:\\F.TXT", kAttrReadOnly));  // archive cannot be cleared
-  EXPECT_EQ(bare.FileGetAttr("B:\\F.TXT"), kAttrArchive);      // and nothing changed
-  EXPECT_NE(Mode(where / "F.TXT") & 0200, 0u);
+  EXPECT_TRUE(notices.empty());  // nothing was lost so far
 
-  // A plain copy goes there; a hidden one is refused rather than stripped.
-  TempDrives::Write(drives_.Src() / "PLAIN.TXT", "p");
+  EXPECT_TRUE(bare.FileSetAttr("B:\\F.TXT", kAttrHidden | kAttrArchive)) << bare.LastErrorText();
+  EXPECT_EQ(bare.FileGetAttr("B:\\F.TXT"), kAttrArchive);
+  EXPECT_TRUE(bare.FileSetAttr("B:\\F.TXT", kAttrReadOnly));  // archive cannot be cleared
+  EXPECT_EQ(bare.FileGetAttr("B:\\F.TXT"), kAttrReadOnly | kAttrArchive);
+  EXPECT_EQ(Mode(where / "F.TXT") & 0222, 0u);
+
+  // A hidden copy goes there too, as what the host shows of it.
   TempDrives::Write(drives_.Src() / "HID.TXT", "h");
   SetXattr(drives_.Src() / "HID.TXT", "0x22");
-  EXPECT_TRUE(bare.CopyFile("S:\\PLAIN.TXT", "B:\\PLAIN.TXT")) << bare.LastErrorText();
-  EXPECT_FALSE(bare.CopyFile("S:\\HID.TXT", "B:\\HID.TXT"));
-  EXPECT_EQ(HostNames(where), (std::vector<std::string>{"F.TXT", "PLAIN.TXT"}));
+  EXPECT_TRUE(bare.CopyFile("S:\\HID.TXT", "B:\\HID.TXT")) << bare.LastErrorText();
+  EXPECT_EQ(TempDrives::Read(where / "HID.TXT"), "h");
+  EXPECT_EQ(bare.FileGetAttr("B:\\HID.TXT"), kAttrArchive);
+  EXPECT_EQ(HostNames(where), (std::vector<std::string>{"F.TXT", "HID.TXT"}));
+  EXPECT_EQ(notices, std::vector<std::string>{ToCp932(
+                         "このドライブには属性を保存できません: B:\\F.TXT (読み取り専用はファイ"
+                         "ルのモードのとおり、隠し・システム・アーカイブはこのファイルシステムの"
+                         "示すとおりになります)")});
 }
 
 }  // namespace

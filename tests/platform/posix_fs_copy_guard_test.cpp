@@ -15,6 +15,7 @@
 #include "platform/copy_temporaries.h"
 #include "posix_fs_fixture.h"
 #include "support/cp932_text.h"
+#include "support/scoped_mount.h"
 
 namespace sumbra::testing {
 namespace {
@@ -341,53 +342,60 @@ TEST_F(PosixFsCopyGuard, RemovesOnlyATemporaryThatBearsItsOwnMarkOfThisMachine) 
   EXPECT_EQ(mark_of_copy(), "<none>");
 }
 
-// ramfs keeps no user attributes: there nothing can prove a temporary ours, so none is
-// removed, and the user is told once per folder what was left.
-TEST_F(PosixFsCopyGuard, LeavesTemporariesWhereNoMarkCanBeKeptAndSaysSoOnce) {
+// ramfs keeps no user attributes: there a temporary's name is its mark. What a killed copy
+// left goes with the next copy; another machine's stays, and so does one of the earlier form
+// whose name carries no mark, of which the user is told once per folder.
+TEST_F(PosixFsCopyGuard, WhereNoAttributeCanBeKeptTheNameIsTheMark) {
   const fs::path where = drives_.Root() / "bare";
   fs::create_directories(where);
-  if (::mount("ramfs", where.c_str(), "ramfs", 0, nullptr) != 0) {
-    GTEST_SKIP() << "cannot mount a file system without user attributes here";
-  }
-  struct Unmount {
-    fs::path where;
-    ~Unmount() { ::umount2(where.c_str(), MNT_DETACH); }
-  } unmount{where};
-  TempDrives::Write(where / "probe", "x");
-  if (::setxattr((where / "probe").c_str(), "user.probe", "1", 1, 0) == 0) {
-    GTEST_SKIP() << "this kernel's ramfs keeps user attributes";
-  }
-  fs::remove(where / "probe");
+  ScopedMount bare_mount(where, ScopedMount::kWithoutUserAttributes);
+  if (!bare_mount.Mounted()) GTEST_SKIP() << bare_mount.WhyNot();
   platform::PosixFs bare({{'S', drives_.Src().string()}, {'B', where.string()}});
   std::vector<std::string> notices;
   bare.SetNoticeSink(
       [&](platform::NoticeKind, const std::string& text) { notices.push_back(text); });
   TempDrives::Write(drives_.Src() / "KILLED.BIN", BigContent());
   TempDrives::Write(drives_.Src() / "LATER.TXT", "later");
+  const std::string earlier_form = ".sumbra-copy-00000000000000aa.tmp";
+  std::string other_machine = platform::CopyTemporaryName(5);
+  char& machine_digit = other_machine[other_machine.size() - 5];
+  machine_digit = machine_digit == '0' ? '1' : '0';
+  ASSERT_TRUE(platform::IsCopyTemporaryName(earlier_form));
+  ASSERT_TRUE(platform::IsCopyTemporaryName(other_machine));
+  WriteLookAlike(where / earlier_form, "");
+  WriteLookAlike(where / other_machine, "");
 
   pid_t killed = StartCopyThatStops(bare, "S:\\KILLED.BIN", "B:\\KILLED.BIN");
   ASSERT_GT(killed, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(killed, &status, 0), killed);
   ASSERT_TRUE(WIFSIGNALED(status));
-  const std::vector<std::string> left = Temporaries(where);
-  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(Temporaries(where).size(), 3u);
 
   ASSERT_TRUE(bare.CopyFile("S:\\LATER.TXT", "B:\\LATER.TXT")) << bare.LastErrorText();
   ASSERT_TRUE(bare.CopyFile("S:\\LATER.TXT", "B:\\AGAIN.TXT")) << bare.LastErrorText();
-  EXPECT_EQ(Temporaries(where), left);
+  std::vector<std::string> left = Temporaries(where);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{other_machine, earlier_form}));  // in byte order
+  EXPECT_EQ(TempDrives::Read(where / other_machine), "a user's own bytes");
   EXPECT_EQ(notices,
             std::vector<std::string>{
                 ToCp932("消しません (中断されたコピーの残りか、このファイルシステムでは確かめら"
                         "れません): ") +
-                (where / left[0]).string()});
+                (where / earlier_form).string()});
 }
 
 TEST(CopyTemporaryName, IsRecognisedExactly) {
   EXPECT_TRUE(platform::IsCopyTemporaryName(platform::CopyTemporaryName(0x0123456789abcdefULL)));
-  for (const char* other : {".sumbra-copy-0123456789abcdef.tm", ".sumbra-copy-0123456789ABCDEF.tmp",
-                            "sumbra-copy-0123456789abcdef.tmp", ".sumbra-copy-0123456789abcde.tmp",
-                            ".sumbra-copy-0123456789abcdeg.tmp"}) {
+  // The form earlier versions wrote, without the machine's part.
+  EXPECT_TRUE(platform::IsCopyTemporaryName(".sumbra-copy-0123456789abcdef.tmp"));
+  for (const char* other :
+       {".sumbra-copy-0123456789abcdef.tm", ".sumbra-copy-0123456789ABCDEF.tmp",
+        "sumbra-copy-0123456789abcdef.tmp", ".sumbra-copy-0123456789abcde.tmp",
+        ".sumbra-copy-0123456789abcdeg.tmp", ".sumbra-copy-0123456789abcdef-0123456789abcde.tmp",
+        ".sumbra-copy-0123456789abcdef_0123456789abcdef.tmp",
+        ".sumbra-copy-0123456789abcdef-0123456789abcdeF.tmp",
+        ".sumbra-copy-0123456789abcdef-0123456789abcdef.tmp.tmp"}) {
     EXPECT_FALSE(platform::IsCopyTemporaryName(other)) << other;
   }
 }
@@ -504,6 +512,20 @@ INSTANTIATE_TEST_SUITE_P(
                    .destination = "D:\\A.TXT",
                    .side = ErrorSide::kSource,
                    .reason = "ファイルが見つかりません"},
+        ReasonCase{.name = "DestinationFolderMissing",
+                   .prepare = [](TempDrives&) {},
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "D:\\NOPE\\A.TXT",
+                   .side = ErrorSide::kDestination,
+                   .reason = "フォルダーが見つかりません"},
+        ReasonCase{.name = "DestinationDriveMissing",
+                   .prepare = [](TempDrives&) {},
+                   .copy = true,
+                   .source = "S:\\A.TXT",
+                   .destination = "Q:\\A.TXT",
+                   .side = ErrorSide::kDestination,
+                   .reason = "フォルダーが見つかりません"},
         ReasonCase{.name = "ReadOnlyFileDeleted",
                    .prepare = [](TempDrives& d) { ::chmod((d.Src() / "A.TXT").c_str(), 0444); },
                    .copy = false,

@@ -6,14 +6,9 @@
 // password database and works for root and an ordinary user alike.
 #pragma once
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,13 +19,12 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/server_process.h"
 
 namespace sumbra::testing {
 
@@ -44,8 +38,8 @@ struct SambaInfo {
 class SambaServer {
  public:
   // The programs, or empty when they are not installed.
-  static std::string Smbd() { return FindProgram("smbd"); }
-  static std::string Smbclient() { return FindProgram("smbclient"); }
+  static std::string Smbd() { return server_process::FindProgram("smbd"); }
+  static std::string Smbclient() { return server_process::FindProgram("smbclient"); }
   // Why the tests that need a server cannot run here, or empty when they can.
   static std::string Missing() {
     if (Smbd().empty() || Smbclient().empty()) {
@@ -62,7 +56,7 @@ class SambaServer {
     // A port found free can be taken by another test before the server binds it; the server
     // then gives up, and another port is tried.
     for (int attempt = 0; attempt < 5; ++attempt) {
-      port_ = FreePort();
+      port_ = server_process::FreePort();
       WriteConfig(share);
       if (Start()) return;
     }
@@ -95,9 +89,9 @@ class SambaServer {
                                      "-c",
                                      commands};
     ClientRun run;
-    pid_t pid = Spawn(args, out, false);
+    pid_t pid = server_process::Spawn(args, out, false);
     if (pid < 0) return run;
-    run.exit_code = WaitFor(pid, std::chrono::seconds(30));
+    run.exit_code = server_process::WaitFor(pid, std::chrono::seconds(30));
     if (run.exit_code == -2) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
@@ -138,58 +132,11 @@ class SambaServer {
   }
 
  private:
-  static std::string FindProgram(const std::string& name) {
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    // smbd lives in sbin, which an ordinary user's PATH may lack.
-    path += ":/usr/sbin:/sbin";
-    std::istringstream folders(path);
-    for (std::string folder; std::getline(folders, folder, ':');) {
-      if (folder.empty()) continue;
-      std::string candidate = folder + "/" + name;
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-  }
-
   void MakeHome() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::filesystem::path home =
-          std::filesystem::temp_directory_path() / ("sumbra-smbd-" + std::to_string(random()));
-      if (std::filesystem::create_directory(home)) {
-        home_ = home;
-        break;
-      }
-    }
+    home_ = server_process::MakeTempHome("sumbra-smbd-");
     for (const char* folder : {"lock", "state", "cache", "private", "pid", "ncalrpc", "log"}) {
       std::filesystem::create_directories(home_ / folder);
     }
-  }
-
-  static int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-  }
-
-  static bool Answers(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
   }
 
   void WriteConfig(const std::filesystem::path& share) const {
@@ -227,9 +174,9 @@ class SambaServer {
     // The server's helpers outlive it by a moment; they are to be reaped by us, not left to a
     // system whose first process may never reap them.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    pid_ = Spawn({Smbd(), "-F", "--no-process-group", "--debug-stdout", "-d", "1", "-s",
-                  (home_ / "smb.conf").string()},
-                 home_ / "smbd.out", true);
+    pid_ = server_process::Spawn({Smbd(), "-F", "--no-process-group", "--debug-stdout", "-d", "1",
+                                  "-s", (home_ / "smb.conf").string()},
+                                 home_ / "smbd.out", true);
     if (pid_ < 0) {
       problem_ = "smbd could not be started";
       return false;
@@ -242,7 +189,7 @@ class SambaServer {
         problem_ = "smbd ended at its start:\n" + Log();
         return false;
       }
-      if (Answers(port_)) {
+      if (server_process::Answers(port_)) {
         problem_.clear();
         return true;
       }
@@ -274,54 +221,6 @@ class SambaServer {
     while (::waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
     }
     pid_ = -1;
-  }
-
-  // Starts a program with stdout and stderr into output, stdin from /dev/null, in a session
-  // of its own when asked, and with local time in UTC; its pid, or -1.
-  static pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& output,
-                     bool own_session) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text;
-    for (char** entry = environ; *entry; ++entry) {
-      if (std::string(*entry).rfind("TZ=", 0) != 0) env_text.emplace_back(*entry);
-    }
-    env_text.emplace_back("TZ=UTC");
-    std::vector<char*> env;
-    for (std::string& entry : env_text) env.push_back(entry.data());
-    env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (own_session) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), env.data()) != 0) {
-      pid = -1;
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-  }
-
-  // The child's exit code; -1 when it did not exit normally, -2 when it is still running
-  // after the wait.
-  static int WaitFor(pid_t pid, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return -2;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
   }
 
   std::filesystem::path home_;
