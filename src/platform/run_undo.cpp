@@ -193,23 +193,31 @@ class Undo {
     }
     if (!StillAsLeft(step, now)) return;
     if (!in_trash) return Left(step.path + " の古いファイルはごみ箱にありません");
-    // The run's file gets its name in the trash first, then the old one takes the name back
-    // in one step, as the run's replace did.
-    std::string why;
-    std::optional<TrashEntry> made = trash_.Put(step.path, *now, TrashHow::kLink, why);
-    if (!made) {
-      report_.failed.push_back(step.path + ": " + why);
-      return;
-    }
-    if (::rename(old.FilePath().c_str(), step.path.c_str()) != 0) {
-      int error = errno;
-      trash_.TakeBack(*made, TrashHow::kLink, step.path);
-      return Failed(step.path + " を戻せません", error);
-    }
-    ::unlink(old.InfoPath().c_str());
+    // The old file and the run's swap names in one step: whatever is at the name by then,
+    // changed in the last instant or not, goes into the trash under the old one's note,
+    // which names the same place.
     RunStep replaced = RunStep::Of(Kind::kReplaced, step.path);
+    if (::renameat2(AT_FDCWD, old.FilePath().c_str(), AT_FDCWD, step.path.c_str(),
+                    RENAME_EXCHANGE) == 0) {
+      replaced.trash = old;
+    } else {
+      // A file system that cannot swap: the run's file gets its name in the trash first,
+      // then the old one takes the name back in one step, as the run's replace did.
+      std::string why;
+      std::optional<TrashEntry> made = trash_.Put(step.path, *now, TrashHow::kLink, why);
+      if (!made) {
+        report_.failed.push_back(step.path + ": " + why);
+        return;
+      }
+      if (::rename(old.FilePath().c_str(), step.path.c_str()) != 0) {
+        int error = errno;
+        trash_.TakeBack(*made, TrashHow::kLink, step.path);
+        return Failed(step.path + " を戻せません", error);
+      }
+      ::unlink(old.InfoPath().c_str());
+      replaced.trash = made;
+    }
     if (auto st = OwnStatus(step.path)) replaced.stamp = StampOf(*st);
-    replaced.trash = made;
     journal_.Add(replaced);
     Done(step.path + " を元に戻しました");
   }
