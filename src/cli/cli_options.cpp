@@ -67,10 +67,11 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("sumbra-cli ") + kVersion);
   app.footer(
-      "Every command takes --real | --virtual (-n, --dry-run), --keep | --no-keep, --quiet, "
-      "--ini FILE, "
-      "--drive L=DIR, --answer yes|no|all|cancel and --format text|tsv after its name; "
-      "sumbra-cli COMMAND --help tells more.\n"
+      "run, exec and list take --real | --virtual (-n, --dry-run), --keep | --no-keep, "
+      "--quiet, --ini FILE, --drive L=DIR, --answer yes|no|all|cancel and --format text|tsv "
+      "after their name; sumbra-cli COMMAND --help tells more. A real run keeps what it "
+      "replaces or deletes in the trash and journals its changes: runs lists the runs, undo "
+      "puts the last one back (0 all went back, 3 some were left, each named on stderr).\n"
       "Exit code: 0 every selected entry reached its place (or the folder was listed); "
       "1 it stopped (a failed check, a stopped pass, a cancel); 2 bad usage or unreadable "
       "input; 3 it ran to its end but left entries out (read-only files answered no among them), "
