@@ -131,6 +131,11 @@ void PosixFs::KeepOldFiles(bool keep) { impl_->keep_old = keep; }
 void PosixFs::BeginJournal(const std::string& title) {
   impl_->journal = std::make_unique<RunJournal>(title);
   impl_->copied_for_move.clear();
+  impl_->journal_failure_told = false;
+  impl_->journal_failed = [this] {
+    Notice(NoticeKind::kInfo, sjis::Cp932("実行の記録を書けないので、この実行は元に戻せません: ") +
+                                  HostPathForText(RunsFolder()));
+  };
 }
 
 void PosixFs::EndJournal() {

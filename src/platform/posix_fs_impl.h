@@ -73,8 +73,15 @@ struct PosixFs::Impl {
   std::map<std::pair<std::uint64_t, std::uint64_t>, RunStep> copied_for_move;
   std::map<int, std::string> open_files;  // host paths of the files opened for a date
 
+  // Told once per run when its journal cannot be written: the changes stand and the old
+  // files are kept, but the run cannot be undone.
+  std::function<void()> journal_failed;
+  bool journal_failure_told = false;
+
   void Journal(const RunStep& step) {
-    if (journal) journal->Add(step);
+    if (!journal || journal->Add(step) || journal_failure_told) return;
+    journal_failure_told = true;
+    if (journal_failed) journal_failed();
   }
 
   // The old file at host (its own status st) into its trash; on failure the call fails with

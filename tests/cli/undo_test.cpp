@@ -149,6 +149,19 @@ TEST_F(CliUndoTest, NamedRunsAndTheirExitCodes) {
   EXPECT_EQ(RunCli({"undo", "../escape"}).exit_code, 2);
 }
 
+TEST_F(CliUndoTest, ARunWhoseJournalCannotBeWrittenSaysSoAndStillKeepsTheOldFiles) {
+  TempDrives::Write(drives.Root() / "blocked", "");
+  ScopedEnv blocked("XDG_STATE_HOME", (drives.Root() / "blocked" / "state").string());
+  CliRun run = RunCli(Args({"exec", "--real", "DEL D:\\E.TXT", "DEL D:\\A.TXT"}));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::string told = "実行の記録を書けないので、この実行は元に戻せません";
+  const std::size_t first = run.err.find(told);
+  EXPECT_NE(first, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(told, first + 1), std::string::npos) << run.err;  // once a run
+  EXPECT_TRUE(fs::exists(drives.Root() / "share" / "Trash" / "files" / "E.TXT"));
+  EXPECT_TRUE(fs::exists(drives.Root() / "share" / "Trash" / "files" / "A.TXT"));
+}
+
 TEST_F(CliUndoTest, OnlyTheNewestFiftyRunsAreKept) {
   for (int i = 0; i < 52; ++i) {
     TempDrives::Write(drives.Dst() / "N.TXT", std::to_string(i));
