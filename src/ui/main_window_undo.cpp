@@ -1,6 +1,11 @@
 // The main window's undo of the last run: what it will put back, asked first, then the undo
 // itself, with its rows in the results window as a run's are.
+#include <QStringList>
+
+#include <algorithm>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "platform/posix_paths.h"
 #include "platform/run_journal.h"
@@ -44,6 +49,28 @@ QString StepText(const platform::RunStep& step) {
   return path;
 }
 
+// How many changes of each kind the run made, in the window's words.
+QString CountsText(const std::vector<platform::RunStep>& steps) {
+  using Kind = platform::RunStep::Kind;
+  const std::pair<std::vector<Kind>, QString> kinds[] = {
+      {{Kind::kCreated}, QStringLiteral("作成")},
+      {{Kind::kReplaced, Kind::kOverwritten}, QStringLiteral("置換")},
+      {{Kind::kDeleted, Kind::kDeletedUnkept}, QStringLiteral("削除")},
+      {{Kind::kMoved}, QStringLiteral("移動")},
+      {{Kind::kMadeFolder}, QStringLiteral("ﾌｫﾙﾀﾞｰ作成")},
+      {{Kind::kRemovedFolder}, QStringLiteral("ﾌｫﾙﾀﾞｰ削除")},
+      {{Kind::kDated}, QStringLiteral("日付け変更")},
+  };
+  QStringList parts;
+  for (const auto& [which, word] : kinds) {
+    const auto n = std::count_if(steps.begin(), steps.end(), [&](const platform::RunStep& step) {
+      return std::find(which.begin(), which.end(), step.kind) != which.end();
+    });
+    if (n > 0) parts << word + QStringLiteral(" ") + QString::number(n);
+  }
+  return parts.join(QStringLiteral("  "));
+}
+
 QString Question(const platform::RunSummary& run) {
   char date[32];
   std::tm parts{};
@@ -51,8 +78,8 @@ QString Question(const platform::RunSummary& run) {
   std::strftime(date, sizeof date, "%Y/%m/%d %H:%M:%S", &parts);
   QString text = QStringLiteral("次の実行を元に戻します。\n\n") +
                  QString::fromStdString(run.title) + QStringLiteral("\n") +
-                 QString::fromLatin1(date) + QStringLiteral("  ") +
-                 QString::fromStdString(platform::StepCountsText(run.steps)) + QStringLiteral("\n");
+                 QString::fromLatin1(date) + QStringLiteral("  ") + CountsText(run.steps) +
+                 QStringLiteral("\n");
   int shown = 0;
   for (auto it = run.steps.rbegin(); it != run.steps.rend() && shown < kStepsShown; ++it, ++shown) {
     text += QStringLiteral("\n") + StepText(*it);

@@ -44,7 +44,7 @@ void UndoMenuTest::UndoesTheLastRunOnceAsked() {
   const ui::ShownDialog question = ui::Dialogs::Shown().front();
   QVERIFY2(question.text.startsWith(QStringLiteral("次の実行を元に戻します。")),
            qPrintable(question.text));
-  QVERIFY(question.text.contains(QStringLiteral("1 replaced")));
+  QVERIFY(question.text.contains(QStringLiteral("置換 1")));
   QVERIFY(question.text.contains(QStringLiteral("置換 ") +
                                  QString::fromStdString((f.Drives().Dst() / "A.TXT").string())));
   QCOMPARE(question.buttons, BoxButtons::OkCancel);
