@@ -69,8 +69,7 @@ void CheckStored(std::string_view value) {
     return;
   }
   for (const platform::StoredAttrib& stored :
-       {platform::ReadStoredAttrib(file.path),
-        platform::ReadStoredAttribAt(file.folder_fd, file.folder, file.name)}) {
+       {platform::ReadStoredAttribAt(file.folder_fd, file.name)}) {
     if (bits) {
       Check(stored.state == platform::XattrRead::kValue && stored.bits == *bits,
             "a stored value reads back as parsed", value);

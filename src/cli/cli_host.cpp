@@ -64,17 +64,13 @@ ReadOnlyAnswer CliHost::AskReadOnly(const std::string& text) {
   return answer_;
 }
 
-void CliHost::Failure(const std::string& text, const std::string& reason) {
-  Inform(text);
-  if (reason.empty()) return;
-  // The step that failed: a move fails in its copy or in the delete of its source.
-  std::string step = "処理";
-  if (state_ && state_->DeleteStep) {
-    step = "削除";
-  } else if (state_ && (state_->CopyStep || state_->CheckDes)) {
-    step = "コピー";
-  }
-  ErrorLine("  " + step + "できませんでした: " + DisplayText(reason));
+void CliHost::Failure(const FailureRecord& failure) {
+  Inform(FailureText(failure));
+  if (failure.reason.empty()) return;
+  const char* step = "処理";
+  if (failure.step == FailedStep::kDelete) step = "削除";
+  if (failure.step == FailedStep::kCopy) step = "コピー";
+  ErrorLine(std::string("  ") + step + "できませんでした: " + DisplayText(failure.reason));
 }
 
 ReadOnlyAnswer CliHost::AskOnTerminal(const std::string& text) {

@@ -29,7 +29,7 @@ class CliHost : public Host {
   bool Confirm(const std::string& text) override;
   void Inform(const std::string& text) override;
   void Error(const std::string& text) override;
-  void Failure(const std::string& text, const std::string& reason) override;
+  void Failure(const FailureRecord& failure) override;
   void ProcessMessages() override;
   std::string MaskText() const override { return mask_; }
   void Notice(const std::string& text) override;

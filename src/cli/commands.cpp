@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -109,6 +110,7 @@ int RunCli(const CliOptions& options) {
   std::optional<platform::ProfileFile> profile;
   platform::DriveMap drives = platform::DefaultDriveMap();
   std::map<char, int> refused_drives;
+  std::set<char> links_out;
   if (!options.ini_file.empty()) {
     if (std::string problem = IniFileProblem(options.ini_file); !problem.empty()) {
       return Refuse("--ini " + QuotedArgument(options.ini_file) + ": " + problem);
@@ -120,6 +122,7 @@ int RunCli(const CliOptions& options) {
     }
     drives = platform::DriveMapFromProfile(*profile);
     refused_drives = platform::RefusedDriveLines(*profile);
+    links_out = platform::LinksOutFromProfile(*profile);
   }
   if (std::string refused =
           RefusedDriveUse(DrivesOfArguments(options), refused_drives, options.ini_file);
@@ -132,7 +135,7 @@ int RunCli(const CliOptions& options) {
   Checked<std::string> mask = Cp932Argument(options.mask, "--mask");
   if (!mask.value) return Refuse(mask.error);
 
-  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(drives);
+  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(drives, links_out);
   platform::DosFs& fs = *host_fs;
   CliHost host(options.answer, *mask.value);
   Session session(fs, host);
@@ -175,8 +178,8 @@ int RunCli(const CliOptions& options) {
     case Command::List: {
       Checked<std::string> dos = DosPathArgument(fs, options.folder, "FOLDER");
       if (!dos.value) return Refuse(dos.error);
-      std::optional<std::string> host_folder = fs.HostPath(*dos.value);
-      if (!host_folder || !std::filesystem::is_directory(HostPathFromUtf8(*host_folder), ec)) {
+      // Asked of the drives, not of the host: a folder is what the file system can reach.
+      if (!fs.FolderIdentityOf(*dos.value)) {
         return Refuse("FOLDER " + QuotedArgument(options.folder) + ": no such folder");
       }
       folder = std::move(*dos.value);

@@ -1,8 +1,7 @@
 #include "engine/search_failure.h"
 
 #include <cerrno>
-
-#include "platform/sjis.h"
+#include <utility>
 
 namespace sumbra {
 
@@ -16,8 +15,7 @@ void StopForSearch(Session& s, const std::string& shown_pattern) {
 void StopForSearch(Session& s, const std::string& shown_pattern, const std::string& reason) {
   s.state.StopFlag = kStop;
   s.state.ScriptOk = false;
-  s.host.Failure(shown_pattern + sjis::Cp932("の") + s.state.OpName + sjis::Cp932("は失敗しました"),
-                 reason);
+  s.host.Failure({shown_pattern, s.state.OpName, FailedStepOf(s.state), std::move(reason)});
 }
 
 }  // namespace sumbra

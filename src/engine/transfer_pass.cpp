@@ -245,9 +245,8 @@ class TransferPass {
     if (st_.StopFlag != kGoOn) return;
     if (!s_.fs.FlushCopies(batch_folder_)) {
       st_.StopFlag = kStop;
-      s_.host.Failure(moves.front().destination + sjis::Cp932("の") + st_.OpName +
-                          sjis::Cp932("は失敗しました"),
-                      s_.fs.LastErrorReason());
+      s_.host.Failure(
+          {moves.front().destination, st_.OpName, FailedStepOf(st_), s_.fs.LastErrorReason()});
       return;
     }
     // Called inside a copy's failure too: that file's record and step are given back after.
@@ -397,12 +396,7 @@ class TransferPass {
         // Told as the failed copy it now is, under the copy's name; the source stays, the
         // file's only sure copy, and the pass stops.
         st_.StopFlag = kStop;
-        st_.DeleteStep = false;
-        st_.CopyStep = true;
-        s_.host.Failure(
-            destination + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"), reason);
-        st_.CopyStep = false;
-        st_.DeleteStep = true;
+        s_.host.Failure({destination, st_.OpName, FailedStep::kCopy, reason});
         break;
       }
       if (source_failed || st_.AbandonFile) {
@@ -424,8 +418,7 @@ class TransferPass {
       }
       if (failed_stop) {
         const std::string& named = source_failed ? shown_source_ : target_;
-        s_.host.Failure(named + sjis::Cp932("の") + st_.OpName + sjis::Cp932("は失敗しました"),
-                        reason);
+        s_.host.Failure({named, st_.OpName, FailedStepOf(st_), reason});
         break;
       }
     }

@@ -1,5 +1,6 @@
 #include "platform/dos_attrib.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/dos_fs.h"
@@ -290,7 +292,8 @@ std::atomic<bool> getxattrat_missing{kGetxattratCall < 0};
 
 ssize_t GetXattrAt(int dir_fd, const char* name, void* buffer, std::size_t size) {
   XattrArgs args{reinterpret_cast<std::uintptr_t>(buffer), static_cast<std::uint32_t>(size), 0};
-  return ::syscall(kGetxattratCall, dir_fd, name, 0, kDosAttribXattr, &args, sizeof args);
+  return ::syscall(kGetxattratCall, dir_fd, name, AT_SYMLINK_NOFOLLOW, kDosAttribXattr, &args,
+                   sizeof args);
 }
 
 }  // namespace
@@ -301,18 +304,17 @@ StoredAttrib ReadStoredAttrib(const std::string& host_path) {
   });
 }
 
-StoredValue ReadStoredValue(const std::string& host_path) {
+StoredValue ReadStoredValue(const std::string& path) {
   return WithStoredValue(
       [&](void* buffer, std::size_t size) {
-        return ::getxattr(host_path.c_str(), kDosAttribXattr, buffer, size);
+        return ::getxattr(path.c_str(), kDosAttribXattr, buffer, size);
       },
       [](XattrRead state, std::string_view value) {
         return StoredValue{StoredAttribOf(state, value), std::string(value)};
       });
 }
 
-StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& host_folder,
-                                const std::string& name) {
+StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& name) {
   std::string path;
   return ReadStoredWith([&](void* buffer, std::size_t size) -> ssize_t {
     if (!getxattrat_missing.load(std::memory_order_relaxed)) {
@@ -322,12 +324,10 @@ StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& host_folder,
       if (length >= 0 || (errno != ENOSYS && errno != EPERM)) return length;
       if (errno == ENOSYS) getxattrat_missing.store(true, std::memory_order_relaxed);
     }
-    if (path.empty()) {
-      path = host_folder;
-      if (path.empty() || path.back() != '/') path += '/';
-      path += name;
-    }
-    return ::getxattr(path.c_str(), kDosAttribXattr, buffer, size);
+    // The open folder by its descriptor's own path: the kernel takes the folder that is open,
+    // whatever its path names by now.
+    if (path.empty()) path = "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
+    return ::lgetxattr(path.c_str(), kDosAttribXattr, buffer, size);
   });
 }
 

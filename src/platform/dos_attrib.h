@@ -47,17 +47,17 @@ struct StoredAttrib {
 // Reads the value of a host path (following a link). ENODATA and ENOTSUP count as "none":
 // a file system without user attributes simply stores none.
 StoredAttrib ReadStoredAttrib(const std::string& host_path);
-// The same for the entry name of an open folder, read relative to the folder where the host
-// allows, so the kernel does not walk the whole path again for every entry of a search;
-// host_folder is the folder's path, for hosts without that call.
-StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& host_folder,
-                                const std::string& name);
+// The same for the entry name of an open folder, never through a link there, relative to the
+// folder, so the kernel does not walk the whole path again for every entry of a search and
+// nothing outside the folder is read.
+StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& name);
 // A value as it is stored, beside what it says, for a write that keeps its form.
 struct StoredValue {
   StoredAttrib attrib;
   std::string bytes;  // empty when none is stored or it cannot be read
 };
-StoredValue ReadStoredValue(const std::string& host_path);
+// The value of what path names (following a link).
+StoredValue ReadStoredValue(const std::string& path);
 
 // The attribute bits of an entry: read-only from the stored bit or a mode without write bits
 // (files only, folders ignore their mode as Windows layers do); hidden, system and archive

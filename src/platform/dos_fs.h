@@ -76,8 +76,32 @@ enum class ErrorSide { kNone, kSource, kDestination };
 // that folder cannot reach it; kInfo, something worth knowing about entries that are handed
 // out (names equal but for case).
 enum class NoticeKind { kInfo, kLeftOut };
-// Receives a CP932 text about an entry a search cannot hand out as it stands.
-using NoticeSink = std::function<void(NoticeKind kind, const std::string& text)>;
+
+// A host path a notice names: where it stands in the notice's text, and the path itself as the
+// host has it (UTF-8), so a front end can show it its own way without reading it back out.
+struct NoticePath {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string host;
+};
+// A notice: CP932 words with each host path written in as a text shows it (characters with a
+// CP932 form as themselves, every other byte as \xNN), and where each path stands.
+struct NoticeText {
+  std::string text;
+  std::vector<NoticePath> paths;
+
+  NoticeText& Words(std::string_view cp932) {
+    text += cp932;
+    return *this;
+  }
+  NoticeText& Path(std::string host, std::string_view shown) {
+    paths.push_back({text.size(), shown.size(), std::move(host)});
+    text += shown;
+    return *this;
+  }
+};
+// Receives a notice about an entry a search cannot hand out as it stands.
+using NoticeSink = std::function<void(NoticeKind kind, const NoticeText& notice)>;
 
 class DosFs {
  public:
@@ -206,8 +230,8 @@ class DosFs {
   void SetNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
 
  protected:
-  void Notice(NoticeKind kind, const std::string& text) const {
-    if (notice_) notice_(kind, text);
+  void Notice(NoticeKind kind, const NoticeText& notice) const {
+    if (notice_) notice_(kind, notice);
   }
 
  private:

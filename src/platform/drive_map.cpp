@@ -7,6 +7,7 @@ namespace sumbra::platform {
 namespace {
 
 constexpr char kDrivesSection[] = "Drives";
+constexpr char kLinksOutSection[] = "LinksOut";
 
 // The drive letter a key of the Drives section names, upper case, or 0.
 char LetterOf(const std::string& key) {
@@ -44,6 +45,15 @@ DriveMap DriveMapFromProfile(const ProfileFile& profile) {
   if (drives.empty()) drives = DefaultDriveMap();
   for (char letter : unusable) drives.erase(letter);
   return drives;
+}
+
+std::set<char> LinksOutFromProfile(const ProfileFile& profile) {
+  std::set<char> allowed;
+  for (const auto& [key, value] : profile.ReadSection(kLinksOutSection)) {
+    const char letter = LetterOf(key);
+    if (letter != 0 && profile.ReadBool(kLinksOutSection, key, false)) allowed.insert(letter);
+  }
+  return allowed;
 }
 
 std::map<char, int> RefusedDriveLines(const ProfileFile& profile) {

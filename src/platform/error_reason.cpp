@@ -58,6 +58,9 @@ std::string ErrorReason(int error) {
     case ECANCELED:
       words = "中止しました";
       break;
+    case EXDEV:  // the one cause this program gives it: a link that leaves its drive
+      words = "ドライブの外を指すリンクです";
+      break;
     default:
       break;
   }

@@ -1,6 +1,7 @@
 #include "platform/folder_index.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -16,9 +17,9 @@ namespace sumbra::platform {
 namespace {
 
 // File systems whose every change passes through this kernel, so its notification sees it.
-bool IsLocalFileSystem(const std::string& host_folder) {
+bool IsLocalFileSystem(int folder_fd) {
   struct statfs info {};
-  if (::statfs(host_folder.c_str(), &info) != 0) return false;
+  if (::fstatfs(folder_fd, &info) != 0) return false;
   switch (static_cast<unsigned long>(info.f_type)) {
     case 0xEF53UL:      // ext2, ext3, ext4
     case 0x58465342UL:  // xfs
@@ -67,9 +68,14 @@ void FolderIndex::Remove(Names& names, const std::string& host_name) {
   if (it->second.empty()) names.erase(it);
 }
 
-bool FolderIndex::Read(const std::string& host_folder, Names& names) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(host_folder.c_str()), ::closedir);
-  if (!dir) return false;
+bool FolderIndex::Read(int folder_fd, Names& names) {
+  int fd = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
   while (dirent* entry = ::readdir(dir.get())) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     Add(names, entry->d_name);
@@ -122,10 +128,10 @@ void FolderIndex::ApplyChanges() {
   }
 }
 
-std::optional<std::vector<std::string>> FolderIndex::Find(const std::string& host_folder,
+std::optional<std::vector<std::string>> FolderIndex::Find(int folder_fd,
                                                           const std::string& host_name) {
   struct stat st {};
-  if (::stat(host_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (::fstat(folder_fd, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   ApplyChanges();
 
   const Names* names = nullptr;
@@ -136,18 +142,18 @@ std::optional<std::vector<std::string>> FolderIndex::Find(const std::string& hos
   if (it != folders_.end()) {
     folders_.splice(folders_.begin(), folders_, it);
     names = &folders_.front().by_folded_name;
-  } else if (IsLocalFileSystem(host_folder) && Watching()) {
+  } else if (IsLocalFileSystem(folder_fd) && Watching()) {
     // Watch first, then read: a change made meanwhile is both read and queued, and applying
-    // it again changes nothing.
-    int watch = ::inotify_add_watch(notify_fd_, host_folder.c_str(), kWatchedChanges);
-    struct stat again {};
-    if (watch >= 0 && ::stat(host_folder.c_str(), &again) == 0 && again.st_dev == st.st_dev &&
-        again.st_ino == st.st_ino) {
+    // it again changes nothing. The watch is set through the descriptor's own path, so it is
+    // on the folder that is open.
+    const std::string own_path = "/proc/self/fd/" + std::to_string(folder_fd);
+    int watch = ::inotify_add_watch(notify_fd_, own_path.c_str(), kWatchedChanges);
+    if (watch >= 0) {
       Listing listing;
       listing.dev = st.st_dev;
       listing.ino = st.st_ino;
       listing.watch = watch;
-      if (!Read(host_folder, listing.by_folded_name)) {
+      if (!Read(folder_fd, listing.by_folded_name)) {
         const int error = errno;  // why the folder could not be read, for the caller
         ::inotify_rm_watch(notify_fd_, watch);
         errno = error;
@@ -156,12 +162,10 @@ std::optional<std::vector<std::string>> FolderIndex::Find(const std::string& hos
       folders_.push_front(std::move(listing));
       if (folders_.size() > kMaxFolders) Drop(std::prev(folders_.end()), true);
       names = &folders_.front().by_folded_name;
-    } else if (watch >= 0) {
-      ::inotify_rm_watch(notify_fd_, watch);
     }
   }
   if (names == nullptr) {
-    if (!Read(host_folder, uncached)) return std::nullopt;
+    if (!Read(folder_fd, uncached)) return std::nullopt;
     names = &uncached;
   }
   auto found = names->find(AsciiUpper(host_name));

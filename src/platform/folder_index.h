@@ -33,10 +33,9 @@ class FolderIndex {
   FolderIndex(const FolderIndex&) = delete;
   FolderIndex& operator=(const FolderIndex&) = delete;
 
-  // The host names in the folder that fold to the same form as host_name; nothing when the
-  // folder cannot be read, with errno saying why.
-  std::optional<std::vector<std::string>> Find(const std::string& host_folder,
-                                               const std::string& host_name);
+  // The host names in the open folder that fold to the same form as host_name; nothing when
+  // the folder cannot be read, with errno saying why.
+  std::optional<std::vector<std::string>> Find(int folder_fd, const std::string& host_name);
 
  private:
   using Names = std::unordered_map<std::string, std::vector<std::string>>;
@@ -48,7 +47,7 @@ class FolderIndex {
   };
   static constexpr std::size_t kMaxFolders = 8;
 
-  static bool Read(const std::string& host_folder, Names& names);
+  static bool Read(int folder_fd, Names& names);
   static void Add(Names& names, const std::string& host_name);
   static void Remove(Names& names, const std::string& host_name);
   bool Watching();

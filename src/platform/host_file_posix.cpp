@@ -67,7 +67,7 @@ bool ReplaceHostFile(const std::string& target, const std::string& data) {
   if (!file.Create(folder, true, 0666)) return false;
   if (replacing && ::fchmod(file.fd(), old.st_mode & 07777) != 0) return false;
   if (!WriteAll(file.fd(), data) || !FlushToDisk(file.fd())) return false;
-  if (!file.Publish(target, true)) return false;
+  if (!file.Publish(target.substr(target.find_last_of('/') + 1), true)) return false;
   // The new content has the name; a folder that cannot be flushed does not undo that.
   int error = errno;
   FlushFolder(folder);

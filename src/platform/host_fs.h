@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/dos_fs.h"
@@ -24,11 +25,14 @@ DriveMap DriveMapFromProfile(const ProfileFile& profile);
 // The letters whose line in the Drives section was refused, with the line's number (the
 // first such line of a letter).
 std::map<char, int> RefusedDriveLines(const ProfileFile& profile);
+// The drives the settings file's section LinksOut lets follow links that lead out of them
+// (D=1): every other drive refuses such a link.
+std::set<char> LinksOutFromProfile(const ProfileFile& profile);
 // True for a host path that names a folder from the top (/data, D:\data), the only kind a
 // drive may map to.
 bool IsAbsoluteHostPath(const std::string& host_path);
 
-// The backend of this build over the given drives.
-std::unique_ptr<DosFs> MakeHostFs(DriveMap drives);
+// The backend of this build over the given drives, those of links_out following links out.
+std::unique_ptr<DosFs> MakeHostFs(DriveMap drives, const std::set<char>& links_out = {});
 
 }  // namespace sumbra::platform

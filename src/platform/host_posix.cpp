@@ -24,8 +24,8 @@ bool IsAbsoluteHostPath(const std::string& host_path) {
   return !host_path.empty() && host_path.front() == '/';
 }
 
-std::unique_ptr<DosFs> MakeHostFs(DriveMap drives) {
-  return std::make_unique<PosixFs>(std::move(drives));
+std::unique_ptr<DosFs> MakeHostFs(DriveMap drives, const std::set<char>& links_out) {
+  return std::make_unique<PosixFs>(std::move(drives), links_out);
 }
 
 }  // namespace sumbra::platform

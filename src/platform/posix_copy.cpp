@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/cause_words.h"
 #include "platform/posix_fs_impl.h"
 #include "platform/posix_paths.h"
 #include "platform/replacement_file.h"
@@ -21,15 +22,16 @@ constexpr std::size_t kFallbackBuffer = 1u << 20;
 
 // The notice for the temporaries a sweep of the host folder left because nothing there can
 // tell whether they are leftovers.
-std::string UnprovableTemporariesText(const std::string& folder,
-                                      const std::vector<std::string>& names) {
-  std::string list;
-  for (const std::string& name : names) {
-    list += (list.empty() ? "" : ", ") + HostPathForText(Join(folder, name));
+NoticeText UnprovableTemporariesText(const std::string& folder,
+                                     const std::vector<std::string>& names) {
+  NoticeText text;
+  text.Words(sjis::Cp932(
+      "消しません (中断されたコピーの残りか、このファイルシステムでは確かめられません): "));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text.Words(", ");
+    text.Path(Join(folder, names[i]), HostPathForText(Join(folder, names[i])));
   }
-  return sjis::Cp932(
-             "消しません (中断されたコピーの残りか、このファイルシステムでは確かめられません): ") +
-         list;
+  return text;
 }
 
 }  // namespace
@@ -83,18 +85,20 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   if (to->exists) {
     if (to->leaf_lstat) {
       dst_st = *to->leaf_lstat;
-    } else if (::lstat(to->host.c_str(), &dst_st) != 0) {
+    } else if (::fstatat(to->dir.fd->get(), to->name.c_str(), &dst_st, AT_SYMLINK_NOFOLLOW) != 0) {
       return impl_->FailOnWithErrno(kDestination, step);
     }
     if (S_ISLNK(dst_st.st_mode)) {
+      // Only which of two refusals to give hangs on where the link leads, so the host may
+      // follow it to tell, wherever it leads: nothing is written through it.
       struct stat through {};
-      if (::stat(to->host.c_str(), &through) == 0 && through.st_dev == src_st.st_dev &&
-          through.st_ino == src_st.st_ino) {
+      if (::fstatat(to->dir.fd->get(), to->name.c_str(), &through, 0) == 0 &&
+          through.st_dev == src_st.st_dev && through.st_ino == src_st.st_ino) {
         return impl_->FailOn(kNone, EINVAL, step, "source and destination are the same file",
-                             "同じファイルです");
+                             cause::kSameFile);
       }
       return impl_->FailOn(kDestination, ELOOP, step, "the destination is a symbolic link",
-                           "書き込み先がシンボリックリンクです");
+                           cause::kDestinationLink);
     }
     if (S_ISDIR(dst_st.st_mode)) {
       return impl_->FailOn(kDestination, EISDIR, step, "the destination is a folder");
@@ -106,42 +110,43 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   } else if (!to->representable) {
     return impl_->FailOn(kDestination, EILSEQ, step, "the destination name has no host form");
   }
-  const std::string& target_folder = to->folder;
+  const int target_folder = to->dir.fd->get();
+  const BeneathTarget target{to->dir, to->name};
   const std::string& target_host = to->host;
 
-  FileDescriptor in(::open(from->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor in(::openat(source_file->target.folder.fd->get(), source_file->target.name.c_str(),
+                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (in.get() < 0) return impl_->FailOnWithErrno(kSource, step, "cannot open the source: ");
   if (::fstat(in.get(), &src_st) != 0 || !S_ISREG(src_st.st_mode)) {
     return impl_->FailOn(kSource, EINVAL, step, "the source is not a file");
   }
   if (replacing && dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) {
     return impl_->FailOn(kNone, EINVAL, step, "source and destination are the same file",
-                         "同じファイルです");
+                         cause::kSameFile);
   }
 
-  int src_attr = impl_->AttributesOf(from->host, src_st, impl_->LeafIsDotName(*from));
+  int src_attr = impl_->AttributesOf(source_file->target, src_st, impl_->LeafIsDotName(*from));
   StoredValue replaced;  // what the file the copy replaces has stored
   if (replacing) {
-    replaced = ReadStoredValue(target_host);
+    replaced = ReadStoredValue(ProcPath(to->dir.fd->get()) + "/" + to->name);
     int dst_attr = DosAttributes(dst_st, replaced.attrib, IsDotName(to->dos.Leaf()));
     if (dst_attr & kAttrReadOnly) {
-      return impl_->FailOn(kDestination, EACCES, step, "read-only destination",
-                           "書き込みが禁止されています");
+      return impl_->FailOn(kDestination, EACCES, step, "read-only destination", cause::kReadOnly);
     }
     if ((dst_attr & kAttrHidden) && !(src_attr & kAttrHidden)) {
       return impl_->FailOn(kDestination, EACCES, step, "hidden destination",
-                           "隠しファイルには上書きできません");
+                           cause::kHiddenDestination);
     }
     if ((dst_attr & kAttrSystem) && !(src_attr & kAttrSystem)) {
       return impl_->FailOn(kDestination, EACCES, step, "system destination",
-                           "システムファイルには上書きできません");
+                           cause::kSystemDestination);
     }
   }
 
   // Once per folder: a file that may be a killed copy's is told of, never taken on a guess.
-  std::vector<std::string> unprovable = impl_->SweepOnce(target_folder, to->folder_id);
+  std::vector<std::string> unprovable = impl_->SweepOnce(target_folder);
   if (!unprovable.empty()) {
-    Notice(NoticeKind::kInfo, UnprovableTemporariesText(target_folder, unprovable));
+    Notice(NoticeKind::kInfo, UnprovableTemporariesText(to->folder, unprovable));
   }
   ReplacementFile temp;
   if (!temp.Create(target_folder, !impl_->faults.named_temporary_files, 0600)) {
@@ -207,7 +212,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   if (::fstat(in.get(), &after) != 0) return impl_->FailOnWithErrno(kSource, step);
   if (StampOf(after) != StampOf(src_st) || copied != total) {
     return impl_->FailOn(kSource, ESTALE, step, "the source changed while it was copied",
-                         "コピー中に変更されました");
+                         cause::kChangedWhileCopied);
   }
 
   // The copy's attributes are the source's read-only, hidden and system bits, and archive,
@@ -216,7 +221,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   // The copy is a regular file as the source is, which is all the stored bits' defaults
   // depend on. It takes the place of the old file, whose creation time a file server's record
   // kept: the new record keeps it too.
-  if (!impl_->StoreAttributes(*this, temp.fd(), *to, src_st, IsDotName(to->name), dst_attr,
+  if (!impl_->StoreAttributes(*this, temp.fd(), "", to->dos, src_st, IsDotName(to->name), dst_attr,
                               ReplacingDosAttrib(replaced.bytes, dst_attr), step)) {
     return impl_->OnSide(kDestination);
   }
@@ -257,14 +262,15 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   // so the name never stands empty and the old content is never copied.
   std::optional<TrashEntry> kept;
   if (keeping) {
-    kept = impl_->KeepInTrash(target_host, dst_st, TrashHow::kLink, step);
+    kept = impl_->KeepInTrash(target_host, dst_st, TrashHow::kLink, step, nullptr, target_folder,
+                              to->name.c_str());
     if (!kept) return false;
     change.trash = kept;
   }
   impl_->Journal(change);
   // A rename replaces whatever has the name by then, a link planted meanwhile included, and
   // never writes through it.
-  if (!temp.Publish(target_host, replacing)) {
+  if (!temp.Publish(to->name, replacing)) {
     int error = errno;
     if (kept) impl_->trash.TakeBack(*kept, TrashHow::kLink, target_host);
     impl_->Journal(RunStep::Of(RunStep::Kind::kWithdrawn, target_host));
@@ -273,7 +279,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
   if (durable) {
     // Then the name: until the folder is on disk, a power cut may still take the new entry.
-    if (!FlushFolder(target_folder, [this](int fd) { return impl_->Flush(fd); })) {
+    if (!FlushFolderAt(target_folder, [this](int fd) { return impl_->Flush(fd); })) {
       return impl_->FailOnWithErrno(kDestination, step, "cannot flush the destination folder: ");
     }
   }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/cause_words.h"
 #include "platform/copy_temporaries.h"
 #include "platform/packed_time.h"
 #include "platform/posix_fs_impl.h"
@@ -73,22 +74,20 @@ bool PosixFs::Impl::FailWithErrno(const std::string& step) {
   return Fail(error, step, ErrorWords(error));
 }
 
-std::vector<std::string> PosixFs::Impl::SweepOnce(
-    const std::string& folder, const std::optional<std::pair<dev_t, ino_t>>& folder_id) {
-  if (folder_id && swept_folders.count(*folder_id) != 0) return {};
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+std::vector<std::string> PosixFs::Impl::SweepOnce(int folder_fd) {
   struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {};
-  if (!swept_folders.emplace(st.st_dev, st.st_ino).second) return {};
+  if (::fstat(folder_fd, &st) != 0 || swept_folders.count({st.st_dev, st.st_ino}) != 0) return {};
+  FileDescriptor fd(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return {};
+  swept_folders.emplace(st.st_dev, st.st_ino);
   return RemoveStrayCopyTemporaries(fd.get());
 }
 
-bool PosixFs::Impl::StoreAttributes(const PosixFs& owner, int fd, const Located& where,
-                                    const struct stat& st, bool dot_name, int attr,
-                                    const std::string& value, const std::string& step) {
-  const std::string& host = where.host;
+bool PosixFs::Impl::StoreAttributes(const PosixFs& owner, int fd, const std::string& path,
+                                    const DosPath& dos, const struct stat& st, bool dot_name,
+                                    int attr, const std::string& value, const std::string& step) {
   int rc = fd >= 0 ? ::fsetxattr(fd, kDosAttribXattr, value.data(), value.size(), 0)
-                   : ::setxattr(host.c_str(), kDosAttribXattr, value.data(), value.size(), 0);
+                   : ::setxattr(path.c_str(), kDosAttribXattr, value.data(), value.size(), 0);
   if (rc == 0) return true;
   int error = errno;
   if (error != ENOTSUP) return Fail(error, step, ErrorWords(error));
@@ -97,27 +96,32 @@ bool PosixFs::Impl::StoreAttributes(const PosixFs& owner, int fd, const Located&
   const int wanted = attr & (kAttrHidden | kAttrSystem | kAttrArchive);
   if (wanted == DefaultStoredBits(st, dot_name)) return true;
   struct stat here {};
-  if ((fd >= 0 ? ::fstat(fd, &here) : ::stat(host.c_str(), &here)) != 0) return true;
+  if ((fd >= 0 ? ::fstat(fd, &here) : ::stat(path.c_str(), &here)) != 0) return true;
   if (attributeless_told.insert(here.st_dev).second) {
-    owner.Notice(NoticeKind::kInfo,
-                 sjis::Cp932("このドライブには属性を保存できません: ") + where.dos.Text() +
-                     sjis::Cp932(" (読み取り専用はファイルのモードのとおり、隠し・システム・"
-                                 "アーカイブはこのファイルシステムの示すとおりになります)"));
+    owner.Notice(
+        NoticeKind::kInfo,
+        NoticeText().Words(sjis::Cp932("このドライブには属性を保存できません: ") + dos.Text() +
+                           sjis::Cp932(" (読み取り専用はファイルのモードのとおり、隠し・システム・"
+                                       "アーカイブはこのファイルシステムの示すとおりになります)")));
   }
   return true;
 }
 
 std::optional<TrashEntry> PosixFs::Impl::KeepInTrash(const std::string& host, const struct stat& st,
                                                      TrashHow how, const std::string& step,
-                                                     RunStep* journaled) {
+                                                     RunStep* journaled, int dir_fd,
+                                                     const char* name) {
   std::string why;
   bool told = false;
-  std::optional<TrashEntry> entry = trash.Put(host, st, how, why, [&](const TrashEntry& at) {
-    if (!journaled) return;
-    journaled->trash = at;
-    Journal(*journaled);
-    told = true;
-  });
+  std::optional<TrashEntry> entry = trash.Put(
+      host, st, how, why,
+      [&](const TrashEntry& at) {
+        if (!journaled) return;
+        journaled->trash = at;
+        Journal(*journaled);
+        told = true;
+      },
+      dir_fd, name);
   if (!entry && told) Journal(RunStep::Of(RunStep::Kind::kWithdrawn, host));
   if (!entry) {
     int error = errno != 0 ? errno : EIO;
@@ -133,8 +137,11 @@ void PosixFs::BeginJournal(const std::string& title) {
   impl_->copied_for_move.clear();
   impl_->journal_failure_told = false;
   impl_->journal_failed = [this] {
-    Notice(NoticeKind::kInfo, sjis::Cp932("実行の記録を書けないので、この実行は元に戻せません: ") +
-                                  HostPathForText(RunsFolder()));
+    const std::string folder = RunsFolder();
+    Notice(NoticeKind::kInfo,
+           NoticeText()
+               .Words(sjis::Cp932("実行の記録を書けないので、この実行は元に戻せません: "))
+               .Path(folder, HostPathForText(folder)));
   };
 }
 
@@ -157,11 +164,35 @@ void PosixFs::BeforeEachDeleteForTesting(std::function<void()> hook) {
   impl_->faults.before_delete = std::move(hook);
 }
 
+void PosixFs::BetweenStepsForTesting(std::function<void(std::string_view point)> hook) {
+  impl_->faults.between_steps = std::move(hook);
+}
+
+namespace {
+
+// What a name of an open folder is, opened without following a link there, for the calls that
+// take a path: its descriptor's own path then names that file, whatever the name names by now.
+struct OpenedTarget {
+  FileDescriptor fd{-1};
+  std::string path;
+  explicit OpenedTarget(const BeneathTarget& at)
+      : fd(::openat(at.folder.fd->get(), at.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)),
+        path(fd.get() >= 0 ? ProcPath(fd.get()) : "") {}
+  // Open, and still what st says it was (no link put in its place meanwhile).
+  bool Is(const struct stat& st) const {
+    struct stat now {};
+    return fd.get() >= 0 && ::fstat(fd.get(), &now) == 0 && !S_ISLNK(now.st_mode) &&
+           now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+  }
+};
+
+}  // namespace
+
 int PosixFs::FileGetAttr(std::string_view path) {
   std::string step = "read the attributes of " + std::string(path);
   auto file = impl_->LocateExisting(path, step, "");
   if (!file) return -1;
-  return impl_->AttributesOf(file->host, file->st, impl_->LeafIsDotName(*file));
+  return impl_->AttributesOf(file->target, file->st, impl_->LeafIsDotName(*file));
 }
 
 bool PosixFs::FileSetAttr(std::string_view path, int attr) {
@@ -169,19 +200,21 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
   auto file = impl_->LocateExisting(path, step, "");
   if (!file) return false;
   const struct stat& st = file->st;
-  const std::string& host = file->host;
+  OpenedTarget opened(file->target);
+  if (!opened.Is(st)) return impl_->Fail(ENOENT, step, "it changed while it was looked at");
+  const std::string& host = opened.path;
   bool dot_name = impl_->LeafIsDotName(*file);
   int stored = attr & kStoredAttrBits;
   // In the form the file has: a file server's record keeps the creation time it shows.
   const std::string value = UpdatedDosAttrib(ReadStoredValue(host).bytes, stored);
   if (S_ISDIR(st.st_mode)) {
     // A folder keeps read-only in the stored bits only; its mode says who may add files.
-    return impl_->StoreAttributes(*this, -1, *file, st, dot_name, stored, value, step);
+    return impl_->StoreAttributes(*this, -1, host, file->dos, st, dot_name, stored, value, step);
   }
   mode_t mode = st.st_mode & 07777;
   if (stored & kAttrReadOnly) {
     // The stored bits first: without write bits an owner may no longer change them.
-    if (!impl_->StoreAttributes(*this, -1, *file, st, dot_name, stored, value, step)) {
+    if (!impl_->StoreAttributes(*this, -1, host, file->dos, st, dot_name, stored, value, step)) {
       return false;
     }
     if ((mode & 0222) != 0 && ::chmod(host.c_str(), mode & ~0222) != 0) {
@@ -196,7 +229,7 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
     }
     added_write = true;
   }
-  if (!impl_->StoreAttributes(*this, -1, *file, st, dot_name, stored, value, step)) {
+  if (!impl_->StoreAttributes(*this, -1, host, file->dos, st, dot_name, stored, value, step)) {
     if (added_write) ::chmod(host.c_str(), mode);  // leave the file as it was
     return false;
   }
@@ -211,7 +244,8 @@ bool PosixFs::FlushCopies(std::string_view path) {
   std::string step = "flush the copies in " + std::string(path);
   auto folder = impl_->LocateExisting(path, step, "");
   if (!folder) return impl_->OnSide(ErrorSide::kDestination);
-  FileDescriptor fd(::open(folder->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor fd(::openat(folder->target.folder.fd->get(), folder->target.name.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0 || !impl_->FlushFileSystem(fd.get())) {
     return impl_->FailOnWithErrno(ErrorSide::kDestination, step, "cannot flush the copies: ");
   }
@@ -238,42 +272,48 @@ bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected) {
   auto located = impl_->LocateExisting(path, step, "", Impl::Dangling::kExists);
   if (!located) return false;
   if (located->dos.IsRoot()) return impl_->Fail(EISDIR, step, "it is a folder");
+  // The check and the removal both act on the folder the look-up opened: a folder on the way
+  // swapped meanwhile can redirect neither.
+  const int dir_fd = located->dir.fd->get();
+  const char* name = located->name.c_str();
   if (expected) {
     // The file as it is now, not what a link there points to: a link put in its place is
     // not the file that was copied either.
     struct stat now {};
-    if (::lstat(located->host.c_str(), &now) != 0 || StampOf(now) != *expected) {
+    if (::fstatat(dir_fd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || StampOf(now) != *expected) {
       return impl_->FailOn(ErrorSide::kSource, ESTALE, step, "it changed after it was copied",
-                           "コピーの後で変更されました");
+                           cause::kChangedAfterCopy);
     }
   }
   if (!located->dangling) {
     const struct stat& st = located->st;
     if (S_ISDIR(st.st_mode)) return impl_->Fail(EISDIR, step, "it is a folder");
-    if (impl_->AttributesOf(located->host, st, impl_->LeafIsDotName(*located)) & kAttrReadOnly) {
-      return impl_->FailOn(ErrorSide::kNone, EACCES, step, "read-only file",
-                           "書き込みが禁止されています");
+    if (impl_->AttributesOf(located->target, st, impl_->LeafIsDotName(*located)) & kAttrReadOnly) {
+      return impl_->FailOn(ErrorSide::kNone, EACCES, step, "read-only file", cause::kReadOnly);
     }
   }
   if (impl_->keep_old && !expected) {
     struct stat own {};
     if (located->leaf_lstat) {
       own = *located->leaf_lstat;
-    } else if (::lstat(located->host.c_str(), &own) != 0) {
+    } else if (::fstatat(dir_fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
       return impl_->FailWithErrno(step);
     }
     RunStep deleted = RunStep::Of(RunStep::Kind::kDeleted, located->host);
     deleted.stamp = StampOf(own);
-    return impl_->KeepInTrash(located->host, own, TrashHow::kMove, step, &deleted).has_value();
+    impl_->faults.Between("checked");
+    return impl_->KeepInTrash(located->host, own, TrashHow::kMove, step, &deleted, dir_fd, name)
+        .has_value();
   }
   // What the move's undo gives back to the source, read while it is still there.
   struct stat source_st {};
   char attrib[256];
   ssize_t attrib_size = -1;
-  if (impl_->journal && expected && ::lstat(located->host.c_str(), &source_st) == 0) {
+  if (impl_->journal && expected && ::fstatat(dir_fd, name, &source_st, AT_SYMLINK_NOFOLLOW) == 0) {
     attrib_size = ::getxattr(located->host.c_str(), kDosAttribXattr, attrib, sizeof attrib);
   }
-  if (::unlink(located->host.c_str()) != 0) {
+  impl_->faults.Between("checked");
+  if (::unlinkat(dir_fd, name, 0) != 0) {
     return impl_->FailWithErrno(step);
   }
   if (expected) {
@@ -304,7 +344,7 @@ bool PosixFs::CreateDir(std::string_view path) {
   }
   if (located->exists) return impl_->Fail(EEXIST, step, "the name exists");
   if (!located->representable) return impl_->Fail(EILSEQ, step, "the name has no host form");
-  if (::mkdir(located->host.c_str(), 0777) != 0) {
+  if (::mkdirat(located->dir.fd->get(), located->name.c_str(), 0777) != 0) {
     return impl_->FailWithErrno(step);
   }
   impl_->Journal(RunStep::Of(RunStep::Kind::kMadeFolder, located->host));
@@ -317,25 +357,34 @@ bool PosixFs::RemoveDir(std::string_view path) {
   if (!located) return false;
   if (located->dos.IsRoot()) return impl_->Fail(EBUSY, step, "it is a drive's root");
   const struct stat& st = located->st;
+  const int dir_fd = located->dir.fd->get();
+  const char* name = located->name.c_str();
   struct stat link {};
-  if (located->dangling || !S_ISDIR(st.st_mode) || ::lstat(located->host.c_str(), &link) != 0) {
+  if (::fstatat(dir_fd, name, &link, AT_SYMLINK_NOFOLLOW) != 0) {
     return impl_->Fail(ENOTDIR, step, "not a folder");
   }
   if (S_ISLNK(link.st_mode)) {
+    // Whether the link is one to a folder is all that is asked of where it leads, also out of
+    // the drive: the link goes, and nothing it leads to is touched.
+    struct stat through {};
+    if (::fstatat(dir_fd, name, &through, 0) != 0 || !S_ISDIR(through.st_mode)) {
+      return impl_->Fail(ENOTDIR, step, "not a folder");
+    }
     // A link to a folder goes as a link; what it points to is not touched.
-    if (::unlink(located->host.c_str()) != 0) {
+    if (::unlinkat(dir_fd, name, 0) != 0) {
       return impl_->FailWithErrno(step);
     }
     return true;
   }
-  if (impl_->AttributesOf(located->host, st, false) & kAttrReadOnly) {
+  if (located->dangling || !S_ISDIR(st.st_mode)) return impl_->Fail(ENOTDIR, step, "not a folder");
+  if (impl_->AttributesOf(located->target, st, false) & kAttrReadOnly) {
     return impl_->Fail(EACCES, step, "read-only folder");
   }
   auto current = impl_->LocateExisting(impl_->current.Text(), step, "");
   if (current && current->st.st_dev == st.st_dev && current->st.st_ino == st.st_ino) {
     return impl_->Fail(EBUSY, step, "it is the current folder");
   }
-  if (::rmdir(located->host.c_str()) != 0) {
+  if (::unlinkat(dir_fd, name, AT_REMOVEDIR) != 0) {
     int error = errno;
     if (error == ENOTEMPTY || error == EEXIST) {
       return impl_->Fail(ENOTEMPTY, step, "the folder is not empty");
@@ -366,11 +415,12 @@ int PosixFs::FileOpenWrite(std::string_view path) {
     impl_->Fail(EISDIR, step, "it is a folder");
     return -1;
   }
-  if (impl_->AttributesOf(file->host, st, impl_->LeafIsDotName(*file)) & kAttrReadOnly) {
+  if (impl_->AttributesOf(file->target, st, impl_->LeafIsDotName(*file)) & kAttrReadOnly) {
     impl_->Fail(EACCES, step, "read-only file");
     return -1;
   }
-  int fd = ::open(file->host.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::openat(file->target.folder.fd->get(), file->target.name.c_str(),
+                    O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     int error = errno;
     impl_->Fail(error, step, ErrorWords(error));
@@ -403,8 +453,22 @@ int PosixFs::FileCreate(std::string_view path) {
     impl_->Fail(EILSEQ, step, "the name has no host form");
     return -1;
   }
+  // A link there is followed beneath the drive; one to nothing creates what it names.
+  BeneathTarget at{located->dir, located->name};
   struct stat st {};
-  if (located->exists && ::stat(located->host.c_str(), &st) == 0) {
+  bool is_there = false;
+  if (located->exists && located->leaf_lstat && S_ISLNK(located->leaf_lstat->st_mode)) {
+    int error = located->drive->FollowLink(located->dir, located->name, at);
+    if (error != 0) {
+      impl_->FailOpening(error, step, "it");
+      return -1;
+    }
+    is_there = ::fstatat(at.folder.fd->get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  } else if (located->exists && located->leaf_lstat) {
+    st = *located->leaf_lstat;
+    is_there = true;
+  }
+  if (is_there) {
     // Emptying is a write: refused where a write is, and never done to what is not a file
     // (a FIFO would block, a device would be written to).
     if (S_ISDIR(st.st_mode)) {
@@ -415,12 +479,13 @@ int PosixFs::FileCreate(std::string_view path) {
       impl_->Fail(EINVAL, step, "not a file");
       return -1;
     }
-    if (impl_->AttributesOf(located->host, st, impl_->LeafIsDotName(*located)) & kAttrReadOnly) {
+    if (impl_->AttributesOf(at, st, impl_->LeafIsDotName(*located)) & kAttrReadOnly) {
       impl_->Fail(EACCES, step, "read-only file");
       return -1;
     }
   }
-  int fd = ::open(located->host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = ::openat(at.folder.fd->get(), at.name.c_str(),
+                    O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
   if (fd < 0) {
     int error = errno;
     impl_->Fail(error, step, ErrorWords(error));

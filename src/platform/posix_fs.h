@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/dos_fs.h"
@@ -18,7 +19,9 @@ namespace sumbra::platform {
 // step and the DOS path in LastErrorText.
 class PosixFs : public DosFs {
  public:
-  explicit PosixFs(DriveMap drives);
+  // links_out holds the drives whose links may lead out of them; every other drive refuses
+  // such a link (EXDEV) and keeps each step beneath its root.
+  explicit PosixFs(DriveMap drives, const std::set<char>& links_out = {});
   ~PosixFs() override;
 
   int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) override;
@@ -67,6 +70,10 @@ class PosixFs : public DosFs {
   // Runs the hook at the start of every delete, so tests can change a moved file between
   // its copy and the delete of its source, as another program might.
   void BeforeEachDeleteForTesting(std::function<void()> hook);
+  // Runs the hook at the points between the steps of an operation: "looked up" once a path is
+  // resolved, "checked" once a delete has checked its file, so tests can swap a folder for a
+  // link there as another user might.
+  void BetweenStepsForTesting(std::function<void(std::string_view point)> hook);
 
   struct Impl;  // declared here so the backend's own helpers can name it
 

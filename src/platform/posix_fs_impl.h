@@ -18,6 +18,7 @@
 #include "platform/dos_path.h"
 #include "platform/folder_index.h"
 #include "platform/local_time_cache.h"
+#include "platform/posix_beneath.h"
 #include "platform/posix_fs.h"
 #include "platform/posix_paths.h"
 #include "platform/run_journal.h"
@@ -41,6 +42,13 @@ struct FaultPlan {
   bool named_temporary_files = false;
   bool fail_flushes = false;
   std::function<void()> before_delete;
+  // Runs at the named points between the steps of an operation ("looked up": a path is
+  // resolved and about to be used; "checked": a delete has checked its file and is about to
+  // remove it), so tests can swap a folder for a link there.
+  std::function<void(std::string_view point)> between_steps;
+  void Between(std::string_view point) const {
+    if (between_steps) between_steps(point);
+  }
 
   // The next chunk of a copy that has written copied bytes, cut to what the full disk still
   // takes (0 when it filled up exactly at the end, where the next read finds the end); nothing
@@ -51,8 +59,9 @@ struct FaultPlan {
 
 struct PosixFs::Impl {
   struct Drive {
-    std::string root;       // as mapped, normalised
-    std::string real_root;  // with links resolved, for DosPathOf
+    std::string root;                          // as mapped, normalised
+    std::string real_root;                     // with links resolved, for DosPathOf
+    std::shared_ptr<const DriveRoot> beneath;  // every step of the drive resolves beneath it
   };
   std::map<char, Drive> drives;
   DosPath current;
@@ -90,7 +99,8 @@ struct PosixFs::Impl {
   // file moves, and withdrawn when it does not.
   std::optional<TrashEntry> KeepInTrash(const std::string& host, const struct stat& st,
                                         TrashHow how, const std::string& step,
-                                        RunStep* journaled = nullptr);
+                                        RunStep* journaled = nullptr, int dir_fd = AT_FDCWD,
+                                        const char* name = nullptr);
 
   // FlushToDisk, unless the fault plan makes it fail with EIO.
   bool Flush(int fd);
@@ -111,33 +121,34 @@ struct PosixFs::Impl {
 
   // Removes what killed copies left in a folder, once per folder for as long as we run:
   // the leftovers are hidden, can be as large as the file, and nothing else ever removes them.
-  // folder_id, when known, is the folder's device and inode as just looked up: a folder
-  // already swept then costs no call at all. Returns the host names of the temporaries left
-  // because the folder's file system keeps no mark that would prove them leftovers.
-  std::vector<std::string> SweepOnce(const std::string& folder,
-                                     const std::optional<std::pair<dev_t, ino_t>>& folder_id);
+  // A folder already swept costs one look at the open folder. Returns the host names of the
+  // temporaries left because the folder's file system keeps no mark that would prove them
+  // leftovers.
+  std::vector<std::string> SweepOnce(int folder_fd);
 
   // What a DOS path names on the host.
   struct Located {
     DosPath dos;
-    std::string folder;         // host path of the folder that holds the leaf (the root: itself)
-    std::string name;           // host name of the leaf: its spelling on disk, or as asked
-    std::string host;           // folder + name
-    bool exists = false;        // the leaf exists (a dangling link exists too)
+    const DriveRoot* drive = nullptr;
+    std::string folder;   // host path of the folder that holds the leaf (the root: itself), shown
+    BeneathFolder dir;    // that folder, open (no descriptor only past a missing folder)
+    std::string name;     // host name of the leaf: its spelling on disk, or as asked; the root "."
+    std::string host;     // folder + name, shown
+    bool exists = false;  // the leaf exists (a dangling link exists too)
     bool representable = true;  // the leaf's name has a host form (false only when missing)
     // Not 0 when the leaf was not found as spelled but might be there in another spelling, or
     // behind a folder we may not pass: why that could not be told. Operations that create the
     // leaf go on; a search, which must not take such a folder for a missing one, fails.
     int unsure = 0;
     // What the look-up learnt on the way, so the operation need not ask again: the leaf's
-    // own status (links not followed) when it exists, and the holding folder's identity.
+    // own status (links not followed) when it exists.
     std::optional<struct stat> leaf_lstat;
-    std::optional<std::pair<dev_t, ino_t>> folder_id;
   };
   // An existing leaf, and what it is with links followed.
   struct Existing : Located {
+    BeneathTarget target;  // where the leaf is once links are followed: the leaf when no link
     struct stat st {};
-    bool dangling = false;  // a link to nothing: st is then the link's own
+    bool dangling = false;  // a link to nothing: st and target are then the link's own
   };
   // Whether a link to nothing counts as there (it can go, but has nothing to read or change).
   enum class Dangling { kNotFound, kExists };
@@ -154,11 +165,11 @@ struct PosixFs::Impl {
   };
 
   // The exact host name first, else the one name equal to it after upper-casing.
-  Entry FindEntry(const std::string& folder, const std::string& cp932_name);
-  // The host folder a DOS path's folders name when each of them is there in exactly the
-  // spelling asked for; nothing when any is not (then only the walk name by name can tell).
-  std::optional<std::string> ExactFolder(const Drive& drive, const DosPath& dos,
-                                         struct stat& folder_st) const;
+  Entry FindEntry(const BeneathFolder& at, const std::string& cp932_name);
+  // The folder a DOS path's folders name when each of them is there in exactly the spelling
+  // asked for; nothing when any is not (then only the walk name by name can tell).
+  std::optional<BeneathFolder> ExactFolder(const Drive& drive, const DosPath& dos,
+                                           std::string& host) const;
   // Resolves a DOS path name by name. The folders on the way must exist (unless
   // missing_folders_ok, when the rest is taken as asked); the leaf may be missing.
   std::optional<Located> Locate(std::string_view text, const std::string& step,
@@ -176,16 +187,21 @@ struct PosixFs::Impl {
   bool LeafIsDotName(const Located& located) const {
     return !located.dos.IsRoot() && IsDotName(located.dos.Leaf());
   }
-  int AttributesOf(const std::string& host, const struct stat& st, bool dot_name) const {
-    return DosAttributes(st, ReadStoredAttrib(host), dot_name);
+  // The attributes of what a name in an open folder is, that name being no link.
+  int AttributesOf(const BeneathTarget& at, const struct stat& st, bool dot_name) const {
+    return DosAttributes(st, ReadStoredAttribAt(at.folder.fd->get(), at.name), dot_name);
   }
-  // Writes value, the stored form of the bits attr, on the file where names (through fd when it
-  // is open). A file system without user attributes keeps what its host has (read-only in the
-  // mode, which the caller sets; the other bits as an entry like st reports them): owner is
-  // told so, once per file system, the first time a bit is lost.
-  bool StoreAttributes(const PosixFs& owner, int fd, const Located& where, const struct stat& st,
-                       bool dot_name, int attr, const std::string& value, const std::string& step);
+  // Writes value, the stored form of the bits attr, on the open file fd (or, when fd is -1, on
+  // the file path names). A file system without user attributes keeps what its host has
+  // (read-only in the mode, which the caller sets; the other bits as an entry like st reports
+  // them): owner is told so, once per file system, the first time a bit is lost.
+  bool StoreAttributes(const PosixFs& owner, int fd, const std::string& path, const DosPath& dos,
+                       const struct stat& st, bool dot_name, int attr, const std::string& value,
+                       const std::string& step);
   std::set<dev_t> attributeless_told;  // file systems whose loss of attributes has been told
+  // Fails with EXDEV and its words for a path that leads out of its drive, else with the
+  // errno value and words of its own.
+  bool FailOpening(int error, const std::string& step, const std::string& what);
 };
 
 }  // namespace sumbra::platform

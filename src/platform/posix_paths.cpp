@@ -2,6 +2,7 @@
 // entry it names (case-insensitively, never a silent pick among twins), and back.
 #include "platform/posix_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/cause_words.h"
 #include "platform/posix_fs_impl.h"
 #include "platform/sjis.h"
 
@@ -102,7 +104,7 @@ std::string HostPathForText(std::string_view host) {
 
 bool IsDotName(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
-PosixFs::Impl::Entry PosixFs::Impl::FindEntry(const std::string& folder,
+PosixFs::Impl::Entry PosixFs::Impl::FindEntry(const BeneathFolder& at,
                                               const std::string& cp932_name) {
   Entry entry;
   auto utf8 = Cp932ToHostName(cp932_name);
@@ -110,8 +112,9 @@ PosixFs::Impl::Entry PosixFs::Impl::FindEntry(const std::string& folder,
     entry.result = Lookup::kUnrepresentable;
     return entry;
   }
+  const int dir_fd = at.fd->get();
   struct stat st {};
-  if (::lstat(Join(folder, *utf8).c_str(), &st) == 0) {
+  if (::fstatat(dir_fd, utf8->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     entry.result = Lookup::kFound;
     entry.host_name = *utf8;
     entry.st = st;
@@ -123,7 +126,7 @@ PosixFs::Impl::Entry PosixFs::Impl::FindEntry(const std::string& folder,
     entry.error = errno;
     return entry;
   }
-  auto candidates = index.Find(folder, *utf8);
+  auto candidates = index.Find(dir_fd, *utf8);
   if (!candidates) {
     // Gone meanwhile is missing; a folder we may not list might hold another spelling.
     if (errno != 0 && errno != ENOENT && errno != ENOTDIR) {
@@ -135,7 +138,7 @@ PosixFs::Impl::Entry PosixFs::Impl::FindEntry(const std::string& folder,
   std::vector<std::string> present;
   struct stat found_st {};
   for (auto& candidate : *candidates) {
-    if (::lstat(Join(folder, candidate).c_str(), &st) == 0) {
+    if (::fstatat(dir_fd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       present.push_back(candidate);
       found_st = st;
     }
@@ -155,12 +158,13 @@ PosixFs::Impl::Entry PosixFs::Impl::FindEntry(const std::string& folder,
 // A folder on the way that exists in the spelling asked for is what the walk takes, whatever
 // else the folder holds (the exact name wins over namesakes), and a path the host can walk
 // has every name on it there in exactly that spelling, each a folder or a link to one. So one
-// look at the joined path tells what the walk would find name by name, as things are now:
-// nothing is remembered from an earlier call, and no folder renamed or replaced meanwhile can
-// be reached in its stead.
-std::optional<std::string> PosixFs::Impl::ExactFolder(const Drive& drive, const DosPath& dos,
-                                                      struct stat& folder_st) const {
-  std::string host = drive.root;
+// opening of the joined path beneath the root tells what the walk would find name by name, as
+// things are now: nothing is remembered from an earlier call, and no folder renamed or
+// replaced meanwhile can be reached in its stead.
+std::optional<BeneathFolder> PosixFs::Impl::ExactFolder(const Drive& drive, const DosPath& dos,
+                                                        std::string& host) const {
+  std::vector<std::string> parts;
+  host = drive.root;
   for (std::size_t i = 0; i + 1 < dos.names.size(); ++i) {
     auto utf8 = Cp932ToHostName(dos.names[i]);
     if (!utf8 || utf8->empty() || *utf8 == "." || *utf8 == ".." ||
@@ -168,9 +172,16 @@ std::optional<std::string> PosixFs::Impl::ExactFolder(const Drive& drive, const 
       return std::nullopt;
     }
     host = Join(host, *utf8);
+    parts.push_back(std::move(*utf8));
   }
-  if (::stat(host.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) return std::nullopt;
-  return host;
+  BeneathFolder folder;
+  if (drive.beneath->OpenFolder(parts, folder) != 0) return std::nullopt;
+  return folder;
+}
+
+bool PosixFs::Impl::FailOpening(int error, const std::string& step, const std::string& what) {
+  if (error == EXDEV) return Fail(EXDEV, step, what + " is a link that leads out of the drive");
+  return Fail(error, step, what + ": " + ErrorWords(error));
 }
 
 std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view text,
@@ -189,21 +200,31 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
     Fail(ENOENT, step, std::string("no drive ") + located.dos.drive + ":");
     return std::nullopt;
   }
+  located.drive = drive->second.beneath.get();
   std::string host = drive->second.root;
+  BeneathFolder at;
+  if (int error = located.drive->Root(at)) {
+    Fail(error == ENOENT ? ENOTDIR : error, step,
+         std::string("drive ") + located.dos.drive + ": " + ErrorWords(error));
+    return std::nullopt;
+  }
   if (located.dos.IsRoot()) {
     located.folder = located.host = host;
+    located.dir = at;
+    located.name = ".";
     located.exists = true;
+    faults.Between("looked up");
     return located;
   }
   const auto& names = located.dos.names;
   bool missing = false;
   std::size_t first = 0;
-  struct stat folder_st {};
   if (names.size() > 1) {
-    if (auto exact = ExactFolder(drive->second, located.dos, folder_st)) {
-      host = std::move(*exact);
+    std::string exact_host;
+    if (auto exact = ExactFolder(drive->second, located.dos, exact_host)) {
+      host = std::move(exact_host);
+      at = std::move(*exact);
       first = names.size() - 1;
-      located.folder_id.emplace(folder_st.st_dev, folder_st.st_ino);
     }
   }
   for (std::size_t i = first; i < names.size(); ++i) {
@@ -219,7 +240,7 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
       entry.result = utf8 ? Lookup::kMissing : Lookup::kUnrepresentable;
       if (utf8) entry.host_name = *utf8;
     } else {
-      entry = FindEntry(host, names[i]);
+      entry = FindEntry(at, names[i]);
     }
     // A folder on the way that we cannot look for is not a missing one: the path fails with
     // the reason. A leaf so looked for is taken as missing, and says it is not sure.
@@ -241,11 +262,13 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
     }
     if (leaf) {
       located.folder = host;
+      located.dir = missing ? BeneathFolder{} : at;
       located.exists = entry.result == Lookup::kFound;
       located.representable = entry.result != Lookup::kUnrepresentable;
       located.name = entry.host_name;
       located.host = Join(host, entry.host_name);
       if (located.exists) located.leaf_lstat = entry.st;
+      faults.Between("looked up");
       return located;
     }
     if (entry.result != Lookup::kFound && !missing_folders_ok) {
@@ -258,18 +281,26 @@ std::optional<PosixFs::Impl::Located> PosixFs::Impl::Locate(std::string_view tex
     }
     if (entry.result != Lookup::kFound) missing = true;
     host = Join(host, entry.host_name);
-    if (!missing && ::stat(host.c_str(), &folder_st) != 0 && errno == ENOENT &&
-        S_ISLNK(entry.st.st_mode)) {
-      // A link to nothing on the way may stand for a folder that is only out of reach.
-      FailOn(ErrorSide::kNone, ELOOP, step, role + so_far() + " links to nothing",
-             "リンク先がありません");
+    if (missing) continue;
+    BeneathFolder next;
+    int error = located.drive->OpenChild(at, entry.host_name, next);
+    if (S_ISLNK(entry.st.st_mode)) error = NothingOrOut(error, at, entry.host_name);
+    if (error == EXDEV) {
+      FailOpening(EXDEV, step, role + "folder " + so_far());
       return std::nullopt;
     }
-    if (!missing && (::stat(host.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode))) {
+    if (error == ENOENT && S_ISLNK(entry.st.st_mode)) {
+      // A link to nothing on the way may stand for a folder that is only out of reach.
+      FailOn(ErrorSide::kNone, ELOOP, step, role + so_far() + " links to nothing",
+             cause::kLinkToNothing);
+      return std::nullopt;
+    }
+    // Opened as a folder, so it is one.
+    if (error != 0) {
       Fail(ENOTDIR, step, role + so_far() + " is not a folder");
       return std::nullopt;
     }
-    if (!missing) located.folder_id.emplace(folder_st.st_dev, folder_st.st_ino);
+    at = std::move(next);
   }
   return located;  // not reached: the loop returns at the leaf
 }
@@ -289,14 +320,43 @@ std::optional<PosixFs::Impl::Existing> PosixFs::Impl::ExistingOf(const Located& 
                                                                  Dangling dangling) {
   Existing existing;
   static_cast<Located&>(existing) = located;
+  existing.target = {located.dir, located.name};
+  if (!located.exists || !located.dir.fd) {
+    Fail(ENOENT, step, role + "not found");
+    return std::nullopt;
+  }
+  // The root is looked at only when an operation needs what it is.
+  if (!located.leaf_lstat && located.dos.IsRoot()) {
+    struct stat st {};
+    if (::fstat(located.dir.fd->get(), &st) != 0) {
+      FailWithErrno(step);
+      return std::nullopt;
+    }
+    existing.st = st;
+    return existing;
+  }
   // What is no link was looked at as it is already; only a link needs following.
-  if (located.exists && located.leaf_lstat && !S_ISLNK(located.leaf_lstat->st_mode)) {
+  if (located.leaf_lstat && !S_ISLNK(located.leaf_lstat->st_mode)) {
     existing.st = *located.leaf_lstat;
     return existing;
   }
-  if (located.exists && ::stat(located.host.c_str(), &existing.st) == 0) return existing;
-  if (located.exists && dangling == Dangling::kExists &&
-      ::lstat(located.host.c_str(), &existing.st) == 0) {
+  int error = NothingOrOut(located.drive->FollowLink(located.dir, located.name, existing.target),
+                           located.dir, located.name);
+  // An operation on the link itself (a delete) never goes where it leads, so for it a link
+  // out of the drive is there as a link to nothing is.
+  if (error == EXDEV && dangling != Dangling::kExists) {
+    FailOpening(EXDEV, step, role.empty() ? "it" : role.substr(0, role.size() - 1));
+    return std::nullopt;
+  }
+  if (error == 0 &&
+      ::fstatat(existing.target.folder.fd->get(), existing.target.name.c_str(), &existing.st,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISLNK(existing.st.st_mode)) {
+    return existing;
+  }
+  if (dangling == Dangling::kExists && ::fstatat(located.dir.fd->get(), located.name.c_str(),
+                                                 &existing.st, AT_SYMLINK_NOFOLLOW) == 0) {
+    existing.target = {located.dir, located.name};
     existing.dangling = true;
     return existing;
   }
@@ -304,7 +364,8 @@ std::optional<PosixFs::Impl::Existing> PosixFs::Impl::ExistingOf(const Located& 
   return std::nullopt;
 }
 
-PosixFs::PosixFs(DriveMap drives) : impl_(std::make_unique<Impl>()) {
+PosixFs::PosixFs(DriveMap drives, const std::set<char>& links_out)
+    : impl_(std::make_unique<Impl>()) {
   std::string cwd = CurrentHostFolder();
   for (auto& [letter, root] : drives) {
     char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -313,6 +374,8 @@ PosixFs::PosixFs(DriveMap drives) : impl_(std::make_unique<Impl>()) {
     drive.root = JoinHost(SplitHost(root.empty() || root.front() != '/' ? cwd + "/" + root : root));
     char real[PATH_MAX];
     drive.real_root = ::realpath(drive.root.c_str(), real) ? std::string(real) : drive.root;
+    drive.beneath =
+        std::make_shared<const DriveRoot>(drive.root, drive.real_root, links_out.count(upper) != 0);
     impl_->drives[upper] = drive;
   }
   // Start in the process's own folder when a drive holds it, else at the first drive's root.

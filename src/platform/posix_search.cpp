@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/cause_words.h"
 #include "platform/packed_time.h"
 #include "platform/posix_fs_impl.h"
 #include "platform/search_state.h"
@@ -49,12 +50,13 @@ void SortAndTellTwins(std::vector<Found>& found, const std::string& host, Notice
     std::size_t j = i + 1;
     while (j < found.size() && found[j].upper == found[i].upper) ++j;
     if (j - i > 1) {
-      std::string list;
+      NoticeText text;
+      text.Words(sjis::Cp932("大文字と小文字だけが違う名前です (どれも一覧に出します): "));
       for (std::size_t k = i; k < j; ++k) {
-        list += (k > i ? ", " : "") + HostPathForText(Join(host, found[k].host_name));
+        if (k > i) text.Words(", ");
+        text.Path(Join(host, found[k].host_name), HostPathForText(Join(host, found[k].host_name)));
       }
-      notice(NoticeKind::kInfo,
-             sjis::Cp932("大文字と小文字だけが違う名前です (どれも一覧に出します): ") + list);
+      notice(NoticeKind::kInfo, text);
     }
     i = j;
   }
@@ -89,13 +91,9 @@ int ReadFolder(int fd, EntryFn each) {
 struct SearchFolder {
   DosPath dos;
   std::string host;
-  int fd = -1;
-  SearchFolder() = default;
-  SearchFolder(const SearchFolder&) = delete;
-  SearchFolder& operator=(const SearchFolder&) = delete;
-  ~SearchFolder() {
-    if (fd >= 0) ::close(fd);
-  }
+  int fd = -1;  // held open by beneath, which follows the links in it
+  const DriveRoot* drive = nullptr;
+  BeneathFolder beneath;
 };
 
 // The folder of a search pattern, located and opened; 0, or the error the search returns.
@@ -122,26 +120,69 @@ int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const st
   }
   folder.dos = located->dos;
   folder.host = located->host;
-  folder.fd = ::open(folder.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder.fd < 0 && errno == ENOENT && located->leaf_lstat &&
-      S_ISLNK(located->leaf_lstat->st_mode)) {
+  folder.drive = located->drive;
+  // A link to a folder is followed beneath the drive, and the folder it names opened as it
+  // is, so every look of the search is at that folder whatever its path names by then.
+  BeneathTarget at{located->dir, located->name};
+  const bool link = located->leaf_lstat && S_ISLNK(located->leaf_lstat->st_mode);
+  int error = link ? NothingOrOut(located->drive->FollowLink(located->dir, located->name, at),
+                                  located->dir, located->name)
+                   : 0;
+  int fd = error != 0 ? -1
+                      : ::openat(at.folder.fd->get(), at.name.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && error == 0) error = errno;
+  if (fd < 0 && error == ENOENT && link) {
     // A link to nothing is there, and what it stands for (a disk not plugged in, a share not
     // mounted) may be: such a folder cannot be read, and is never one that is not there.
     impl.FailOn(ErrorSide::kNone, ELOOP, step,
-                "folder " + located->dos.Text() + " links to nothing", "リンク先がありません");
+                "folder " + located->dos.Text() + " links to nothing", cause::kLinkToNothing);
     return ELOOP;
   }
-  if (folder.fd < 0) {
-    int error = errno == ENOENT ? ENOTDIR : errno;
+  if (error == EXDEV) {
+    impl.FailOpening(EXDEV, step, "folder " + located->dos.Text());
+    return EXDEV;
+  }
+  if (fd < 0) {
+    error = error == ENOENT || error == ELOOP ? ENOTDIR : error;
     impl.Fail(error, step, ErrorWords(error));
     return error;
   }
+  // The folder as it is open is also where its entries' links are followed from.
+  folder.beneath.fd = std::make_shared<const FileDescriptor>(fd);
+  folder.fd = fd;
+  folder.beneath.parts = at.folder.parts;
+  if (at.name != ".") folder.beneath.parts.push_back(at.name);
+  folder.beneath.outside = at.folder.outside;
   return 0;
 }
 
+// What an entry of a search's folder is with a link there followed beneath the drive: 0, its
+// status and where it is (for its attributes), or the errno value of the look (EXDEV for a
+// link that leads out of the drive).
+int LookAt(const SearchFolder& folder, const std::string& name, struct stat& st,
+           BeneathTarget& where) {
+  if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISLNK(st.st_mode)) {
+    where = {folder.beneath, name};
+    return 0;
+  }
+  if (int error = folder.drive->FollowLink(folder.beneath, name, where)) {
+    return NothingOrOut(error, folder.beneath, name);
+  }
+  if (::fstatat(where.folder.fd->get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno;
+  }
+  return S_ISLNK(st.st_mode) ? ELOOP : 0;
+}
+
 // The note for an entry a search leaves out: the host path and why, in the program's words.
-std::string NotListed(const std::string& shown_path, const char* why_utf8) {
-  return sjis::Cp932("一覧に出しません: ") + shown_path + sjis::Cp932(why_utf8);
+NoticeText NotListed(const std::string& host_path, const char* why_utf8) {
+  NoticeText text;
+  text.Words(sjis::Cp932("一覧に出しません: "))
+      .Path(host_path, HostPathForText(host_path))
+      .Words(sjis::Cp932(why_utf8));
+  return text;
 }
 
 // The CP932 name of a host entry the search may list, or nothing (with a notice where the
@@ -153,13 +194,13 @@ std::optional<std::string> ListableName(const std::string& host, const std::stri
   auto cp932 = HostNameToCp932(host_name);
   if (!cp932) {
     if (wildcard_mask) {
-      Notice(NotListed(HostPathForText(Join(host, host_name)), " の名前はShift-JISで表せません"));
+      Notice(NotListed(Join(host, host_name), " の名前はShift-JISで表せません"));
     }
     return std::nullopt;
   }
   if (!IsExpressibleName(*cp932)) {
     if (matcher.Matches(*cp932)) {
-      Notice(NotListed(HostPathForText(Join(host, host_name)), " の名前はDOSのパスで表せません"));
+      Notice(NotListed(Join(host, host_name), " の名前はDOSのパスで表せません"));
     }
     return std::nullopt;
   }
@@ -178,17 +219,18 @@ bool Listable(int dir_fd, const std::string& host, const std::string& host_name,
     if (::fstatat(dir_fd, host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
       return false;  // removed since the folder was read
     }
-    std::string shown = HostPathForText(Join(host, host_name));
-    if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
+    std::string shown = Join(host, host_name);
+    if (S_ISLNK(link.st_mode) && error == EXDEV) {
+      Notice(NotListed(shown, " はドライブの外を指すリンクです"));
+    } else if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
       Notice(NotListed(shown, " はリンク先がありません"));
     } else {
-      Notice(NotListed(shown, " は読めません") + " (" + ErrorWords(error) + ")");
+      Notice(NotListed(shown, " は読めません").Words(" (" + ErrorWords(error) + ")"));
     }
     return false;
   }
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    Notice(NotListed(HostPathForText(Join(host, host_name)),
-                     " はファイルでもフォルダーでもありません"));
+    Notice(NotListed(Join(host, host_name), " はファイルでもフォルダーでもありません"));
     return false;
   }
   return true;
@@ -199,7 +241,7 @@ bool Listable(int dir_fd, const std::string& host, const std::string& host_name,
 struct Candidate {
   std::string host_name;
   std::optional<std::string> cp932;  // none: not listed
-  std::vector<std::string> notices;  // from the name checks, told in the folder's order
+  std::vector<NoticeText> notices;   // from the name checks, told in the folder's order
   struct stat st {};
   int error = 0;
   StoredAttrib stored;
@@ -222,8 +264,8 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   }
   SearchFolder folder;
   if (int error = OpenSearchFolder(*impl_, pattern.substr(0, split), step, folder)) return error;
-  auto notice = [this](NoticeKind kind, const std::string& text) { Notice(kind, text); };
-  auto left_out = [this](const std::string& text) { Notice(NoticeKind::kLeftOut, text); };
+  auto notice = [this](NoticeKind kind, const NoticeText& text) { Notice(kind, text); };
+  auto left_out = [this](const NoticeText& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
 
   bool wildcard_mask = HasWildcard(mask);
@@ -235,7 +277,7 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   auto plain_host = Cp932ToHostName(plain_name);
   if (!wildcard_mask && plain_host && !plain_host->empty()) {
     // One name, in any spelling: the folder's kept listing answers without reading it whole.
-    auto spellings = impl_->index.Find(host, *plain_host);
+    auto spellings = impl_->index.Find(folder.fd, *plain_host);
     if (!spellings) {
       int error = errno == ENOENT ? ENOTDIR : errno;
       impl_->Fail(error, step, ErrorWords(error));
@@ -249,12 +291,15 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     } else if (spellings->size() > 1) {
       std::sort(spellings->begin(), spellings->end());
       std::string list;
+      NoticeText text;
+      text.Words(sjis::Cp932("大文字と小文字だけが違う名前があり、どれか決められません: "));
       for (const std::string& name : *spellings) {
+        if (!list.empty()) text.Words(", ");
         list += (list.empty() ? "" : ", ") + HostPathForText(Join(host, name));
+        text.Path(Join(host, name), HostPathForText(Join(host, name)));
       }
       impl_->Fail(ENOTUNIQ, step, "names equal but for case, none spelled so: " + list);
-      notice(NoticeKind::kInfo,
-             sjis::Cp932("大文字と小文字だけが違う名前があり、どれか決められません: ") + list);
+      notice(NoticeKind::kInfo, text);
       return ENOTUNIQ;
     } else {
       host_names = std::move(*spellings);
@@ -278,26 +323,24 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     Candidate& c = candidates[i];
     c.host_name = std::move(host_names[i]);
     c.cp932 = ListableName(host, c.host_name, matcher, wildcard_mask,
-                           [&c](const std::string& text) { c.notices.push_back(text); });
+                           [&c](const NoticeText& text) { c.notices.push_back(text); });
   }
   // Each look is two calls that wait on the kernel; a large folder shares them out.
   const int dir_fd = folder.fd;
   impl_->workers.ForEach(candidates.size(), [&](std::size_t i) {
     Candidate& c = candidates[i];
     if (!c.cp932) return;
-    if (::fstatat(dir_fd, c.host_name.c_str(), &c.st, 0) != 0) {
-      c.error = errno;
-      return;
-    }
-    if (S_ISREG(c.st.st_mode) || S_ISDIR(c.st.st_mode)) {
-      c.stored = ReadStoredAttribAt(dir_fd, host, c.host_name);
+    BeneathTarget where;
+    c.error = LookAt(folder, c.host_name, c.st, where);
+    if (c.error == 0 && (S_ISREG(c.st.st_mode) || S_ISDIR(c.st.st_mode))) {
+      c.stored = ReadStoredAttribAt(where.folder.fd->get(), where.name);
     }
   });
 
   std::vector<Found> found;
   found.reserve(candidates.size());
   for (Candidate& c : candidates) {
-    for (const std::string& text : c.notices) Notice(NoticeKind::kLeftOut, text);
+    for (const NoticeText& text : c.notices) Notice(NoticeKind::kLeftOut, text);
     if (!c.cp932 || !Listable(dir_fd, host, c.host_name, c.error, c.st, left_out)) continue;
     int attr = DosAttributes(c.st, c.stored, IsDotName(*c.cp932));
     if (!mask_allows(attr)) continue;
@@ -323,7 +366,7 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
       // Relative to the open folder, so neither look walks the whole path again.
       struct stat st {};
       if (::fstatat(folder.fd, dots[k], &st, 0) != 0) continue;
-      int attr = DosAttributes(st, ReadStoredAttribAt(folder.fd, host, dots[k]),
+      int attr = DosAttributes(st, ReadStoredAttribAt(folder.fd, dots[k]),
                                !which.IsRoot() && IsDotName(which.Leaf()));
       if (!mask_allows(attr)) continue;
       state->entries.push_back({PackedTimeOf(st, impl_->local_time), 0, attr, dots[k]});
@@ -347,8 +390,8 @@ int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>&
   }
   SearchFolder folder;
   if (int error = OpenSearchFolder(*impl_, folder_text, step, folder)) return error;
-  auto notice = [this](NoticeKind kind, const std::string& text) { Notice(kind, text); };
-  auto left_out = [this](const std::string& text) { Notice(NoticeKind::kLeftOut, text); };
+  auto notice = [this](NoticeKind kind, const NoticeText& text) { Notice(kind, text); };
+  auto left_out = [this](const NoticeText& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
   // The mask 63 lets every attribute through, so a folder needs no attribute read, and the
   // directory's own entry type rules out files without looking at them. Links and entries of
@@ -361,7 +404,8 @@ int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>&
     auto cp932 = ListableName(host, host_name, kEverything, true, left_out);
     if (!cp932) return;
     struct stat st {};
-    int error = ::fstatat(folder.fd, host_name.c_str(), &st, 0) == 0 ? 0 : errno;
+    BeneathTarget where;
+    int error = LookAt(folder, host_name, st, where);
     if (!Listable(folder.fd, host, host_name, error, st, left_out) || !S_ISDIR(st.st_mode)) return;
     Found item;
     item.device = static_cast<std::uint64_t>(st.st_dev);

@@ -30,24 +30,34 @@ bool FlushFolder(const std::string& folder, const FlushFunction& flush) {
   return fd.get() >= 0 && flush(fd.get());
 }
 
+bool FlushFolderAt(int folder_fd, const FlushFunction& flush) {
+  FileDescriptor fd(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.get() >= 0 && flush(fd.get());
+}
+
 ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!path_.empty()) ::unlinkat(folder_fd_, path_.c_str(), 0);
   if (lock_fd_ >= 0) ::close(lock_fd_);  // last: the name is gone or published by now
+  if (owned_folder_fd_ >= 0) ::close(owned_folder_fd_);
 }
 
 bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, mode_t mode) {
-  folder_ = folder;
+  owned_folder_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return owned_folder_fd_ >= 0 && Create(owned_folder_fd_, nameless_allowed, mode);
+}
+
+bool ReplacementFile::Create(int folder_fd, bool nameless_allowed, mode_t mode) {
+  folder_fd_ = folder_fd;
   static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
   if (proc_fds && nameless_allowed) {
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    fd_ = ::openat(folder_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     // Nothing can find a file without a name, so it is locked only once it gets one.
     if (fd_ >= 0) return true;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = RandomName();
-    std::string path = Join(folder, name);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    std::string path = RandomName();
+    int fd = ::openat(folder_fd_, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno != EEXIST) return false;
       continue;
@@ -55,7 +65,7 @@ bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, m
     fd_ = fd;
     if (!Lock()) {
       int error = errno;
-      ::unlink(path.c_str());
+      ::unlinkat(folder_fd_, path.c_str(), 0);
       errno = error;
       return false;
     }
@@ -64,7 +74,7 @@ bool ReplacementFile::Create(const std::string& folder, bool nameless_allowed, m
       path_ = path;
       // Before the first byte: from here on a sweep can tell a leftover of ours. Where the
       // file system keeps no attributes, the name carries this machine's mark already.
-      marked_ = MarkCopyTemporary(fd_, name);
+      marked_ = MarkCopyTemporary(fd_, path);
       return true;
     }
     // Another copy's clean-up took the new name for a leftover before it was locked.
@@ -80,7 +90,7 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
   if (path_.empty()) {
     std::string proc = "/proc/self/fd/" + std::to_string(fd_);
     if (!replacing) {
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (::linkat(AT_FDCWD, proc.c_str(), folder_fd_, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         return false;
       }
       return CloseKeepingName(target);
@@ -89,11 +99,10 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
     // lock comes first, so no clean-up takes that name for a leftover.
     if (!Lock()) return false;
     for (int attempt = 0; path_.empty(); ++attempt) {
-      const std::string name = RandomName();
-      std::string path = Join(folder_, name);
+      std::string path = RandomName();
       // Marked for the name before it has one, as a temporary created with its name is.
-      marked_ = MarkCopyTemporary(fd_, name);
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      marked_ = MarkCopyTemporary(fd_, path);
+      if (::linkat(AT_FDCWD, proc.c_str(), folder_fd_, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         path_ = path;
       } else if (errno != EEXIST || attempt == 100) {
         return false;
@@ -101,11 +110,11 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
     }
   }
   if (!CloseKeepingName(path_)) return false;
-  int rc = replacing
-               ? -1
-               : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  int rc = replacing ? -1
+                     : ::renameat2(folder_fd_, path_.c_str(), folder_fd_, target.c_str(),
+                                   RENAME_NOREPLACE);
   if (!replacing && rc != 0 && (errno == EINVAL || errno == ENOSYS)) replacing = true;
-  if (replacing) rc = ::rename(path_.c_str(), target.c_str());
+  if (replacing) rc = ::renameat(folder_fd_, path_.c_str(), folder_fd_, target.c_str());
   if (rc != 0) return false;
   path_.clear();
   // Only now: a copy killed before the rename leaves a temporary that still bears its mark.
@@ -119,7 +128,7 @@ bool ReplacementFile::CloseKeepingName(const std::string& name) {
   fd_ = -1;
   if (::close(fd) == 0) return true;
   int error = errno;
-  ::unlink(name.c_str());
+  ::unlinkat(folder_fd_, name.c_str(), 0);
   errno = error;
   return false;
 }

@@ -33,6 +33,8 @@ using FlushFunction = std::function<bool(int fd)>;
 // The folder's entries on disk: until then, a power cut may still take a name a rename gave.
 // False with errno set.
 bool FlushFolder(const std::string& folder, const FlushFunction& flush = FlushToDisk);
+// The same for an open folder (a descriptor of any kind).
+bool FlushFolderAt(int folder_fd, const FlushFunction& flush = FlushToDisk);
 
 // The file a replacement is written into before it takes the target's name. Where the host
 // allows, it has no name at all until it is published, so a write killed halfway leaves
@@ -50,11 +52,14 @@ class ReplacementFile {
 
   // A new file in folder, open for writing, with mode less the umask. False with errno set.
   bool Create(const std::string& folder, bool nameless_allowed, mode_t mode);
+  // The same in an open folder, which every later step of the file acts on, whatever its
+  // path names by then; the caller keeps it open for as long as this file lives.
+  bool Create(int folder_fd, bool nameless_allowed, mode_t mode);
   int fd() const { return fd_; }
 
-  // Gives the finished file the target's name in one step: over the old file when replacing,
-  // else only while the name is still free (EEXIST when another program took it meanwhile).
-  // False with errno set; the old target is then untouched and the temporary file gone.
+  // Gives the finished file the name target (in its folder) in one step: over the old file when
+  // replacing, else only while the name is still free (EEXIST when another program took it
+  // meanwhile). False with errno set; the old target is then untouched and the temporary file gone.
   bool Publish(const std::string& target, bool replacing);
 
  private:
@@ -65,8 +70,9 @@ class ReplacementFile {
   int fd_ = -1;
   int lock_fd_ = -1;
   bool marked_ = false;  // bears the mark of a copy temporary
-  std::string folder_;
-  std::string path_;  // empty while the file has no name
+  int folder_fd_ = -1;
+  int owned_folder_fd_ = -1;  // the folder opened by path, closed with this file
+  std::string path_;          // the name in the folder; empty while the file has no name
 };
 
 }  // namespace sumbra::platform

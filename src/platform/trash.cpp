@@ -202,7 +202,10 @@ const Trash::Found& Trash::FolderFor(const std::string& host_path, dev_t device)
 
 std::optional<TrashEntry> Trash::Put(const std::string& host_path, const struct stat& st,
                                      TrashHow how, std::string& why,
-                                     const std::function<void(const TrashEntry&)>& before) {
+                                     const std::function<void(const TrashEntry&)>& before,
+                                     int dir_fd, const char* name) {
+  const int from_fd = name != nullptr ? dir_fd : AT_FDCWD;
+  const char* from = name != nullptr ? name : host_path.c_str();
   const Found& found = FolderFor(host_path, st.st_dev);
   if (found.folder.empty()) {
     why = found.why;
@@ -236,9 +239,9 @@ std::optional<TrashEntry> Trash::Put(const std::string& host_path, const struct 
     }
     const std::string target = entry.FilePath();
     if (before) before(entry);
-    int rc = how == TrashHow::kLink ? ::link(host_path.c_str(), target.c_str())
-                                    : ::renameat2(AT_FDCWD, host_path.c_str(), AT_FDCWD,
-                                                  target.c_str(), RENAME_NOREPLACE);
+    int rc = how == TrashHow::kLink
+                 ? ::linkat(from_fd, from, AT_FDCWD, target.c_str(), 0)
+                 : ::renameat2(from_fd, from, AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
     if (rc == 0) return entry;
     error = errno;
     ::unlink(entry.InfoPath().c_str());

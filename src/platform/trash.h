@@ -5,6 +5,7 @@
 // its top folder: .Trash/$uid where the administrator made a sticky .Trash, else .Trash-$uid.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -37,9 +38,13 @@ class Trash {
   // system. Nothing when no trash can take it; errno is then set and why says it in words.
   // before, when given, hears of the entry once its note is written and before the file gets
   // there, so a journal can name the entry before anything moves.
+  // The file is taken as dir_fd and name when given (the folder its caller's checks used, so
+  // a folder swapped meanwhile cannot redirect it), else by host_path; host_path is what the
+  // note says either way.
   std::optional<TrashEntry> Put(const std::string& host_path, const struct stat& st, TrashHow how,
                                 std::string& why,
-                                const std::function<void(const TrashEntry&)>& before = {});
+                                const std::function<void(const TrashEntry&)>& before = {},
+                                int dir_fd = AT_FDCWD, const char* name = nullptr);
   // Undoes a Put whose file is still where the trash has it: a linked file loses its second
   // name, a moved one goes back to host_path (never over a file that took the name since).
   bool TakeBack(const TrashEntry& entry, TrashHow how, const std::string& host_path);

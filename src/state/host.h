@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/dos_fs.h"
+#include "state/failure.h"
 #include "state/run_progress.h"
 
 namespace sumbra {
@@ -30,16 +32,16 @@ class Host {
   // words (CP932, empty when not known). A front end shows the reason where people look
   // (the CLI on the next line of stderr, the windows in the status bar); the message box
   // itself stays the described one.
-  virtual void Failure(const std::string& text, const std::string& reason) {
-    (void)reason;
-    Inform(text);
-  }
+  virtual void Failure(const FailureRecord& failure) { Inform(FailureText(failure)); }
   // Lets every pending event be handled, then returns (a Cancel click sets StopFlag here).
   virtual void ProcessMessages() = 0;
   // The text of the source mask box Edit1, CP932.
   virtual std::string MaskText() const = 0;
-  // A CP932 note from the file system about an entry it could not hand out as it stands.
+  // A CP932 note of the run about an entry, naming entries by their DOS paths.
   virtual void Notice(const std::string& text) = 0;
+  // A note from the file system about an entry it could not hand out as it stands, naming
+  // host paths; a front end that shows those its own way takes them from the record.
+  virtual void NoticeOfEntry(const platform::NoticeText& notice) { Notice(notice.text); }
   // How far the Start has got. The pass calls it at most about ten times a second, and once
   // at its end; always before the event turn that follows.
   virtual void Progress(const RunProgress& progress) { (void)progress; }

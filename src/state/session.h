@@ -14,11 +14,11 @@ namespace sumbra {
 
 struct Session {
   Session(platform::DosFs& file_system, Host& ui_host) : fs(file_system), host(ui_host) {
-    fs.SetNoticeSink([this](platform::NoticeKind kind, const std::string& text) {
+    fs.SetNoticeSink([this](platform::NoticeKind kind, const platform::NoticeText& notice) {
       // Only what a search of the source leaves out is an entry the run did not reach: a
       // FIFO in the destination folder was never to be copied.
       if (kind == platform::NoticeKind::kLeftOut && state.CountLeftOut) ++state.LeftOut;
-      host.Notice(text);
+      host.NoticeOfEntry(notice);
     });
   }
   ~Session() { fs.SetNoticeSink({}); }

@@ -1,5 +1,8 @@
 #include "ui/app_paths.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 
 #include <cstdlib>
@@ -10,14 +13,6 @@
 
 namespace sumbra::ui {
 namespace {
-
-std::string UserSettingsFolder() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    return std::string(xdg) + "/sumbra";
-  }
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.config/sumbra";
-}
 
 bool HoldsManual(const std::filesystem::path& folder) {
   std::error_code ec;
@@ -44,6 +39,21 @@ DataFolder ChooseDataFolder(const std::string& program_folder) {
   const bool installed = HoldsManual(InstalledDataFolder(program_folder));
   if (!installed && platform::HostFolderWritable(program_folder)) return {program_folder, true};
   return UserDataFolder();
+}
+
+std::string UserSettingsFolder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    return std::string(xdg) + "/sumbra";
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') {
+    const passwd* entry = ::getpwuid(::geteuid());
+    home = entry != nullptr ? entry->pw_dir : nullptr;
+  }
+  // With no home at all, a folder only root may make: the start then says it cannot create
+  // its files, which is better than keeping them where anyone could.
+  if (home == nullptr || *home != '/') home = "";
+  return std::string(home) + "/.config/sumbra";
 }
 
 DataFolder UserDataFolder() {

@@ -24,5 +24,8 @@ DataFolder ChooseDataFolder(const std::string& program_folder);
 // settings only: the manual is read where it was installed, so nothing of the package stays
 // behind in it when the package goes.
 DataFolder UserDataFolder();
+// The folder UserDataFolder names. Without a HOME the account's own home folder stands in,
+// never a folder others may write to, where a planted link could take the files' place.
+std::string UserSettingsFolder();
 
 }  // namespace sumbra::ui

@@ -163,10 +163,11 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
   bool Confirm(const std::string& text) override;
   void Inform(const std::string& text) override;
   void Error(const std::string& text) override;
-  void Failure(const std::string& text, const std::string& reason) override;
+  void Failure(const FailureRecord& failure) override;
   void ProcessMessages() override;
   std::string MaskText() const override;
   void Notice(const std::string& text) override;
+  void NoticeOfEntry(const platform::NoticeText& notice) override;
   void Progress(const RunProgress& progress) override;
 
   // Run control's front end (main_window_front.cpp).

@@ -50,18 +50,12 @@ bool TForm1::Confirm(const std::string& text) {
          BoxAnswer::Cancel;
 }
 
-void TForm1::Failure(const std::string& text, const std::string& reason) {
-  if (!reason.empty()) {
-    // The failed path, without the described "の<operation>は失敗しました" after it.
-    const std::string tail = sjis::Cp932("の") + s_.state.OpName + sjis::Cp932("は失敗しました");
-    std::string_view path(text);
-    if (path.size() > tail.size() && path.substr(path.size() - tail.size()) == tail) {
-      path.remove_suffix(tail.size());
-    }
+void TForm1::Failure(const FailureRecord& failure) {
+  if (!failure.reason.empty()) {
     // Shown before the box, so it is there to read while the box waits.
-    ShowNote(FromCp932(std::string(path)) + QStringLiteral(": ") + FromCp932(reason));
+    ShowNote(FromCp932(failure.path) + QStringLiteral(": ") + FromCp932(failure.reason));
   }
-  Inform(text);
+  Inform(FailureText(failure));
 }
 
 void TForm1::Inform(const std::string& text) {
@@ -81,7 +75,12 @@ std::string TForm1::MaskText() const {
   return ToCp932(Edit1->text()).value_or(std::string());
 }
 
-void TForm1::Notice(const std::string& text) { ShowNote(ShownNoteText(s_.fs, text)); }
+// The run's own notes name entries by their DOS paths, as they stand.
+void TForm1::Notice(const std::string& text) { ShowNote(FromCp932(text)); }
+
+void TForm1::NoticeOfEntry(const platform::NoticeText& notice) {
+  ShowNote(ShownNoteText(s_.fs, notice));
+}
 
 // The same entry is noted by every search that meets it (the file list, then the pass); the
 // list keeps it once, where it was last noted.

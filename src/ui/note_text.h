@@ -12,9 +12,8 @@
 
 namespace sumbra::ui {
 
-// A CP932 note as the window shows it. Host paths in it are those the backend writes: they
-// start with '/' at the start of the note or after a blank or '(', characters with a CP932
-// form stand as themselves and every other byte as \xNN.
-QString ShownNoteText(const platform::DosFs& fs, const std::string& cp932);
+// A file system's notice as the window shows it: its words, and each host path it names as
+// the user picks it (taken from the notice's record of the path, never read out of the text).
+QString ShownNoteText(const platform::DosFs& fs, const platform::NoticeText& notice);
 
 }  // namespace sumbra::ui

@@ -31,7 +31,7 @@ int RunDesktop(QApplication& app, const std::function<void(AppWindows&)>& on_sho
 
   const std::optional<StartupPlace> place = FindStartupPlace(program_folder);
   if (!place) return 1;
-  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(place->drives);
+  std::unique_ptr<platform::DosFs> host_fs = platform::MakeHostFs(place->drives, place->links_out);
   platform::DosFs& fs = *host_fs;
 
   // Device-independent pixels: the screen as the user has it at any scale.

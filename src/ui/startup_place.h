@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/posix_fs.h"
@@ -16,6 +17,7 @@ namespace sumbra::ui {
 struct StartupPlace {
   DataFolder data;
   platform::DriveMap drives;
+  std::set<char> links_out;  // the drives whose links may lead out of them
 };
 
 // Shows the notice "... はどのドライブにも割り当てられていません" for a folder no drive
@@ -25,7 +27,7 @@ std::optional<StartupPlace> FindStartupPlace(const std::string& program_folder);
 
 // What the windows start from at that place, on a screen of that size: where the settings
 // file lies, and, when that is the user's settings folder, the user's home as the pickers'
-// folder until the settings name one.
+// folder until the settings name one (a drive's root when no drive reaches the home).
 StartupEnv StartupEnvAt(const StartupPlace& place, QSize screen);
 
 }  // namespace sumbra::ui

@@ -56,6 +56,11 @@ TEST_P(MoveOfAChangedSourceTest, KeepsTheSourceWhenItChangedAfterItsCopy) {
   EXPECT_EQ(ReadDst("A.TXT"), "copied");
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("S:\\A.TXTの移動は失敗しました")});
   EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("コピーの後で変更されました")});
+  // The front ends learn the path and the step from the record, never from the text.
+  ASSERT_EQ(host_.failures.size(), 1u);
+  EXPECT_EQ(host_.failures[0].path, "S:\\A.TXT");
+  EXPECT_EQ(host_.failures[0].operation, ToCp932("移動"));
+  EXPECT_EQ(host_.failures[0].step, FailedStep::kDelete);
   EXPECT_EQ(st().StopFlag, kStop);
   // The pass stopped there: B.TXT was copied with A.TXT, before their one flush, and its
   // source stays.
@@ -98,6 +103,8 @@ TEST_F(TransferTest, MoveOfASourceCutWhileCopiedKeepsBothFiles) {
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), kBaseTime + 4);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{ToCp932("S:\\BIG.BINの移動は失敗しました")});
   EXPECT_EQ(host_.failure_reasons, std::vector<std::string>{ToCp932("コピー中に変更されました")});
+  ASSERT_EQ(host_.failures.size(), 1u);
+  EXPECT_EQ(host_.failures[0].step, FailedStep::kCopy);
   EXPECT_EQ(Rows(), std::vector<std::string>{ToCp932("移動したファイルはありません")});
   EXPECT_TRUE(Temporaries(drives_.Dst()).empty());
 }

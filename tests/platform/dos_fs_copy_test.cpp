@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "dos_fs_fixture.h"
+#include "platform/cause_words.h"
 
 namespace sumbra::testing {
 namespace {
@@ -23,6 +24,7 @@ struct RefusalCase {
   int source_attr;
   bool copies;
   const char* reason;
+  const char* words;  // the reason in the user's words, the same on every backend
 };
 
 class DosFsCopyRefusal : public DosFsTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -44,6 +46,8 @@ TEST_P(DosFsCopyRefusal, LeavesAProtectedDestinationAsItWas) {
     EXPECT_EQ(fs_.FileGetAttr("D:\\F.TXT"), c.destination_attr);
     EXPECT_EQ(fs_.LastError(), EACCES);
     EXPECT_EQ(fs_.LastErrorText(), std::string("cannot copy S:\\F.TXT to D:\\F.TXT: ") + c.reason);
+    EXPECT_EQ(fs_.LastErrorReason(), sjis::Cp932(c.words));
+    EXPECT_EQ(fs_.LastErrorSide(), platform::ErrorSide::kDestination);
   }
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"F.TXT"});
 }
@@ -51,15 +55,37 @@ TEST_P(DosFsCopyRefusal, LeavesAProtectedDestinationAsItWas) {
 // Archive is set on every file here: some hosts (Wine) cannot store a file without it.
 INSTANTIATE_TEST_SUITE_P(
     Destinations, DosFsCopyRefusal,
-    ::testing::Values(RefusalCase{"ReadOnly", 0x21, 0x20, false, "read-only destination"},
+    ::testing::Values(RefusalCase{"ReadOnly", 0x21, 0x20, false, "read-only destination",
+                                  platform::cause::kReadOnly},
                       RefusalCase{"ReadOnlyEvenForAReadOnlySource", 0x21, 0x21, false,
-                                  "read-only destination"},
-                      RefusalCase{"HiddenSourceNot", 0x22, 0x20, false, "hidden destination"},
-                      RefusalCase{"SystemSourceNot", 0x24, 0x22, false, "system destination"},
-                      RefusalCase{"HiddenSourceToo", 0x22, 0x22, true, ""},
-                      RefusalCase{"SystemSourceToo", 0x26, 0x26, true, ""},
-                      RefusalCase{"Plain", 0x20, 0x20, true, ""}),
+                                  "read-only destination", platform::cause::kReadOnly},
+                      RefusalCase{"HiddenSourceNot", 0x22, 0x20, false, "hidden destination",
+                                  platform::cause::kHiddenDestination},
+                      RefusalCase{"SystemSourceNot", 0x24, 0x22, false, "system destination",
+                                  platform::cause::kSystemDestination},
+                      RefusalCase{"HiddenSourceToo", 0x22, 0x22, true, "", ""},
+                      RefusalCase{"SystemSourceToo", 0x26, 0x26, true, "", ""},
+                      RefusalCase{"Plain", 0x20, 0x20, true, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A copy onto the same file through another name, and a delete of a read-only file, give the
+// same words on every backend.
+TEST_F(DosFsCopy, CausesReadTheSameOnEveryBackend) {
+  TempDrives::Write(drives_.Src() / "SAME.TXT", "keep me");
+  std::error_code ec;
+  fs::create_hard_link(drives_.Src() / "SAME.TXT", drives_.Dst() / "HARD.TXT", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_FALSE(fs_.CopyFile("S:\\SAME.TXT", "D:\\HARD.TXT"));
+  EXPECT_EQ(fs_.LastErrorReason(), sjis::Cp932(platform::cause::kSameFile));
+  EXPECT_EQ(TempDrives::Read(drives_.Src() / "SAME.TXT"), "keep me");
+
+  TempDrives::Write(drives_.Dst() / "RO.TXT", "stays");
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", 0x21)) << fs_.LastErrorText();
+  EXPECT_FALSE(fs_.DeleteFile("D:\\RO.TXT"));
+  EXPECT_EQ(fs_.LastError(), EACCES);
+  EXPECT_EQ(fs_.LastErrorReason(), sjis::Cp932(platform::cause::kReadOnly));
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", 0x20));
+}
 
 // What another program may do to a copy before the move that made it deletes its source.
 struct LaterChange {

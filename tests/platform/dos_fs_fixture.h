@@ -21,9 +21,10 @@ namespace sumbra::testing {
 class DosFsTest : public ::testing::Test {
  protected:
   DosFsTest() : backend_(platform::MakeHostFs(drives_.Drives())), fs_(*backend_) {
-    fs_.SetNoticeSink([this](platform::NoticeKind kind, const std::string& text) {
-      notices_.push_back(text);
+    fs_.SetNoticeSink([this](platform::NoticeKind kind, const platform::NoticeText& notice) {
+      notices_.push_back(notice.text);
       notice_kinds_.push_back(kind);
+      notice_records_.push_back(notice);
     });
   }
 
@@ -40,7 +41,8 @@ class DosFsTest : public ::testing::Test {
   std::unique_ptr<platform::DosFs> backend_;
   platform::DosFs& fs_;
   std::vector<std::string> notices_;
-  std::vector<platform::NoticeKind> notice_kinds_;  // at the same index as notices_
+  std::vector<platform::NoticeKind> notice_kinds_;    // at the same index as notices_
+  std::vector<platform::NoticeText> notice_records_;  // the same notices, whole
 };
 
 }  // namespace sumbra::testing

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
+#include "platform/host_fs.h"
 #include "platform/posix_fs.h"
 #include "support/temp_drives.h"
 
@@ -74,6 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
                   .unmapped = "T",
                   .refused = {}}),
     [](const ::testing::TestParamInfo<DriveCase>& info) { return info.param.name; });
+
+// Links out of a drive are followed only for the letters the LinksOut section turns on.
+TEST(LinksOut, OnlyTheLettersTurnedOn) {
+  TempDrives temp;
+  const std::filesystem::path ini = temp.Root() / "Sumbra.ini";
+  TempDrives::Write(ini, "[Drives]\nC=/c\nD=/d\n[LinksOut]\nd=1\nC=0\nEE=1\n1=1\n");
+  EXPECT_EQ(LinksOutFromProfile(ProfileFile(ini.string())), (std::set<char>{'D'}));
+  TempDrives::Write(ini, "[Drives]\nC=/c\n");
+  EXPECT_TRUE(LinksOutFromProfile(ProfileFile(ini.string())).empty());
+}
 
 }  // namespace
 }  // namespace sumbra::platform

@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReasonCase{"Missing", ENOENT, "ファイルが見つかりません"},
                       ReasonCase{"TooLong", ENAMETOOLONG, "パスが260バイトを超えます"},
                       ReasonCase{"Abandoned", ECANCELED, "中止しました"},
-                      ReasonCase{"SystemText", EXDEV, "Invalid cross-device link"}),
+                      ReasonCase{"LinkOutOfTheDrive", EXDEV, "ドライブの外を指すリンクです"},
+                      ReasonCase{"SystemText", ESPIPE, "Illegal seek"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorReason, AnUnknownNumberStillSaysSomething) {

@@ -145,8 +145,9 @@ TEST_F(PosixFsAttrib, OnAFileSystemWithoutUserAttributesTheHostsBitsStandAndTheL
   if (!bare_mount.Mounted()) GTEST_SKIP() << bare_mount.WhyNot();
   platform::PosixFs bare({{'S', drives_.Src().string()}, {'B', where.string()}});
   std::vector<std::string> notices;
-  bare.SetNoticeSink(
-      [&](platform::NoticeKind, const std::string& text) { notices.push_back(text); });
+  bare.SetNoticeSink([&](platform::NoticeKind, const platform::NoticeText& notice) {
+    notices.push_back(notice.text);
+  });
   TempDrives::Write(where / "F.TXT", "x");
   if (::setxattr((where / "F.TXT").c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0) {
     GTEST_SKIP() << "this kernel's ramfs keeps user attributes";

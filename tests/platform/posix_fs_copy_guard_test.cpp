@@ -352,8 +352,9 @@ TEST_F(PosixFsCopyGuard, WhereNoAttributeCanBeKeptTheNameIsTheMark) {
   if (!bare_mount.Mounted()) GTEST_SKIP() << bare_mount.WhyNot();
   platform::PosixFs bare({{'S', drives_.Src().string()}, {'B', where.string()}});
   std::vector<std::string> notices;
-  bare.SetNoticeSink(
-      [&](platform::NoticeKind, const std::string& text) { notices.push_back(text); });
+  bare.SetNoticeSink([&](platform::NoticeKind, const platform::NoticeText& notice) {
+    notices.push_back(notice.text);
+  });
   TempDrives::Write(drives_.Src() / "KILLED.BIN", BigContent());
   TempDrives::Write(drives_.Src() / "LATER.TXT", "later");
   const std::string earlier_form = ".sumbra-copy-00000000000000aa.tmp";

@@ -20,9 +20,10 @@ namespace sumbra::testing {
 class PosixFsTest : public ::testing::Test {
  protected:
   PosixFsTest() : fs_(drives_.Drives()) {
-    fs_.SetNoticeSink([this](platform::NoticeKind kind, const std::string& text) {
-      notices_.push_back(text);
+    fs_.SetNoticeSink([this](platform::NoticeKind kind, const platform::NoticeText& notice) {
+      notices_.push_back(notice.text);
       notice_kinds_.push_back(kind);
+      notice_records_.push_back(notice);
     });
   }
 
@@ -51,7 +52,8 @@ class PosixFsTest : public ::testing::Test {
   TempDrives drives_;
   platform::PosixFs fs_;
   std::vector<std::string> notices_;
-  std::vector<platform::NoticeKind> notice_kinds_;  // at the same index as notices_
+  std::vector<platform::NoticeKind> notice_kinds_;    // at the same index as notices_
+  std::vector<platform::NoticeText> notice_records_;  // the same notices, whole
 };
 
 }  // namespace sumbra::testing

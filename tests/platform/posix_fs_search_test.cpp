@@ -8,6 +8,7 @@
 
 #include "platform/packed_time.h"
 #include "platform/posix_fs.h"
+#include "platform/posix_paths.h"
 #include "posix_fs_fixture.h"
 #include "support/unprivileged.h"
 
@@ -94,6 +95,20 @@ TEST_F(PosixFsSearch, ReportsNamesItCannotHandOutAndListsTheRest) {
   EXPECT_NE(all.find(src + "/tab\\x09name "), std::string::npos) << all;
   EXPECT_NE(all.find(src + "/back\\x5Cslash "), std::string::npos) << all;
   EXPECT_NE(all.find("Shift-JIS"), std::string::npos) << all;
+  // Each notice records the host path it names, byte for byte, and where the text shows it,
+  // so no front end has to read a path back out of the words.
+  for (const platform::NoticeText& notice : notice_records_) {
+    ASSERT_EQ(notice.paths.size(), 1u) << notice.text;
+    const platform::NoticePath& path = notice.paths[0];
+    EXPECT_EQ(path.host.rfind(src + "/", 0), 0u) << path.host;
+    EXPECT_EQ(notice.text.substr(path.offset, path.length), platform::HostPathForText(path.host));
+  }
+  const auto named = [&](const std::string& host) {
+    return std::any_of(notice_records_.begin(), notice_records_.end(),
+                       [&](const platform::NoticeText& n) { return n.paths[0].host == host; });
+  };
+  EXPECT_TRUE(named(src + "/latin1-\xE9"));
+  EXPECT_TRUE(named(src + "/tab\tname"));
 
   // A search for one name cannot be about a name with no CP932 form: it stays quiet.
   notices_.clear();

@@ -81,8 +81,9 @@ class SshfsMountTest : public ::testing::Test {
     mount_ = std::make_unique<SshfsMount>(*server_, Share(), drives_.Dst());
     ASSERT_EQ(mount_->Problem(), "");
     fs_ = std::make_unique<platform::PosixFs>(drives_.Drives());
-    fs_->SetNoticeSink(
-        [this](platform::NoticeKind, const std::string& text) { notices_.push_back(text); });
+    fs_->SetNoticeSink([this](platform::NoticeKind, const platform::NoticeText& notice) {
+      notices_.push_back(notice.text);
+    });
     notices_.clear();
   }
 

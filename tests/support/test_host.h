@@ -33,6 +33,7 @@ class TestHost : public Host {
   std::vector<std::string> notices;
   std::vector<RunProgress> progress;         // every report, in order
   std::vector<std::string> failure_reasons;  // CP932, one per failure told
+  std::vector<FailureRecord> failures;       // the same failures, whole
 
   ReadOnlyAnswer AskReadOnly(const std::string& text) override {
     switch (Show(text, BoxStyle::Confirmation, BoxButtons::YesNoCancelAll)) {
@@ -55,9 +56,10 @@ class TestHost : public Host {
     Show(text, BoxStyle::Confirmation, BoxButtons::Ok);
   }
   void Error(const std::string& text) override { Show(text, BoxStyle::Error, BoxButtons::Ok); }
-  void Failure(const std::string& text, const std::string& reason) override {
-    failure_reasons.push_back(reason);
-    Host::Failure(text, reason);  // the described box, recorded with the others
+  void Failure(const FailureRecord& failure) override {
+    failure_reasons.push_back(failure.reason);
+    failures.push_back(failure);
+    Host::Failure(failure);  // the described box, recorded with the others
   }
   void ProcessMessages() override {
     ++process_calls;

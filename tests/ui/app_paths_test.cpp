@@ -1,6 +1,8 @@
 // Where the program keeps its settings and keyboard-input files: beside itself when it can
 // write there, else in the user's settings folder; and where it reads its manual.
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTest>
 
@@ -20,6 +22,8 @@ class AppPathsTest : public QObject {
   void WritableProgramFolderHoldsTheFiles();
   void ReadOnlyProgramFolderUsesTheSettingsFolder();
   void InstalledProgramReadsTheManualFromItsDataFolder();
+  void WithoutAHomeTheAccountsHomeHoldsTheSettings_data();
+  void WithoutAHomeTheAccountsHomeHoldsTheSettings();
 };
 
 void AppPathsTest::WritableProgramFolderHoldsTheFiles() {
@@ -65,6 +69,39 @@ void AppPathsTest::InstalledProgramReadsTheManualFromItsDataFolder() {
            QString::fromStdString((prefix / "share" / "sumbra").string()));
   QVERIFY(!std::filesystem::exists(config / "sumbra" / "Sumbra.hlp"));
   QVERIFY(!std::filesystem::exists(prefix / "bin" / "Sumbra.hlp"));
+}
+
+void AppPathsTest::WithoutAHomeTheAccountsHomeHoldsTheSettings_data() {
+  QTest::addColumn<bool>("set");
+  QTest::addColumn<QString>("home");
+  QTest::newRow("no HOME") << false << "";
+  QTest::newRow("empty HOME") << true << "";
+  QTest::newRow("relative HOME") << true << "somewhere";
+}
+
+void AppPathsTest::WithoutAHomeTheAccountsHomeHoldsTheSettings() {
+  QFETCH(bool, set);
+  QFETCH(QString, home);
+  // A program started from a service or cron may have no HOME: its settings and the
+  // keyboard-input file it empties at every start must not land in a folder of /tmp that
+  // another user made, with a link in it to one of this user's files.
+  const char* was_home = std::getenv("HOME");
+  const std::string old_home = was_home ? was_home : "";
+  const char* was_xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string old_xdg = was_xdg ? was_xdg : "";
+  ::unsetenv("XDG_CONFIG_HOME");
+  if (set) {
+    ::setenv("HOME", home.toStdString().c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  const std::string folder = ui::UserSettingsFolder();
+  if (was_home) ::setenv("HOME", old_home.c_str(), 1);
+  if (was_xdg) ::setenv("XDG_CONFIG_HOME", old_xdg.c_str(), 1);
+  const passwd* entry = ::getpwuid(::geteuid());
+  QVERIFY(entry != nullptr);
+  QCOMPARE(QString::fromStdString(folder),
+           QString::fromStdString(std::string(entry->pw_dir) + "/.config/sumbra"));
 }
 
 QTEST_MAIN(AppPathsTest)

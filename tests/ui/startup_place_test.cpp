@@ -66,17 +66,29 @@ void StartupPlaceTest::Place_data() {
   QTest::addColumn<QString>("drive_letter");  // of the Drives line written; "" writes none
   QTest::addColumn<bool>("drive_reaches");    // the line maps the folder of the settings file
   QTest::addColumn<bool>("falls_back");
+  // A second Drives line, for another folder than the settings': its letter, or "".
+  QTest::addColumn<QString>("other_letter");
   // Where the pickers start with no folder saved: "home" (the default drives give it C:\),
-  // or "files" for the folder of the program's files.
+  // "files" for the folder of the program's files, "other" for the other drive's root.
   QTest::addColumn<QString>("pickers");
 
-  QTest::newRow("build, no Drives section") << false << "" << false << false << "files";
-  QTest::newRow("build, Drives reach it") << false << "P" << true << false << "files";
-  QTest::newRow("build, Drives miss it") << false << "Q" << false << true << "home";
-  QTest::newRow("installed, no Drives section") << true << "" << false << false << "home";
+  QTest::newRow("build, no Drives section") << false << "" << false << false << ""
+                                            << "files";
+  QTest::newRow("build, Drives reach it") << false << "P" << true << false << ""
+                                          << "files";
+  QTest::newRow("build, Drives miss it") << false << "Q" << false << true << ""
+                                         << "home";
+  QTest::newRow("installed, no Drives section") << true << "" << false << false << ""
+                                                << "home";
   // No drive reaches the home: the settings folder, as the only folder there is.
-  QTest::newRow("installed, Drives reach it") << true << "P" << true << false << "files";
-  QTest::newRow("installed, Drives miss it") << true << "Q" << false << true << "home";
+  QTest::newRow("installed, Drives reach it") << true << "P" << true << false << ""
+                                              << "files";
+  // ... and with another drive, that drive, never the settings folder.
+  QTest::newRow("installed, Drives reach it and another folder")
+      << true << "P" << true << false << "R"
+      << "other";
+  QTest::newRow("installed, Drives miss it") << true << "Q" << false << true << ""
+                                             << "home";
 }
 
 void StartupPlaceTest::Place() {
@@ -84,6 +96,7 @@ void StartupPlaceTest::Place() {
   QFETCH(QString, drive_letter);
   QFETCH(bool, drive_reaches);
   QFETCH(bool, falls_back);
+  QFETCH(QString, other_letter);
   QFETCH(QString, pickers);
 
   Layout l(installed);
@@ -94,6 +107,8 @@ void StartupPlaceTest::Place() {
   if (!drive_letter.isEmpty()) {
     ini += "[Drives]\n" + drive_letter.toStdString() + "=" +
            (drive_reaches ? first : elsewhere).string() + "\n";
+    if (!other_letter.isEmpty())
+      ini += other_letter.toStdString() + "=" + l.t.Dst().string() + "\n";
   }
   TempDrives::Write(first / "Sumbra.ini", ini);
 
@@ -120,7 +135,9 @@ void StartupPlaceTest::Place() {
     const RunState& st = windows.Form1->session().state;
     QCOMPARE(QString::fromStdString(st.ExePath),
              QString::fromStdString(fs.DosPathOf(expected.string()).value_or("?")));
-    const std::string start = pickers == "home" ? "C:\\" : st.ExePath;
+    const std::string start = pickers == "home"    ? "C:\\"
+                              : pickers == "other" ? other_letter.toStdString() + ":\\"
+                                                   : st.ExePath;
     QCOMPARE(QString::fromStdString(windows.Form1->DirectoryListBox1->Directory()),
              QString::fromStdString(start));
     QCOMPARE(QString::fromStdString(windows.Form1->DirectoryListBox2->Directory()),

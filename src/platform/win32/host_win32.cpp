@@ -28,7 +28,9 @@ bool IsAbsoluteHostPath(const std::string& host_path) {
          (host_path[1] == '\\' || host_path[1] == '/');
 }
 
-std::unique_ptr<DosFs> MakeHostFs(DriveMap drives) {
+// Windows follows its own links the system's way: links_out is the POSIX volumes' rule.
+std::unique_ptr<DosFs> MakeHostFs(DriveMap drives, const std::set<char>& links_out) {
+  (void)links_out;
   return std::make_unique<Win32Fs>(std::move(drives));
 }
 

@@ -19,7 +19,8 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
     return impl_->FailOn(ErrorSide::kDestination, EISDIR, step, "the destination is a folder");
   }
   if (to->exists() && (to->attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return impl_->FailOn(ErrorSide::kDestination, EINVAL, step, "the destination is a link");
+    return impl_->FailOn(ErrorSide::kDestination, EINVAL, step, "the destination is a link",
+                         cause::kDestinationLink);
   }
   const bool replacing = to->exists();
 
@@ -48,18 +49,22 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
         ::GetFileInformationByHandle(out.get(), &b) &&
         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
         a.nFileIndexLow == b.nFileIndexLow) {
-      return impl_->Fail(EINVAL, step, "source and destination are the same file");
+      return impl_->FailOn(ErrorSide::kNone, EINVAL, step,
+                           "source and destination are the same file", cause::kSameFile);
     }
     const DWORD dst = to->attributes;
     const DWORD src = from->attributes;
     if (dst & FILE_ATTRIBUTE_READONLY) {
-      return impl_->FailOn(ErrorSide::kDestination, EACCES, step, "read-only destination");
+      return impl_->FailOn(ErrorSide::kDestination, EACCES, step, "read-only destination",
+                           cause::kReadOnly);
     }
     if ((dst & FILE_ATTRIBUTE_HIDDEN) && !(src & FILE_ATTRIBUTE_HIDDEN)) {
-      return impl_->FailOn(ErrorSide::kDestination, EACCES, step, "hidden destination");
+      return impl_->FailOn(ErrorSide::kDestination, EACCES, step, "hidden destination",
+                           cause::kHiddenDestination);
     }
     if ((dst & FILE_ATTRIBUTE_SYSTEM) && !(src & FILE_ATTRIBUTE_SYSTEM)) {
-      return impl_->FailOn(ErrorSide::kDestination, EACCES, step, "system destination");
+      return impl_->FailOn(ErrorSide::kDestination, EACCES, step, "system destination",
+                           cause::kSystemDestination);
     }
     target = impl_->StoredSpelling(*to);
   }
@@ -104,8 +109,8 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
   // A source written while it was copied gives a copy of neither its old nor its new content.
   const std::optional<FileStamp> after = StampOf(in.get());
   if (!before || !after || *before != *after || copied != total) {
-    return impl_->FailOn(ErrorSide::kSource, ESTALE, step,
-                         "the source changed while it was copied");
+    return impl_->FailOn(ErrorSide::kSource, ESTALE, step, "the source changed while it was copied",
+                         cause::kChangedWhileCopied);
   }
   FILETIME created{};
   FILETIME accessed{};

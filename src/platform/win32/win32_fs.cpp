@@ -67,7 +67,7 @@ bool Win32Fs::DeleteFile(std::string_view path, const FileStamp* expected) {
     return impl_->Fail(EISDIR, step, "it is a folder");
   }
   if (located->attributes & FILE_ATTRIBUTE_READONLY) {
-    return impl_->Fail(EACCES, step, "read-only file");
+    return impl_->FailOn(ErrorSide::kNone, EACCES, step, "read-only file", cause::kReadOnly);
   }
   if (expected) {
     // The file is held open, without room for a writer, while its stamp is compared and it
@@ -78,7 +78,8 @@ bool Win32Fs::DeleteFile(std::string_view path, const FileStamp* expected) {
     if (!file.valid()) return impl_->FailWithLastError(step);
     const std::optional<FileStamp> now = StampOf(file.get());
     if (!now || *now != *expected) {
-      return impl_->Fail(ESTALE, step, "it changed after it was copied");
+      return impl_->FailOn(ErrorSide::kSource, ESTALE, step, "it changed after it was copied",
+                           cause::kChangedAfterCopy);
     }
     FILE_DISPOSITION_INFO disposition{TRUE};  // its one member: delete on the last close
     if (!::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
@@ -304,6 +305,11 @@ std::vector<char> Win32Fs::Drives() const {
 int Win32Fs::LastError() const { return impl_->last_error; }
 
 std::string Win32Fs::LastErrorText() const { return impl_->last_error_text; }
+
+std::string Win32Fs::LastErrorReason() const {
+  return impl_->last_error_reason.empty() ? ErrorReason(impl_->last_error)
+                                          : impl_->last_error_reason;
+}
 
 ErrorSide Win32Fs::LastErrorSide() const { return impl_->last_error_side; }
 

@@ -47,6 +47,7 @@ class Win32Fs : public DosFs {
   std::vector<char> Drives() const override;
   int LastError() const override;
   std::string LastErrorText() const override;
+  std::string LastErrorReason() const override;
   ErrorSide LastErrorSide() const override;
 
   struct Impl;

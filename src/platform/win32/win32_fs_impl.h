@@ -9,7 +9,9 @@
 #include <map>
 #include <vector>
 
+#include "platform/cause_words.h"
 #include "platform/dos_path.h"
+#include "platform/error_reason.h"
 #include "platform/packed_time.h"
 #include "platform/search_state.h"
 #include "platform/sjis.h"
@@ -145,6 +147,7 @@ struct Win32Fs::Impl {
   DosPath current;
   int last_error = 0;
   std::string last_error_text;
+  std::string last_error_reason;  // CP932; empty when the errno value says it all
   ErrorSide last_error_side = ErrorSide::kNone;
   std::map<int, HANDLE> open_files;
   int next_handle = 1;
@@ -153,11 +156,16 @@ struct Win32Fs::Impl {
     last_error_side = ErrorSide::kNone;
     last_error = error;
     last_error_text = "cannot " + step + ": " + reason;
+    last_error_reason.clear();
     return false;
   }
-  bool FailOn(ErrorSide side, int error, const std::string& step, const std::string& reason) {
+  // A failure on one file of the call, told to the user in the words of the cause table when
+  // given (UTF-8), else by the errno value.
+  bool FailOn(ErrorSide side, int error, const std::string& step, const std::string& reason,
+              const char* user_words = nullptr) {
     Fail(error, step, reason);
     last_error_side = side;
+    if (user_words) last_error_reason = sjis::Cp932(user_words);
     return false;
   }
   // The failure of the Win32 call just made, in the system's words.

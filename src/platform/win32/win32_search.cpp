@@ -4,6 +4,20 @@
 
 namespace sumbra::platform {
 
+namespace {
+
+// The note for an entry a search leaves out: the host path and why, in the program's words.
+// A path with no UTF-8 form (a lone surrogate) is named by its text alone.
+NoticeText NotListed(const std::wstring& host_path, const char* why_utf8) {
+  NoticeText text;
+  text.Words(sjis::Cp932("一覧に出しません: "))
+      .Path(WideToUtf8(host_path).value_or(std::string()), HostPathForText(host_path))
+      .Words(sjis::Cp932(why_utf8));
+  return text;
+}
+
+}  // namespace
+
 int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) {
   rec.Handle.reset();
   std::string step = "search " + std::string(pattern);
@@ -75,17 +89,15 @@ int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
       auto cp932 = WideNameToCp932(name);
       if (!cp932) {
         if (wildcard_mask) {
-          Notice(NoticeKind::kLeftOut, sjis::Cp932("一覧に出しません: ") +
-                                           HostPathForText(Join(folder->host, std::wstring(name))) +
-                                           sjis::Cp932(" の名前はShift-JISで表せません"));
+          Notice(NoticeKind::kLeftOut, NotListed(Join(folder->host, std::wstring(name)),
+                                                 " の名前はShift-JISで表せません"));
         }
         continue;
       }
       if (!IsExpressibleName(*cp932)) {
         if (matcher.Matches(*cp932)) {
-          Notice(NoticeKind::kLeftOut, sjis::Cp932("一覧に出しません: ") +
-                                           HostPathForText(Join(folder->host, std::wstring(name))) +
-                                           sjis::Cp932(" の名前はDOSのパスで表せません"));
+          Notice(NoticeKind::kLeftOut, NotListed(Join(folder->host, std::wstring(name)),
+                                                 " の名前はDOSのパスで表せません"));
         }
         continue;
       }
