@@ -39,6 +39,9 @@ class PosixFs : public DosFs {
   bool FlushCopies(std::string_view folder) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
   bool CopyStillStands(std::string_view path, const FileStamp& copy) override;
+  void KeepOldFiles(bool keep) override;
+  void BeginJournal(const std::string& title) override;
+  void EndJournal() override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;
   bool SetCurrentDir(std::string_view path) override;
