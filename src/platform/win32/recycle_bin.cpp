@@ -34,8 +34,8 @@ bool Recycle(const std::wstring& host, std::string& why) {
   operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
   const int result = ::SHFileOperationW(&operation);
   if (result != 0 || operation.fAnyOperationsAborted) {
-    why = "the shell did not move the file to the Recycle Bin (code " + std::to_string(result) +
-          ")";
+    why =
+        "the shell did not move the file to the Recycle Bin (code " + std::to_string(result) + ")";
     return false;
   }
   if (::GetFileAttributesW(LongPath(host).c_str()) != INVALID_FILE_ATTRIBUTES) {

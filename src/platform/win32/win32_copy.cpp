@@ -190,7 +190,9 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
     std::string why;
     if (!win32::Recycle(held, why)) {
       // The new file goes and the old one takes its name again: nothing is deleted unkept.
-      // The source is still there, so the copy is only undone.
+      // The source is still there, so the copy is only undone; a read-only copy would refuse
+      // to be replaced.
+      ::SetFileAttributesW(LongPath(target).c_str(), FILE_ATTRIBUTE_NORMAL);
       ::MoveFileExW(LongPath(held).c_str(), LongPath(target).c_str(), MOVEFILE_REPLACE_EXISTING);
       return impl_->FailOn(ErrorSide::kNone, EIO, step, why, cause::kCannotKeep);
     }
