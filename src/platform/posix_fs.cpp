@@ -125,7 +125,7 @@ std::optional<TrashEntry> PosixFs::Impl::KeepInTrash(const std::string& host, co
   if (!entry && told) Journal(RunStep::Of(RunStep::Kind::kWithdrawn, host));
   if (!entry) {
     int error = errno != 0 ? errno : EIO;
-    FailOn(ErrorSide::kNone, error, step, why, "古いファイルをごみ箱に移せません");
+    FailOn(ErrorSide::kNone, error, step, why, cause::kCannotKeep);
   }
   return entry;
 }

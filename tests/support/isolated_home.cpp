@@ -1,8 +1,8 @@
 // Every test program runs with data and state folders of its own, made fresh in the temporary
 // folder and removed at its end: what a real run keeps goes to the trash there, its journal to
 // the state folder, and neither may ever land in the home of whoever runs the tests. The
-// programs it starts inherit them. The Windows build keeps no trash and no journal: there is
-// nothing to move aside.
+// programs it starts inherit them. The Windows build keeps no journal, and its Recycle Bin is
+// Wine's trash in the home scripts/test-windows.sh makes for the run: nothing to move aside.
 #ifndef _WIN32
 #include <stdlib.h>
 

@@ -34,6 +34,9 @@ class Win32Fs : public DosFs {
                 FileStamp* copied_source = nullptr, FileStamp* copy = nullptr) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
   bool CopyStillStands(std::string_view path, const FileStamp& copy) override;
+  // While on, a replace or a delete (not a move's delete of its source) puts the old file in
+  // the Recycle Bin, and fails, leaving it, when the bin cannot take it.
+  void KeepOldFiles(bool keep) override;
   bool CreateDir(std::string_view path) override;
   bool RemoveDir(std::string_view path) override;
   bool SetCurrentDir(std::string_view path) override;

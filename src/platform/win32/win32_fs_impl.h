@@ -17,6 +17,7 @@
 #include "platform/sjis.h"
 #include "platform/wildcard.h"
 #include "platform/win32/pending_copy.h"
+#include "platform/win32/recycle_bin.h"
 #include "platform/win32/win32_fs.h"
 #include "platform/win32/windows_api.h"
 
@@ -151,6 +152,7 @@ struct Win32Fs::Impl {
   ErrorSide last_error_side = ErrorSide::kNone;
   std::map<int, HANDLE> open_files;
   int next_handle = 1;
+  bool keep_old = false;  // a real run's replaced and deleted files go to the Recycle Bin
 
   bool Fail(int error, const std::string& step, const std::string& reason) {
     last_error_side = ErrorSide::kNone;
