@@ -14,6 +14,7 @@ packages=(
   dpkg-dev lintian librsvg2-bin desktop-file-utils appstream man-db
   samba smbclient
   openssh-server openssh-client sshfs fuse3
+  libglib2.0-bin gvfs dbus-daemon dbus-bin
 )
 # scripts/fuzz.sh needs clang with its libFuzzer and sanitizer run-times; the corpus replay
 # of the ordinary test run does not.

@@ -16,10 +16,12 @@ constexpr char kSortOrder[] = "SortOrder";
 constexpr char kVertial[] = "Vertial";
 constexpr char kRead[] = "Read";
 constexpr char kWrite[] = "Write";
+constexpr char kKeepOld[] = "KeepOld";
 
 constexpr int kDefaultAttrMask = platform::kAttrArchive;
 constexpr int kDefaultSortOrder = kSortByName;
 constexpr bool kDefaultVirtualMode = true;
+constexpr bool kDefaultKeepOld = true;
 
 }  // namespace
 
@@ -55,6 +57,7 @@ void ReadSettings(const platform::ProfileFile& ini, RunState& state,
   state.AttrMask = ini.ReadInteger(kOption, kFileAttri, kDefaultAttrMask);
   state.SortOrder = ini.ReadInteger(kOption, kSortOrder, kDefaultSortOrder);
   state.VirtualMode = ini.ReadBool(kMode, kVertial, kDefaultVirtualMode);
+  state.KeepOld = ini.ReadBool(kOption, kKeepOld, kDefaultKeepOld);
   state.IniReadDir = ini.ReadString(kDirectory, kRead, folder_default);
   state.IniWriteDir = ini.ReadString(kDirectory, kWrite, folder_default);
 }

@@ -21,6 +21,8 @@ struct OptionWords {
   std::string sort;
   bool real = false;
   bool virtual_mode = false;
+  bool keep = false;
+  bool no_keep = false;
 };
 
 // The options every command takes. They stand after the command word, so a folder or a
@@ -30,6 +32,11 @@ void AddCommonOptions(CLI::App& command, OptionWords& words, CliOptions& out) {
   auto* virtual_flag = command.add_flag("-n,--virtual,--dry-run", words.virtual_mode,
                                         "dry run: report what would be done, change nothing");
   real_flag->excludes(virtual_flag);
+  auto* keep_flag = command.add_flag("--keep", words.keep,
+                                     "a real run moves what it replaces or deletes into the trash");
+  auto* no_keep_flag =
+      command.add_flag("--no-keep", words.no_keep, "replaced and deleted files are gone for good");
+  keep_flag->excludes(no_keep_flag);
   command.add_flag("-q,--quiet", out.quiet,
                    "no status lines and no progress line; errors, failure reasons, prompts and "
                    "the entries left out are still written");
@@ -60,9 +67,11 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("sumbra-cli ") + kVersion);
   app.footer(
-      "Every command takes --real | --virtual (-n, --dry-run), --quiet, --ini FILE, "
-      "--drive L=DIR, --answer yes|no|all|cancel and --format text|tsv after its name; "
-      "sumbra-cli COMMAND --help tells more.\n"
+      "run, exec and list take --real | --virtual (-n, --dry-run), --keep | --no-keep, "
+      "--quiet, --ini FILE, --drive L=DIR, --answer yes|no|all|cancel and --format text|tsv "
+      "after their name; sumbra-cli COMMAND --help tells more. A real run keeps what it "
+      "replaces or deletes in the trash and journals its changes: runs lists the runs, undo "
+      "puts the last one back (0 all went back, 3 some were left, each named on stderr).\n"
       "Exit code: 0 every selected entry reached its place (or the folder was listed); "
       "1 it stopped (a failed check, a stopped pass, a cancel); 2 bad usage or unreadable "
       "input; 3 it ran to its end but left entries out (read-only files answered no among them), "
@@ -92,6 +101,11 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
       ->check(CLI::Range(0, 63))
       ->type_name("N");
 
+  app.add_subcommand("runs", "list the journaled real runs, newest first");
+  CLI::App* undo =
+      app.add_subcommand("undo", "undo the last real run, or the run named as runs lists it");
+  undo->add_option("RUN", out.run, "the run to undo (default: the last one)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -117,9 +131,13 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   if (!words.sort.empty()) out.sort_order = orders.at(words.sort);
   if (words.real) out.virtual_mode = false;
   if (words.virtual_mode) out.virtual_mode = true;
+  if (words.keep) out.keep_old = true;
+  if (words.no_keep) out.keep_old = false;
   if (run->parsed()) out.command = Command::Run;
   if (exec->parsed()) out.command = Command::Exec;
   if (list->parsed()) out.command = Command::List;
+  if (app.get_subcommand("runs")->parsed()) out.command = Command::Runs;
+  if (undo->parsed()) out.command = Command::Undo;
   return std::nullopt;
 }
 

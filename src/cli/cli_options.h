@@ -15,12 +15,13 @@ namespace sumbra::cli {
 // named on stderr.
 enum ExitCode : int { kExitDone = 0, kExitStopped = 1, kExitUsage = 2, kExitLeftOut = 3 };
 
-enum class Command { Run, Exec, List };
+enum class Command { Run, Exec, List, Runs, Undo };
 
 // The arguments as given (UTF-8); turning them into CP932 and DOS paths is the caller's.
 struct CliOptions {
   Command command = Command::Run;
   std::optional<bool> virtual_mode;  // --real / --virtual (-n, --dry-run); else the settings file
+  std::optional<bool> keep_old;      // --keep / --no-keep; else the settings file
   bool quiet = false;                // --quiet: no status lines, no progress line
   std::string ini_file;              // empty: the defaults
   std::vector<std::string> drives;   // L=DIR, in order
@@ -32,6 +33,7 @@ struct CliOptions {
   std::string script_file;         // run
   std::vector<std::string> lines;  // exec
   std::string folder;              // list
+  std::string run;                 // undo; empty: the last run
 };
 
 // Parses argv. On --help the help text (on --version the version) is printed and kExitDone

@@ -16,6 +16,7 @@
 #include "cli/drive_use.h"
 #include "cli/progress_line.h"
 #include "cli/result_stream.h"
+#include "cli/run_history.h"
 #include "cli/script_file.h"
 #include "cli/script_front.h"
 #include "cli/status_echo.h"
@@ -101,6 +102,8 @@ int RunScript(Session& s, ResultStream& results, const std::vector<std::string>&
 }  // namespace
 
 int RunCli(const CliOptions& options) {
+  if (options.command == Command::Runs) return ListRunsCommand();
+  if (options.command == Command::Undo) return UndoCommand(options.run);
   InstallCancelHandlers();
 
   // The settings file is only read: the CLI leaves the desktop program's settings alone.
@@ -140,6 +143,7 @@ int RunCli(const CliOptions& options) {
   if (profile) ReadSettings(*profile, state);
   state.VirtualMode = options.virtual_mode.value_or(state.VirtualMode);
   state.VirtualPrefix = VirtualPrefixFor(state.VirtualMode);
+  state.KeepOld = options.keep_old.value_or(state.KeepOld);
   state.AttrMask = options.attr_mask.value_or(state.AttrMask);
   state.SortOrder = options.sort_order.value_or(state.SortOrder);
 
@@ -181,6 +185,9 @@ int RunCli(const CliOptions& options) {
       folder = std::move(*dos.value);
       break;
     }
+    case Command::Runs:
+    case Command::Undo:
+      break;  // handled before any drive was set up
   }
 
   if (std::string refused = RefusedDriveUse(DrivesOfLines(lines), refused_drives, options.ini_file);

@@ -12,5 +12,6 @@ inline constexpr const char* kDestinationLink = "書き込み先がシンボリ�
 inline constexpr const char* kChangedWhileCopied = "コピー中に変更されました";
 inline constexpr const char* kChangedAfterCopy = "コピーの後で変更されました";
 inline constexpr const char* kLinkToNothing = "リンク先がありません";
+inline constexpr const char* kCannotKeep = "古いファイルをごみ箱に移せません";
 
 }  // namespace sumbra::platform::cause

@@ -188,6 +188,17 @@ class DosFs {
   // deletes its source only after this, or the file could end up in neither place.
   virtual bool CopyStillStands(std::string_view path, const FileStamp& copy,
                                DosError* error = nullptr) = 0;
+  // While on, a replace (a copy over a file) or a delete keeps the old file in the trash of
+  // its file system instead of losing it, and fails when no trash there can take it; the
+  // delete of a move's source (one given its expected stamp) is not kept, its file lives on
+  // at the destination. A backend with no trash keeps nothing.
+  virtual void KeepOldFiles(bool keep) { (void)keep; }
+  // From BeginJournal to EndJournal, every change a call makes (a file made, replaced,
+  // deleted or moved, a folder made or removed, a date set) is journaled as one run, titled
+  // with the command or script (UTF-8), so the run can be listed and undone. A backend with no
+  // journal keeps none.
+  virtual void BeginJournal(const std::string& title) { (void)title; }
+  virtual void EndJournal() {}
   // One new level: fails when the name exists or the parent is missing.
   virtual bool CreateDir(std::string_view path, DosError* error = nullptr) = 0;
   // Fails on a folder that is not empty.

@@ -113,6 +113,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   }
   const int target_folder = to->dir.fd->get();
   const BeneathTarget target{to->dir, to->name};
+  const std::string& target_host = to->host;
 
   FileDescriptor in(::openat(source_file->target.folder.fd->get(), source_file->target.name.c_str(),
                              O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
@@ -246,23 +247,49 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   if (durable && !impl_->Flush(temp.fd())) {
     return impl_->FailOnWithErrno(kDestination, step, "cannot flush the copy: ");
   }
+  // The change is journaled before the new file takes the name, so a run killed in between
+  // still has it; a publish that fails withdraws it.
   // The copy as it takes the name, read from the file itself: a look-up by name after the
   // rename could already find another program's file there.
-  struct stat published {};
-  if (copy && ::fstat(temp.fd(), &published) != 0) {
-    return impl_->FailOnWithErrno(kDestination, step);
+  struct stat made {};
+  if (::fstat(temp.fd(), &made) != 0) return impl_->FailOnWithErrno(kDestination, step);
+  const bool keeping = replacing && impl_->keep_old;
+  RunStep change =
+      RunStep::Of(replacing ? (keeping ? RunStep::Kind::kReplaced : RunStep::Kind::kOverwritten)
+                            : RunStep::Kind::kCreated,
+                  target_host);
+  change.stamp = StampOf(made);
+  // The old file gets its second name in the trash before the new one takes its name here,
+  // so the name never stands empty and the old content is never copied.
+  std::optional<TrashEntry> kept;
+  if (keeping) {
+    kept = impl_->KeepInTrash(target_host, dst_st, TrashHow::kLink, step, nullptr, target_folder,
+                              to->name.c_str());
+    if (!kept) return false;
+    change.trash = kept;
   }
+  impl_->Journal(change);
   // A rename replaces whatever has the name by then, a link planted meanwhile included, and
   // never writes through it.
-  if (!temp.Publish(to->name, replacing)) return impl_->FailOnWithErrno(kDestination, step);
+  if (!temp.Publish(to->name, replacing)) {
+    int error = errno;
+    if (kept) impl_->trash.TakeBack(*kept, TrashHow::kLink, target_host);
+    impl_->Journal(RunStep::Of(RunStep::Kind::kWithdrawn, target_host));
+    errno = error;
+    return impl_->FailOnWithErrno(kDestination, step);
+  }
   if (durable) {
     // Then the name: until the folder is on disk, a power cut may still take the new entry.
     if (!FlushFolderAt(target_folder, [this](int fd) { return impl_->Flush(fd); })) {
       return impl_->FailOnWithErrno(kDestination, step, "cannot flush the destination folder: ");
     }
   }
+  if (impl_->journal) {
+    impl_->copied_for_move[{static_cast<std::uint64_t>(after.st_dev),
+                            static_cast<std::uint64_t>(after.st_ino)}] = change;
+  }
   if (copied_source) *copied_source = StampOf(after);
-  if (copy) *copy = StampOf(published);
+  if (copy) *copy = StampOf(made);
   return true;
 }
 

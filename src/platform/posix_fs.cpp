@@ -105,6 +105,49 @@ bool PosixFs::Impl::StoreAttributes(const PosixFs& owner, int fd, const std::str
   return true;
 }
 
+std::optional<TrashEntry> PosixFs::Impl::KeepInTrash(const std::string& host, const struct stat& st,
+                                                     TrashHow how, const std::string& step,
+                                                     RunStep* journaled, int dir_fd,
+                                                     const char* name) {
+  std::string why;
+  bool told = false;
+  std::optional<TrashEntry> entry = trash.Put(
+      host, st, how, why,
+      [&](const TrashEntry& at) {
+        if (!journaled) return;
+        journaled->trash = at;
+        Journal(*journaled);
+        told = true;
+      },
+      dir_fd, name);
+  if (!entry && told) Journal(RunStep::Of(RunStep::Kind::kWithdrawn, host));
+  if (!entry) {
+    int error = errno != 0 ? errno : EIO;
+    FailOn(ErrorSide::kNone, error, step, why, cause::kCannotKeep);
+  }
+  return entry;
+}
+
+void PosixFs::KeepOldFiles(bool keep) { impl_->keep_old = keep; }
+
+void PosixFs::BeginJournal(const std::string& title) {
+  impl_->journal = std::make_unique<RunJournal>(title);
+  impl_->copied_for_move.clear();
+  impl_->journal_failure_told = false;
+  impl_->journal_failed = [this] {
+    const std::string folder = RunsFolder();
+    Notice(NoticeKind::kInfo,
+           NoticeText()
+               .Words(sjis::Cp932("実行の記録を書けないので、この実行は元に戻せません: "))
+               .Path(folder, HostPathForText(folder)));
+  };
+}
+
+void PosixFs::EndJournal() {
+  impl_->journal.reset();
+  impl_->copied_for_move.clear();
+}
+
 void PosixFs::FailWritesAfterForTesting(long long bytes) {
   impl_->faults.fail_writes_after = bytes;
 }
@@ -247,10 +290,45 @@ bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected, DosEr
       return impl_->FailOn(ErrorSide::kNone, EACCES, step, "read-only file", cause::kReadOnly);
     }
   }
+  if (impl_->keep_old && !expected) {
+    struct stat own {};
+    if (located->leaf_lstat) {
+      own = *located->leaf_lstat;
+    } else if (::fstatat(dir_fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
+      return impl_->FailWithErrno(step);
+    }
+    RunStep deleted = RunStep::Of(RunStep::Kind::kDeleted, located->host);
+    deleted.stamp = StampOf(own);
+    impl_->faults.Between("checked");
+    return impl_->KeepInTrash(located->host, own, TrashHow::kMove, step, &deleted, dir_fd, name)
+        .has_value();
+  }
+  // What the move's undo gives back to the source, read while it is still there.
+  struct stat source_st {};
+  char attrib[256];
+  ssize_t attrib_size = -1;
+  if (impl_->journal && expected && ::fstatat(dir_fd, name, &source_st, AT_SYMLINK_NOFOLLOW) == 0) {
+    attrib_size = ::getxattr(located->host.c_str(), kDosAttribXattr, attrib, sizeof attrib);
+  }
   impl_->faults.Between("checked");
   if (::unlinkat(dir_fd, name, 0) != 0) {
     return impl_->FailWithErrno(step);
   }
+  if (expected) {
+    auto copy = impl_->copied_for_move.find({expected->device, expected->inode});
+    if (copy != impl_->copied_for_move.end()) {
+      RunStep moved = copy->second;
+      moved.kind = RunStep::Kind::kMoved;
+      moved.to = moved.path;
+      moved.path = located->host;
+      moved.mode = source_st.st_mode & 07777;
+      if (attrib_size > 0) moved.attrib.assign(attrib, static_cast<std::size_t>(attrib_size));
+      impl_->copied_for_move.erase(copy);
+      impl_->Journal(moved);
+      return true;
+    }
+  }
+  impl_->Journal(RunStep::Of(RunStep::Kind::kDeletedUnkept, located->host));
   return true;
 }
 
@@ -268,6 +346,7 @@ bool PosixFs::CreateDir(std::string_view path, DosError* error) {
   if (::mkdirat(located->dir.fd->get(), located->name.c_str(), 0777) != 0) {
     return impl_->FailWithErrno(step);
   }
+  impl_->Journal(RunStep::Of(RunStep::Kind::kMadeFolder, located->host));
   return true;
 }
 
@@ -312,6 +391,7 @@ bool PosixFs::RemoveDir(std::string_view path, DosError* error) {
     }
     return impl_->Fail(error, step, ErrorWords(error));
   }
+  impl_->Journal(RunStep::Of(RunStep::Kind::kRemovedFolder, located->host));
   return true;
 }
 
@@ -359,6 +439,7 @@ int PosixFs::FileOpenWrite(std::string_view path, DosError* error) {
     impl_->Fail(EBUSY, step, "the file is in use");
     return -1;
   }
+  impl_->open_files[fd] = file->host;
   return fd;
 }
 
@@ -426,6 +507,7 @@ int PosixFs::FileCreate(std::string_view path, DosError* error) {
     impl_->Fail(error, step, ErrorWords(error));
     return -1;
   }
+  impl_->open_files[fd] = located->host;
   return fd;
 }
 
@@ -437,13 +519,24 @@ bool PosixFs::FileSetDate(int handle, std::int32_t packed, DosError* error) {
   if (!again || *again != packed) return impl_->Fail(EINVAL, step, "not a valid packed date");
   struct timespec times[2] = {{0, UTIME_OMIT},
                               {static_cast<time_t>(packed_time::ToHostTime(packed)), 0}};
+  struct stat before {};
+  const bool known = ::fstat(handle, &before) == 0;
   if (::futimens(handle, times) != 0) {
     return impl_->FailWithErrno(step);
+  }
+  struct stat after {};
+  auto path = impl_->open_files.find(handle);
+  if (known && path != impl_->open_files.end() && ::fstat(handle, &after) == 0) {
+    RunStep dated = RunStep::Of(RunStep::Kind::kDated, path->second);
+    dated.stamp = StampOf(after);
+    dated.old_mtime_ns = StampOf(before).mtime_ns;
+    impl_->Journal(dated);
   }
   return true;
 }
 
 void PosixFs::FileClose(int handle) {
+  impl_->open_files.erase(handle);
   if (handle >= 0) ::close(handle);
 }
 

@@ -44,6 +44,9 @@ class PosixFs : public DosFs {
                   DosError* error = nullptr) override;
   bool CopyStillStands(std::string_view path, const FileStamp& copy,
                        DosError* error = nullptr) override;
+  void KeepOldFiles(bool keep) override;
+  void BeginJournal(const std::string& title) override;
+  void EndJournal() override;
   bool CreateDir(std::string_view path, DosError* error = nullptr) override;
   bool RemoveDir(std::string_view path, DosError* error = nullptr) override;
   bool SetCurrentDir(std::string_view path, DosError* error = nullptr) override;

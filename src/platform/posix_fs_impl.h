@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,8 @@
 #include "platform/posix_beneath.h"
 #include "platform/posix_fs.h"
 #include "platform/posix_paths.h"
+#include "platform/run_journal.h"
+#include "platform/trash.h"
 #include "platform/worker_pool.h"
 
 namespace sumbra::platform {
@@ -67,6 +70,33 @@ struct PosixFs::Impl {
   FolderIndex index;
   WorkerPool workers;
   LocalTimeCache local_time;  // used by searches, on the caller's thread
+  bool keep_old = false;      // replaced and deleted files go to the trash
+  Trash trash;
+  std::unique_ptr<RunJournal> journal;  // of the run in hand; null outside one
+  // The copies a move may delete the source of next, by the source's device and inode: the
+  // delete journals the move with where the file went.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, RunStep> copied_for_move;
+  std::map<int, std::string> open_files;  // host paths of the files opened for a date
+
+  // Told once per run when its journal cannot be written: the changes stand and the old
+  // files are kept, but the run cannot be undone.
+  std::function<void()> journal_failed;
+  bool journal_failure_told = false;
+
+  void Journal(const RunStep& step) {
+    if (!journal || journal->Add(step) || journal_failure_told) return;
+    journal_failure_told = true;
+    if (journal_failed) journal_failed();
+  }
+
+  // The old file at host (its own status st) into its trash; on failure the call fails with
+  // the reason that no trash could take it, so nothing is lost unkept.
+  // journaled, when given, is the change's step: it is journaled with the entry before the
+  // file moves, and withdrawn when it does not.
+  std::optional<TrashEntry> KeepInTrash(const std::string& host, const struct stat& st,
+                                        TrashHow how, const std::string& step,
+                                        RunStep* journaled = nullptr, int dir_fd = AT_FDCWD,
+                                        const char* name = nullptr);
 
   // FlushToDisk, unless the fault plan makes it fail with EIO.
   bool Flush(int fd);

@@ -30,12 +30,58 @@ class RunControl::RunScope {
   RunControl& c_;
 };
 
+namespace {
+
+// A real Start keeps what it replaces or deletes, as the settings say, and its passes journal
+// what they change as one run; the program's own files, deleted outside a Start, are neither.
+class RealRunScope {
+ public:
+  explicit RealRunScope(Session& s) : s_(s), real_(!s.state.VirtualMode) {
+    if (real_) s_.fs.KeepOldFiles(s_.state.KeepOld);
+  }
+  ~RealRunScope() {
+    if (!real_) return;
+    s_.fs.EndJournal();
+    s_.fs.KeepOldFiles(false);
+  }
+  RealRunScope(const RealRunScope&) = delete;
+  RealRunScope& operator=(const RealRunScope&) = delete;
+
+ private:
+  Session& s_;
+  bool real_;
+};
+
+// What a run's journal is titled with: the script's first lines, or the interactive mode
+// with its folders (UTF-8).
+std::string RunTitle(const RunState& st, const std::optional<std::vector<std::string>>& lines) {
+  std::string title;
+  if (st.ScriptMode && lines) {
+    constexpr int kLinesShown = 3;
+    int shown = 0;
+    for (const std::string& line : *lines) {
+      if (line.find_first_not_of(" \t") == std::string::npos) continue;
+      if (shown == kLinesShown) {
+        title += " / ...";
+        break;
+      }
+      title += (shown++ == 0 ? "" : " / ") + line;
+    }
+  } else {
+    title = st.OpName + " " + st.SrcDir + st.SrcFile + " " + st.DesDir;
+  }
+  return sjis::Utf8ForDisplay(title);
+}
+
+}  // namespace
+
 RunControl::RunControl(Session& session, RunControlFront& front) : s_(session), front_(front) {}
 
 void RunControl::Start() {
   if (running_) return;
   {
     RunScope scope(*this);
+    RealRunScope real_run(s_);
     s_.progress = {};
     s_.host.Progress(s_.progress);
     StartBody();
@@ -109,7 +155,10 @@ void RunControl::ScriptBranch() {
 }
 
 void RunControl::RunPass() {
-  if (RunScriptPass(s_, front_.ScriptLines())) front_.HideScriptWindow();
+  std::optional<std::vector<std::string>> lines = front_.ScriptLines();
+  // A journal is only written once a change is made: a check pass leaves none.
+  if (!s_.state.VirtualMode) s_.fs.BeginJournal(RunTitle(s_.state, lines));
+  if (RunScriptPass(s_, lines)) front_.HideScriptWindow();
 }
 
 void RunControl::InteractiveBranch() {
@@ -120,6 +169,7 @@ void RunControl::InteractiveBranch() {
   ClearResults(s_);
   // Exclude mode applies to one run only.
   if (front_.ExcludeChecked()) st.ExcludeRun = true;
+  if (!st.VirtualMode) s_.fs.BeginJournal(RunTitle(st, std::nullopt));
   SumbraMain(s_);
   st.ExcludeRun = false;
   if (front_.ExcludeChecked()) front_.EndExclude();

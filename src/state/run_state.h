@@ -69,6 +69,7 @@ struct RunState {
 
   // Switches.
   bool VirtualMode = true;
+  bool KeepOld = true;  // a real run keeps what it replaces or deletes in the trash
   bool ScriptMode = false;
   bool KeyInput = false;
   bool ShowInputAgain = false;

@@ -305,6 +305,7 @@ void TForm1::BuildMenus() {
   MenuF = menu(QStringLiteral("MenuF"), QStringLiteral("ファイル(&F)"));
   MenuFR = item(MenuF, QStringLiteral("MenuFR"), QStringLiteral("ﾌｧｲﾙ読込(&R)"));
   MenuFK = item(MenuF, QStringLiteral("MenuFK"), QStringLiteral("キーボード入力(&K)"));
+  MenuFU = item(MenuF, QStringLiteral("MenuFU"), QStringLiteral("直前の実行を元に戻す(&U)"));
   MenuFX = item(MenuF, QStringLiteral("MenuFX"), QStringLiteral("終了(&X)"));
   MenuM = menu(QStringLiteral("MenuM"), QStringLiteral("モード(&M)"));
   MenuMV = item(MenuM, QStringLiteral("MenuMV"), QStringLiteral("仮想ﾓｰﾄﾞ(&V)"));
@@ -368,6 +369,8 @@ void TForm1::ConnectHandlers() {
   });
   connect(MenuFR, &QAction::triggered, this, &TForm1::MenuFRClick);
   connect(MenuFK, &QAction::triggered, this, &TForm1::MenuFKClick);
+  connect(MenuFU, &QAction::triggered, this, &TForm1::MenuFUClick);
+  connect(MenuF, &QMenu::aboutToShow, this, &TForm1::UpdateUndoItem);
   connect(MenuFX, &QAction::triggered, this, &TForm1::MenuFXClick);
   connect(MenuOF, &QAction::triggered, this, &TForm1::MenuOFClick);
   connect(MenuOD, &QAction::triggered, this, &TForm1::MenuODClick);

@@ -91,6 +91,7 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
   QMenu* MenuF;
   QAction* MenuFR;
   QAction* MenuFK;
+  QAction* MenuFU;
   QAction* MenuFX;
   QMenu* MenuM;
   QAction* MenuMV;
@@ -136,6 +137,12 @@ class TForm1 : public QMainWindow, public Host, public RunControlFront {
   // Menu commands.
   void MenuFRClick();
   void MenuFKClick();
+  // Undoes the newest journaled real run of this user, once the user agreed to what it puts
+  // back; its rows go to the results window.
+  void MenuFUClick();
+  // Enabled while there is a journaled run to undo; asked each time the menu opens, since a
+  // run of sumbra-cli may have been journaled meanwhile.
+  void UpdateUndoItem();
   void MenuFXClick();
   void BtnEndClick();
   void MenuOFClick();

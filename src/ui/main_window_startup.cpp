@@ -65,6 +65,7 @@ void TForm1::FormCreate(const StartupEnv& env) {
   DirectoryListBox1->SetDirectory(start_folder);
   DirectoryListBox2->SetDirectory(start_folder);
   ConnectHandlers();
+  UpdateUndoItem();
   BringPickersToSavedFolders();
 
   MenuMV->setChecked(st.VirtualMode);

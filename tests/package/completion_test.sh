@@ -62,10 +62,11 @@ check_line() {
 }
 
 ini="$work/Sumbra.ini"
-check "sumbra-cli " 1 "--help|--version|exec|list|run"
+check "sumbra-cli " 1 "--help|--version|exec|list|run|runs|undo"
 check "sumbra-cli l" 1 "list"
-check "sumbra-cli exec --" 2 "--answer|--drive|--dry-run|--format|--help|--ini|--quiet|--real|--virtual"
-check "sumbra-cli exec -" 2 "--answer|--drive|--dry-run|--format|--help|--ini|--quiet|--real|--virtual|-n|-q"
+check "sumbra-cli undo -" 2 ""
+check "sumbra-cli exec --" 2 "--answer|--drive|--dry-run|--format|--help|--ini|--keep|--no-keep|--quiet|--real|--virtual"
+check "sumbra-cli exec -" 2 "--answer|--drive|--dry-run|--format|--help|--ini|--keep|--no-keep|--quiet|--real|--virtual|-n|-q"
 check "sumbra-cli list --s" 2 "--sort"
 check "sumbra-cli run --answer " 3 "all|cancel|no|yes"
 check "sumbra-cli list --format t" 3 "text|tsv"
@@ -95,7 +96,7 @@ check_line "sumbra-cli run --drive *=/tmp --drive T=* " 'T:\\|nightly.txt|other|
 check "sumbra-cli list " 2 "other|sub dir"
 check "sumbra-cli list --ini $work/missing.ini " 4 "other|sub dir"
 # The command word is found after options, and option values are never taken for it.
-check "sumbra-cli --drive list " 3 "--help|--version|exec|list|run"
+check "sumbra-cli --drive list " 3 "--help|--version|exec|list|run|runs|undo"
 check "sumbra-cli run --ini " 3 "nightly.txt|other|sub dir"
 
 ((failures == 0)) && echo "all completion cases passed"

@@ -19,7 +19,7 @@ for page in sumbra.1 sumbra-cli.1; do
   [[ -z $warnings ]] || fail "$page: $warnings"
 done
 text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$data/man/sumbra-cli.1.gz" 2>/dev/null)
-for word in --real --virtual --dry-run --quiet --ini --drive --answer --format --sort --mask --attr --version \
+for word in --real --virtual --dry-run --keep --no-keep --quiet --ini --drive --answer --format --sort --mask --attr --version runs undo KeepOld \
   REPLACE ADD COPY XCOPY MOVE DEL CD MD RD FILEDATE PAUSE REM END '[Drives]'; do
   grep -qF -- "$word" <<<"$text" || fail "sumbra-cli(1) does not name $word"
 done

@@ -66,6 +66,9 @@ class ErrorKeepingFs : public platform::DosFs {
                        platform::DosError* error = nullptr) override {
     return Kept(error, inner_.CopyStillStands(path, copy, &last_));
   }
+  void KeepOldFiles(bool keep) override { inner_.KeepOldFiles(keep); }
+  void BeginJournal(const std::string& title) override { inner_.BeginJournal(title); }
+  void EndJournal() override { inner_.EndJournal(); }
   bool CreateDir(std::string_view path, platform::DosError* error = nullptr) override {
     return Kept(error, inner_.CreateDir(path, &last_));
   }

@@ -44,8 +44,9 @@ void MenusTest::MenuTree_data() {
   QTest::addColumn<QStringList>("captions");
 
   QTest::newRow("file") << "MenuF"
-                        << "ファイル(&F)" << QStringList{"MenuFR", "MenuFK", "MenuFX"}
-                        << QStringList{"ﾌｧｲﾙ読込(&R)", "キーボード入力(&K)", "終了(&X)"};
+                        << "ファイル(&F)" << QStringList{"MenuFR", "MenuFK", "MenuFU", "MenuFX"}
+                        << QStringList{"ﾌｧｲﾙ読込(&R)", "キーボード入力(&K)",
+                                       "直前の実行を元に戻す(&U)", "終了(&X)"};
   QTest::newRow("mode") << "MenuM"
                         << "モード(&M)" << QStringList{"MenuMV", "MenuME"}
                         << QStringList{"仮想ﾓｰﾄﾞ(&V)", "除外ﾓｰﾄﾞ(&E)"};

@@ -1,7 +1,20 @@
 // The Win32 backend's copy: its own chunked loop into a pending temporary, then the name.
+#include <random>
+
 #include "platform/win32/win32_fs_impl.h"
 
 namespace sumbra::platform {
+namespace {
+
+// A name of its own beside the old file, for the moment the new one takes its place.
+std::wstring HeldName(const std::wstring& folder) {
+  static std::mt19937_64 random(std::random_device{}());
+  wchar_t name[48];
+  std::swprintf(name, 48, L".sumbra-old-%016llx.tmp", static_cast<unsigned long long>(random()));
+  return Join(folder, name);
+}
+
+}  // namespace
 
 bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
                        const CopyProgress& progress, CopyDurability durability,
@@ -123,10 +136,67 @@ bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
                                                 FILE_ATTRIBUTE_SYSTEM)) |
                            FILE_ATTRIBUTE_ARCHIVE;
   const bool durable = durability == CopyDurability::kDurable;
-  if (!copy.Publish(target, replacing, durable, last_write, attributes, copy_stamp)) {
+  // A kept old file is held under a second name beside it, so the name is never empty with
+  // the old content gone and nothing kept. Where the volume has hard links, the old file is
+  // recycled under its own name before the new one takes it (the bin restores it where it
+  // was) and the second name goes once the new file stands; elsewhere the old file is renamed
+  // aside, the new one published, and the renamed file recycled, or put back if it cannot be.
+  const bool keeping = replacing && impl_->keep_old;
+  std::wstring held;
+  bool linked = false;
+  bool aside = false;
+  if (keeping) {
+    DWORD error = ERROR_ALREADY_EXISTS;
+    for (int attempt = 0; attempt < 100 && error == ERROR_ALREADY_EXISTS; ++attempt) {
+      held = HeldName(to->folder);
+      if (::CreateHardLinkW(LongPath(held).c_str(), LongPath(target).c_str(), nullptr)) {
+        linked = true;
+        break;
+      }
+      error = ::GetLastError();
+      if (error == ERROR_ALREADY_EXISTS) continue;
+      // No hard links here: the old file itself moves aside.
+      if (::MoveFileExW(LongPath(target).c_str(), LongPath(held).c_str(), 0)) {
+        aside = true;
+        break;
+      }
+      error = ::GetLastError();
+    }
+    if (!linked && !aside) {
+      return impl_->FailOn(ErrorSide::kDestination, win32::ErrnoOf(error), step,
+                           "cannot hold the old file aside: " + win32::SystemErrorText(error),
+                           cause::kCannotKeep);
+    }
+    if (linked) {
+      std::string why;
+      if (!win32::Recycle(target, why)) {
+        ::DeleteFileW(LongPath(held).c_str());
+        return impl_->FailOn(ErrorSide::kNone, EIO, step, why, cause::kCannotKeep);
+      }
+    }
+  }
+  // The name is free by now when the old file is kept: a file that took it meanwhile is
+  // never overwritten.
+  if (!copy.Publish(target, replacing && !keeping, durable, last_write, attributes, copy_stamp)) {
     const DWORD error = ::GetLastError();
+    // The old file back under its name (when linked, the bin holds a second copy of it).
+    if (keeping) ::MoveFileExW(LongPath(held).c_str(), LongPath(target).c_str(), 0);
     return impl_->FailOn(ErrorSide::kDestination, win32::ErrnoOf(error), step,
                          win32::SystemErrorText(error));
+  }
+  if (linked) {
+    // The bin holds the old content; this was only its second name.
+    ::DeleteFileW(LongPath(held).c_str());
+  } else if (keeping) {
+    std::string why;
+    if (!win32::Recycle(held, why)) {
+      // The new file goes and the old one takes its name again: nothing is deleted unkept.
+      // The source is still there, so the copy is only undone; a read-only copy would refuse
+      // to be replaced.
+      ::SetFileAttributesW(LongPath(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::MoveFileExW(LongPath(held).c_str(), LongPath(target).c_str(), MOVEFILE_REPLACE_EXISTING);
+      return impl_->FailOn(ErrorSide::kNone, EIO, step, why, cause::kCannotKeep);
+    }
   }
   if (copied_source) *copied_source = *before;
   return true;

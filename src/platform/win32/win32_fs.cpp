@@ -91,9 +91,18 @@ bool Win32Fs::DeleteFile(std::string_view path, const FileStamp* expected, DosEr
     }
     return true;
   }
+  if (impl_->keep_old) {
+    std::string why;
+    if (!win32::Recycle(located->host, why)) {
+      return impl_->FailOn(ErrorSide::kNone, EIO, step, why, cause::kCannotKeep);
+    }
+    return true;
+  }
   if (!::DeleteFileW(LongPath(located->host).c_str())) return impl_->FailWithLastError(step);
   return true;
 }
+
+void Win32Fs::KeepOldFiles(bool keep) { impl_->keep_old = keep; }
 
 bool Win32Fs::CopyStillStands(std::string_view path, const FileStamp& copy, DosError* error) {
   CallFailure failure(error);

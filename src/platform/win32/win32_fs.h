@@ -39,6 +39,9 @@ class Win32Fs : public DosFs {
                   DosError* error = nullptr) override;
   bool CopyStillStands(std::string_view path, const FileStamp& copy,
                        DosError* error = nullptr) override;
+  // While on, a replace or a delete (not a move's delete of its source) puts the old file in
+  // the Recycle Bin, and fails, leaving it, when the bin cannot take it.
+  void KeepOldFiles(bool keep) override;
   bool CreateDir(std::string_view path, DosError* error = nullptr) override;
   bool RemoveDir(std::string_view path, DosError* error = nullptr) override;
   bool SetCurrentDir(std::string_view path, DosError* error = nullptr) override;

@@ -18,6 +18,7 @@
 #include "platform/sjis.h"
 #include "platform/wildcard.h"
 #include "platform/win32/pending_copy.h"
+#include "platform/win32/recycle_bin.h"
 #include "platform/win32/win32_fs.h"
 #include "platform/win32/windows_api.h"
 
@@ -148,6 +149,7 @@ struct Win32Fs::Impl {
   DosPath current;
   std::map<int, HANDLE> open_files;
   int next_handle = 1;
+  bool keep_old = false;  // a real run's replaced and deleted files go to the Recycle Bin
 
   // Records into the error of the DOS call it runs in (CallFailure), and returns false.
   bool Fail(int error, const std::string& step, const std::string& reason) {
