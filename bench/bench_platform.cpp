@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace sumbra;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -87,10 +89,12 @@ int main(int argc, char** argv) {
   start = Clock::now();
   std::size_t copied = 0;
   for (const auto& name : names) {
-    if (dos.CopyFile("S:\\" + name, "D:\\" + name)) {
+    platform::DosError failure;
+    if (dos.CopyFile("S:\\" + name, "D:\\" + name, {}, platform::CopyDurability::kCached, nullptr,
+                     nullptr, &failure)) {
       ++copied;
     } else {
-      std::fprintf(stderr, "%s\n", dos.LastErrorText().c_str());
+      std::fprintf(stderr, "%s\n", failure.text.c_str());
     }
   }
   Report("CopyFile of every file to an empty folder", copied, Seconds(start));

@@ -211,7 +211,8 @@ int RunCli(const CliOptions& options) {
   });
 
   if (options.command == Command::List) {
-    ListingOutcome outcome = DirectoryDisp(session, folder);
+    platform::DosError search_failure;
+    ListingOutcome outcome = DirectoryDisp(session, folder, &search_failure);
     results.FlushAll();
     if (outcome == ListingOutcome::kStopped) {
       ErrorLine("sumbra-cli: 中止しました");
@@ -219,7 +220,7 @@ int RunCli(const CliOptions& options) {
     }
     if (outcome == ListingOutcome::kNotSearched) {
       return Refuse("FOLDER " + QuotedArgument(options.folder) + ": " +
-                    DisplayText(fs.LastErrorReason()));
+                    DisplayText(search_failure.Reason()));
     }
     return LeftOutOrDone(state);
   }

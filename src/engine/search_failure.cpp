@@ -7,11 +7,6 @@ namespace sumbra {
 
 bool SearchFailed(int found) { return found != 0 && found != ENOENT; }
 
-void StopForSearch(Session& s, const std::string& shown_pattern) {
-  // The reason is read before anything else can make a call that fails.
-  StopForSearch(s, shown_pattern, s.fs.LastErrorReason());
-}
-
 void StopForSearch(Session& s, const std::string& shown_pattern, const std::string& reason) {
   s.state.StopFlag = kStop;
   s.state.ScriptOk = false;

@@ -14,9 +14,7 @@ namespace sumbra {
 bool SearchFailed(int found);
 
 // Stops the pass (StopFlag kStop, ScriptOk off) and tells the failure: shown_pattern + "の" +
-// OpName + "は失敗しました", with the backend's reason for the last failed call, or the
-// reason given (read before other calls could replace it).
-void StopForSearch(Session& s, const std::string& shown_pattern);
+// OpName + "は失敗しました", with the reason the failed search gave.
 void StopForSearch(Session& s, const std::string& shown_pattern, const std::string& reason);
 
 }  // namespace sumbra

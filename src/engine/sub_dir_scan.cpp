@@ -67,14 +67,16 @@ void SubDirScan(Session& s) {
       std::string folder = first ? st.SrcDir : st.SrcDir + exact_prefix + "\\";
       std::vector<platform::FolderEntry> entries;
       int error = 0;
+      platform::DosError failure;
       {
         ScopedFlag counting(st.CountLeftOut);
-        error = s.fs.FindFolders(folder, entries);
+        error = s.fs.FindFolders(folder, entries, &failure);
       }
       if (error != 0) {
         // A folder that cannot be listed (no access, gone since it was found) would leave
         // its whole subtree out of a run that then reports success.
-        StopForSearch(s, first ? st.SrcDir + "*.*" : st.SrcDir + prefix + "\\*.*");
+        StopForSearch(s, first ? st.SrcDir + "*.*" : st.SrcDir + prefix + "\\*.*",
+                      failure.Reason());
         break;
       }
       // Names equal but for case come next to each other; the first is the one the tree

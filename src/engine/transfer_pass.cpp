@@ -63,13 +63,12 @@ void TakeSnapshot(Session& s) {
   st.DesNameIndex.clear();
   platform::SearchRec& rec = st.SearchRec;
   const std::string pattern = st.DesDir + "*.*";
-  int found = s.fs.FindFirst(pattern, kAttrAnyFile, rec);
+  platform::DosError failure;
+  int found = s.fs.FindFirst(pattern, kAttrAnyFile, rec, &failure);
   if (SearchFailed(found)) {
     s.fs.FindClose(rec);
-    // The reason is the search's: the look at the drive that follows may fail on its own.
-    const std::string reason = s.fs.LastErrorReason();
     if (st.NewerOnly && found == ENOTDIR && DriveIsThere(s, st.DesDir)) return;
-    StopForSearch(s, pattern, reason);
+    StopForSearch(s, pattern, failure.Reason());
     return;
   }
   // The search of a large folder is the slow part; a stop asked for meanwhile is seen here.
@@ -172,16 +171,17 @@ class TransferPass {
     // in SearchRec, which FileDisp and the callers read.
     platform::SearchRec rec;
     int found = 0;
+    platform::DosError failure;
     {
       ScopedFlag counting(st_.CountLeftOut);
-      found = s_.fs.FindFirst(pattern, st_.AttrMask, rec);
+      found = s_.fs.FindFirst(pattern, st_.AttrMask, rec, &failure);
     }
     s_.status.SetText(kPassLine, sjis::Cp932("実行中 - ") + st_.WorkText);
     if (SearchFailed(found)) {
       // Unreadable, missing or gone, or a pattern too long: passing the folder over would
       // end the pass as if it had done everything in it.
       s_.fs.FindClose(rec);
-      StopForSearch(s_, st_.WorkText);
+      StopForSearch(s_, st_.WorkText, failure.Reason());
       return;
     }
     // The first entry to reach each destination name in this folder: names equal but for
@@ -243,10 +243,10 @@ class TransferPass {
     std::vector<PendingMove> moves;
     moves.swap(pending_);
     if (st_.StopFlag != kGoOn) return;
-    if (!s_.fs.FlushCopies(batch_folder_)) {
+    platform::DosError failure;
+    if (!s_.fs.FlushCopies(batch_folder_, &failure)) {
       st_.StopFlag = kStop;
-      s_.host.Failure(
-          {moves.front().destination, st_.OpName, FailedStepOf(st_), s_.fs.LastErrorReason()});
+      s_.host.Failure({moves.front().destination, st_.OpName, FailedStepOf(st_), failure.Reason()});
       return;
     }
     // Called inside a copy's failure too: that file's record and step are given back after.
@@ -309,20 +309,20 @@ class TransferPass {
       auto durability = st_.MoveMode && st_.CopyStep && !BatchesMoves()
                             ? platform::CopyDurability::kDurable
                             : platform::CopyDurability::kCached;
-      ok =
-          s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_, &copy_stamp_);
+      ok = s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_, &copy_stamp_,
+                          &attempt_failure_);
     }
     if (st_.DeleteStep) {
       // A move deletes its source only while its copy is still the one it made: another
       // program may have written, cut, replaced or removed it since (a batch waits for its
       // flush), and the file would then survive nowhere.
-      if (st_.MoveMode && !s_.fs.CopyStillStands(destination, copy_stamp_)) {
+      if (st_.MoveMode && !s_.fs.CopyStillStands(destination, copy_stamp_, &attempt_failure_)) {
         copy_changed_ = true;
         return false;
       }
       // And only while the source is still the file its copy pass copied: bytes added since,
       // or another file renamed into its place, would otherwise be lost.
-      ok = s_.fs.DeleteFile(source, st_.MoveMode ? &copied_source_ : nullptr);
+      ok = s_.fs.DeleteFile(source, st_.MoveMode ? &copied_source_ : nullptr, &attempt_failure_);
     }
     return ok;
   }
@@ -372,14 +372,14 @@ class TransferPass {
       copy_changed_ = false;
       ok = Attempt(source, destination);
       if (ok) break;
-      // The cause as this attempt left it: whatever runs next (the moves before this file,
-      // the repair's look-ups of a destination that may not exist) makes calls of its own,
-      // and their errors are not this file's.
+      // The cause as this attempt's failed call gave it: whatever runs next (the moves before
+      // this file, the repair's look-ups of a destination that may not exist) makes calls of
+      // its own, and their errors are not this file's.
       const bool copy_changed = copy_changed_;
       const std::string reason = copy_changed ? sjis::Cp932("コピー先が移動の途中で変更されました")
-                                              : s_.fs.LastErrorReason();
+                                              : attempt_failure_.Reason();
       // A failure of the source (gone, unreadable, changed) is told with the source's name.
-      const bool source_failed = s_.fs.LastErrorSide() == platform::ErrorSide::kSource;
+      const bool source_failed = attempt_failure_.side == platform::ErrorSide::kSource;
       if (!pending_.empty() && st_.StopFlag == kGoOn) {
         // What this failure brings (a prompt, a message, a stop) comes after the rows of the
         // moves before it, as it does when each file is moved on its own; and a failure
@@ -519,9 +519,10 @@ class TransferPass {
   RunState& st_;
   platform::CopyProgress progress_;
   ProgressThrottle throttle_;
-  platform::FileStamp copied_source_;  // the source as the copy pass of a move copied it
-  platform::FileStamp copy_stamp_;     // that copy, as it took the destination's name
-  bool copy_changed_ = false;          // the attempt found the move's copy changed
+  platform::FileStamp copied_source_;   // the source as the copy pass of a move copied it
+  platform::FileStamp copy_stamp_;      // that copy, as it took the destination's name
+  bool copy_changed_ = false;           // the attempt found the move's copy changed
+  platform::DosError attempt_failure_;  // the error of the attempt's call that failed
   std::vector<PendingMove> pending_;
   std::string batch_folder_;  // the destination folder of the pending moves
   std::string target_;        // as messages name it

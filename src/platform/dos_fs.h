@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/attr_bits.h"
-#include "platform/error_reason.h"
+#include "platform/dos_error.h"
 
 namespace sumbra::platform {
 
@@ -69,8 +69,6 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-// Which file a failed call failed on, so a message can name the one that is at fault.
-enum class ErrorSide { kNone, kSource, kDestination };
 // What a notice tells: kLeftOut, that an entry is not handed out at all (a name with no CP932
 // form or none a DOS path can express, a link to nothing, a device or FIFO), so a run over
 // that folder cannot reach it; kInfo, something worth knowing about entries that are handed
@@ -113,14 +111,18 @@ class DosFs {
   //   ENOENT    the folder was read and no (further) entry matches;
   //   ENOTDIR   the folder, or a folder on the way, is missing or no folder;
   //   ENOTUNIQ  a plain name (no wildcard) has no entry of exactly that spelling, but several
-  //             that equal it but for case; LastErrorText names them;
+  //             that equal it but for case; the error's text names them;
   //   any other the folder could not be read (EACCES, EIO, ENAMETOOLONG, ...).
   // Only ENOENT means "nothing there"; every other code is a search that did not happen.
   // A plain name that one entry has exactly as spelled finds that entry alone, so an entry a
   // search returned is reached again by its own name, never by a namesake.
   // FindClose may be called after any FindFirst, also a failed one.
-  virtual int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) = 0;
-  virtual int FindNext(SearchRec& rec) = 0;
+  //
+  // Every call that can fail takes an error it fills when it fails (emptied when given): the
+  // errno value, the step and path, the words for the user and the file at fault.
+  virtual int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
+                        DosError* error = nullptr) = 0;
+  virtual int FindNext(SearchRec& rec, DosError* error = nullptr) = 0;
   virtual void FindClose(SearchRec& rec) = 0;
 
   // The folder entries a search of folder + "*.*" with the mask 63 returns, in the same order
@@ -129,11 +131,12 @@ class DosFs {
   // the notices about entries that are plainly files; this one runs the full search, notices
   // and all. Returns 0, or the search's error code when the folder could not be searched
   // (never ENOENT: a folder read with nothing in it is a success with no entries).
-  virtual int FindFolders(std::string_view folder, std::vector<FolderEntry>& out) {
+  virtual int FindFolders(std::string_view folder, std::vector<FolderEntry>& out,
+                          DosError* error = nullptr) {
     out.clear();
     SearchRec rec;
-    int found = FindFirst(std::string(folder) + "*.*", kAttrAnyFile, rec);
-    for (; found == 0; found = FindNext(rec)) {
+    int found = FindFirst(std::string(folder) + "*.*", kAttrAnyFile, rec, error);
+    for (; found == 0; found = FindNext(rec, error)) {
       if ((rec.Attr & kAttrDirectory) && rec.Name != "." && rec.Name != "..") {
         out.push_back({rec.Name});
       }
@@ -147,8 +150,8 @@ class DosFs {
   virtual std::optional<FolderIdentity> FolderIdentityOf(std::string_view path) const = 0;
 
   // The attribute bits, or -1 when the path does not exist or cannot be read.
-  virtual int FileGetAttr(std::string_view path) = 0;
-  virtual bool FileSetAttr(std::string_view path, int attr) = 0;
+  virtual int FileGetAttr(std::string_view path, DosError* error = nullptr) = 0;
+  virtual bool FileSetAttr(std::string_view path, int attr, DosError* error = nullptr) = 0;
 
   // Copies content, last-write time and attribute bits, replacing an existing destination.
   // Fails on a read-only destination and on a hidden or system destination whose bit the
@@ -162,25 +165,29 @@ class DosFs {
   virtual bool CopyFile(std::string_view source, std::string_view destination,
                         const CopyProgress& progress = {},
                         CopyDurability durability = CopyDurability::kCached,
-                        FileStamp* copied_source = nullptr, FileStamp* copy = nullptr) = 0;
+                        FileStamp* copied_source = nullptr, FileStamp* copy = nullptr,
+                        DosError* error = nullptr) = 0;
   // Whether FlushCopies can make the cached copies of a folder durable together, so a move
   // need not wait for the disk once per file; without it, each copy of a move is durable on
   // its own.
   virtual bool CanFlushCopies() const { return false; }
   // Content and names of every copy made so far into the folder on disk. False when the host
   // cannot say so: then none of those copies may be relied on.
-  virtual bool FlushCopies(std::string_view folder) {
+  virtual bool FlushCopies(std::string_view folder, DosError* error = nullptr) {
     (void)folder;
+    if (error) *error = {};
     return false;
   }
   // Fails on a read-only file, and, when expected is given, with ESTALE on a file that no
   // longer has that stamp (written, replaced or renamed over since it was copied).
-  virtual bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) = 0;
+  virtual bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr,
+                          DosError* error = nullptr) = 0;
   // Whether the copy a move made is still at path as CopyFile left it: false with ESTALE, a
   // failure of the destination, when it was written, cut, replaced or removed since (by
   // another program: a second job, a user saving into the destination, a sync tool). A move
   // deletes its source only after this, or the file could end up in neither place.
-  virtual bool CopyStillStands(std::string_view path, const FileStamp& copy) = 0;
+  virtual bool CopyStillStands(std::string_view path, const FileStamp& copy,
+                               DosError* error = nullptr) = 0;
   // While on, a replace (a copy over a file) or a delete keeps the old file in the trash of
   // its file system instead of losing it, and fails when no trash there can take it; the
   // delete of a move's source (one given its expected stamp) is not kept, its file lives on
@@ -193,20 +200,20 @@ class DosFs {
   virtual void BeginJournal(const std::string& title) { (void)title; }
   virtual void EndJournal() {}
   // One new level: fails when the name exists or the parent is missing.
-  virtual bool CreateDir(std::string_view path) = 0;
+  virtual bool CreateDir(std::string_view path, DosError* error = nullptr) = 0;
   // Fails on a folder that is not empty.
-  virtual bool RemoveDir(std::string_view path) = 0;
+  virtual bool RemoveDir(std::string_view path, DosError* error = nullptr) = 0;
 
   // The current folder, against which paths without a drive or a leading '\' are taken.
-  virtual bool SetCurrentDir(std::string_view path) = 0;
+  virtual bool SetCurrentDir(std::string_view path, DosError* error = nullptr) = 0;
   virtual std::string GetCurrentDir() const = 0;
 
   // An existing file opened for exclusive writing; -1 when it cannot be opened.
-  virtual int FileOpenWrite(std::string_view path) = 0;
+  virtual int FileOpenWrite(std::string_view path, DosError* error = nullptr) = 0;
   // A file created empty, or an existing one emptied, opened for writing; -1 when it cannot
   // be. Fails on a read-only file and on anything that is not a file (a folder, a FIFO).
-  virtual int FileCreate(std::string_view path) = 0;
-  virtual bool FileSetDate(int handle, std::int32_t packed_time) = 0;
+  virtual int FileCreate(std::string_view path, DosError* error = nullptr) = 0;
+  virtual bool FileSetDate(int handle, std::int32_t packed_time, DosError* error = nullptr) = 0;
   virtual void FileClose(int handle) = 0;
 
   // Bridges to the host, for files the program keeps for itself (settings, script files).
@@ -216,16 +223,6 @@ class DosFs {
   virtual std::optional<std::string> DosPathOf(std::string_view host_path) const = 0;
   // The drive letters, in order.
   virtual std::vector<char> Drives() const = 0;
-
-  // The failed call's error: an errno value, and a text naming the step and the path.
-  virtual int LastError() const = 0;
-  virtual std::string LastErrorText() const = 0;
-  // Why the failed call failed, in the user's words (CP932), for the line after a failure
-  // message. A backend that knows more than the errno value (a read-only attribute, a copy
-  // onto itself) says so; the rest is told by the errno value alone.
-  virtual std::string LastErrorReason() const { return ErrorReason(LastError()); }
-  // The file the failed call failed on, where the backend knows it.
-  virtual ErrorSide LastErrorSide() const { return ErrorSide::kNone; }
 
   void SetNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
 

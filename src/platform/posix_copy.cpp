@@ -49,7 +49,8 @@ std::optional<std::size_t> FaultPlan::ChunkWithin(std::uint64_t copied, std::uin
 
 bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
                        const CopyProgress& progress, CopyDurability durability,
-                       FileStamp* copied_source, FileStamp* copy) {
+                       FileStamp* copied_source, FileStamp* copy, DosError* error) {
+  CallFailure failure(error);
   using enum ErrorSide;
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
@@ -62,7 +63,7 @@ bool PosixFs::CopyFile(std::string_view source, std::string_view destination,
   if (!to) {
     // A new file whose folder is not there fails for the folder, as Windows tells it: the
     // file was never meant to be found.
-    if (impl_->last_error == ENOENT) impl_->last_error = ENOTDIR;
+    if (CallFailure::Current().code == ENOENT) CallFailure::Current().code = ENOTDIR;
     return impl_->OnSide(kDestination);
   }
 

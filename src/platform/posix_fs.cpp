@@ -43,18 +43,16 @@ bool PosixFs::Impl::FlushFileSystem(int fd) {
 }
 
 bool PosixFs::Impl::Fail(int error, const std::string& step, const std::string& reason) {
-  last_error = error;
-  last_error_text = "cannot " + step + ": " + reason;
-  last_error_reason.clear();
-  last_error_side = ErrorSide::kNone;
+  CallFailure::Current() = {error, step, "cannot " + step + ": " + reason, "", ErrorSide::kNone};
   return false;
 }
 
 bool PosixFs::Impl::FailOn(ErrorSide side, int error, const std::string& step,
                            const std::string& reason, const char* user_words) {
   Fail(error, step, reason);
-  last_error_side = side;
-  if (user_words) last_error_reason = sjis::Cp932(user_words);
+  DosError& failure = CallFailure::Current();
+  failure.side = side;
+  if (user_words) failure.words = sjis::Cp932(user_words);
   return false;
 }
 
@@ -65,7 +63,7 @@ bool PosixFs::Impl::FailOnWithErrno(ErrorSide side, const std::string& step,
 }
 
 bool PosixFs::Impl::OnSide(ErrorSide side) {
-  last_error_side = side;
+  CallFailure::Current().side = side;
   return false;
 }
 
@@ -160,10 +158,6 @@ void PosixFs::UseNamedTemporaryFilesForTesting(bool named) {
 
 void PosixFs::FailFlushesForTesting(bool fail) { impl_->faults.fail_flushes = fail; }
 
-void PosixFs::BeforeEachDeleteForTesting(std::function<void()> hook) {
-  impl_->faults.before_delete = std::move(hook);
-}
-
 void PosixFs::BetweenStepsForTesting(std::function<void(std::string_view point)> hook) {
   impl_->faults.between_steps = std::move(hook);
 }
@@ -188,14 +182,16 @@ struct OpenedTarget {
 
 }  // namespace
 
-int PosixFs::FileGetAttr(std::string_view path) {
+int PosixFs::FileGetAttr(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "read the attributes of " + std::string(path);
   auto file = impl_->LocateExisting(path, step, "");
   if (!file) return -1;
   return impl_->AttributesOf(file->target, file->st, impl_->LeafIsDotName(*file));
 }
 
-bool PosixFs::FileSetAttr(std::string_view path, int attr) {
+bool PosixFs::FileSetAttr(std::string_view path, int attr, DosError* error) {
+  CallFailure failure(error);
   std::string step = "set the attributes of " + std::string(path);
   auto file = impl_->LocateExisting(path, step, "");
   if (!file) return false;
@@ -240,7 +236,8 @@ bool PosixFs::FileSetAttr(std::string_view path, int attr) {
 // system, and one wait for its journal costs what a flush of a single file does, where a flush
 // per file waits once per file. It reports write-back failures of any file on it since the
 // last one, so a failure here is never taken for a success.
-bool PosixFs::FlushCopies(std::string_view path) {
+bool PosixFs::FlushCopies(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "flush the copies in " + std::string(path);
   auto folder = impl_->LocateExisting(path, step, "");
   if (!folder) return impl_->OnSide(ErrorSide::kDestination);
@@ -252,7 +249,8 @@ bool PosixFs::FlushCopies(std::string_view path) {
   return true;
 }
 
-bool PosixFs::CopyStillStands(std::string_view path, const FileStamp& copy) {
+bool PosixFs::CopyStillStands(std::string_view path, const FileStamp& copy, DosError* error) {
+  CallFailure failure(error);
   std::string step = "check the copy " + std::string(path);
   // The entry itself, as DeleteFile compares a source: a link put in the copy's place is not
   // the copy either. A copy that is gone is one that changed.
@@ -265,8 +263,8 @@ bool PosixFs::CopyStillStands(std::string_view path, const FileStamp& copy) {
   return true;
 }
 
-bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected) {
-  if (impl_->faults.before_delete) impl_->faults.before_delete();
+bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected, DosError* error) {
+  CallFailure failure(error);
   std::string step = "delete " + std::string(path);
   // A link to nothing has no attributes to refuse it by: the link itself goes.
   auto located = impl_->LocateExisting(path, step, "", Impl::Dangling::kExists);
@@ -334,12 +332,13 @@ bool PosixFs::DeleteFile(std::string_view path, const FileStamp* expected) {
   return true;
 }
 
-bool PosixFs::CreateDir(std::string_view path) {
+bool PosixFs::CreateDir(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "create the folder " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) {
-    if (impl_->last_error == ENOENT) impl_->Fail(ENOENT, step, "parent folder missing");
-    if (impl_->last_error == ENOTUNIQ) impl_->last_error = EEXIST;
+    if (CallFailure::Current().code == ENOENT) impl_->Fail(ENOENT, step, "parent folder missing");
+    if (CallFailure::Current().code == ENOTUNIQ) CallFailure::Current().code = EEXIST;
     return false;
   }
   if (located->exists) return impl_->Fail(EEXIST, step, "the name exists");
@@ -351,7 +350,8 @@ bool PosixFs::CreateDir(std::string_view path) {
   return true;
 }
 
-bool PosixFs::RemoveDir(std::string_view path) {
+bool PosixFs::RemoveDir(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "remove the folder " + std::string(path);
   auto located = impl_->LocateExisting(path, step, "", Impl::Dangling::kExists);
   if (!located) return false;
@@ -395,7 +395,8 @@ bool PosixFs::RemoveDir(std::string_view path) {
   return true;
 }
 
-bool PosixFs::SetCurrentDir(std::string_view path) {
+bool PosixFs::SetCurrentDir(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "change to " + std::string(path);
   auto folder = impl_->LocateExisting(path, step, "");
   if (!folder) return false;
@@ -406,7 +407,8 @@ bool PosixFs::SetCurrentDir(std::string_view path) {
 
 std::string PosixFs::GetCurrentDir() const { return impl_->current.Text(); }
 
-int PosixFs::FileOpenWrite(std::string_view path) {
+int PosixFs::FileOpenWrite(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "open " + std::string(path) + " for writing";
   auto file = impl_->LocateExisting(path, step, "");
   if (!file) return -1;
@@ -441,7 +443,8 @@ int PosixFs::FileOpenWrite(std::string_view path) {
   return fd;
 }
 
-int PosixFs::FileCreate(std::string_view path) {
+int PosixFs::FileCreate(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "create " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) return -1;
@@ -508,7 +511,8 @@ int PosixFs::FileCreate(std::string_view path) {
   return fd;
 }
 
-bool PosixFs::FileSetDate(int handle, std::int32_t packed) {
+bool PosixFs::FileSetDate(int handle, std::int32_t packed, DosError* error) {
+  CallFailure failure(error);
   std::string step = "set the date of an open file";
   auto parts = packed_time::Unpack(packed);
   auto again = packed_time::Pack(parts);
@@ -535,16 +539,5 @@ void PosixFs::FileClose(int handle) {
   impl_->open_files.erase(handle);
   if (handle >= 0) ::close(handle);
 }
-
-int PosixFs::LastError() const { return impl_->last_error; }
-
-std::string PosixFs::LastErrorText() const { return impl_->last_error_text; }
-
-std::string PosixFs::LastErrorReason() const {
-  return impl_->last_error_reason.empty() ? ErrorReason(impl_->last_error)
-                                          : impl_->last_error_reason;
-}
-
-ErrorSide PosixFs::LastErrorSide() const { return impl_->last_error_side; }
 
 }  // namespace sumbra::platform

@@ -15,8 +15,8 @@ namespace sumbra::platform {
 
 // Searches return 0 or the errno values DosFs names: ENOENT only when the folder was read and
 // no (further) entry matches, ENOTDIR for a missing folder, else the reason the folder could
-// not be read. Every failing call leaves its errno value in LastError and a text naming the
-// step and the DOS path in LastErrorText.
+// not be read. Every failing call hands back its errno value and a text naming the step and
+// the DOS path in the error it is given.
 class PosixFs : public DosFs {
  public:
   // links_out holds the drives whose links may lead out of them; every other drive refuses
@@ -24,39 +24,40 @@ class PosixFs : public DosFs {
   explicit PosixFs(DriveMap drives, const std::set<char>& links_out = {});
   ~PosixFs() override;
 
-  int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) override;
-  int FindNext(SearchRec& rec) override;
-  int FindFolders(std::string_view folder, std::vector<FolderEntry>& out) override;
+  int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
+                DosError* error = nullptr) override;
+  int FindNext(SearchRec& rec, DosError* error = nullptr) override;
+  int FindFolders(std::string_view folder, std::vector<FolderEntry>& out,
+                  DosError* error = nullptr) override;
   void FindClose(SearchRec& rec) override;
   std::optional<FolderIdentity> FolderIdentityOf(std::string_view path) const override;
-  int FileGetAttr(std::string_view path) override;
-  bool FileSetAttr(std::string_view path, int attr) override;
+  int FileGetAttr(std::string_view path, DosError* error = nullptr) override;
+  bool FileSetAttr(std::string_view path, int attr, DosError* error = nullptr) override;
   bool CopyFile(std::string_view source, std::string_view destination,
                 const CopyProgress& progress = {},
                 CopyDurability durability = CopyDurability::kCached,
-                FileStamp* copied_source = nullptr, FileStamp* copy = nullptr) override;
+                FileStamp* copied_source = nullptr, FileStamp* copy = nullptr,
+                DosError* error = nullptr) override;
   bool CanFlushCopies() const override { return true; }
-  bool FlushCopies(std::string_view folder) override;
-  bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr) override;
-  bool CopyStillStands(std::string_view path, const FileStamp& copy) override;
+  bool FlushCopies(std::string_view folder, DosError* error = nullptr) override;
+  bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr,
+                  DosError* error = nullptr) override;
+  bool CopyStillStands(std::string_view path, const FileStamp& copy,
+                       DosError* error = nullptr) override;
   void KeepOldFiles(bool keep) override;
   void BeginJournal(const std::string& title) override;
   void EndJournal() override;
-  bool CreateDir(std::string_view path) override;
-  bool RemoveDir(std::string_view path) override;
-  bool SetCurrentDir(std::string_view path) override;
+  bool CreateDir(std::string_view path, DosError* error = nullptr) override;
+  bool RemoveDir(std::string_view path, DosError* error = nullptr) override;
+  bool SetCurrentDir(std::string_view path, DosError* error = nullptr) override;
   std::string GetCurrentDir() const override;
-  int FileOpenWrite(std::string_view path) override;
-  int FileCreate(std::string_view path) override;
-  bool FileSetDate(int handle, std::int32_t packed_time) override;
+  int FileOpenWrite(std::string_view path, DosError* error = nullptr) override;
+  int FileCreate(std::string_view path, DosError* error = nullptr) override;
+  bool FileSetDate(int handle, std::int32_t packed_time, DosError* error = nullptr) override;
   void FileClose(int handle) override;
   std::optional<std::string> HostPath(std::string_view dos_path) const override;
   std::optional<std::string> DosPathOf(std::string_view host_path) const override;
   std::vector<char> Drives() const override;
-  int LastError() const override;
-  std::string LastErrorText() const override;
-  std::string LastErrorReason() const override;
-  ErrorSide LastErrorSide() const override;
 
   // Makes every copy fail with ENOSPC once it has written this many bytes of a file, as a
   // full disk would, so tests can show what a copy that breaks off halfway leaves behind.
@@ -67,9 +68,6 @@ class PosixFs : public DosFs {
   void UseNamedTemporaryFilesForTesting(bool named);
   // Makes the flush of a durable copy fail with EIO, as a disk that cannot write back would.
   void FailFlushesForTesting(bool fail);
-  // Runs the hook at the start of every delete, so tests can change a moved file between
-  // its copy and the delete of its source, as another program might.
-  void BeforeEachDeleteForTesting(std::function<void()> hook);
   // Runs the hook at the points between the steps of an operation: "looked up" once a path is
   // resolved, "checked" once a delete has checked its file, so tests can swap a folder for a
   // link there as another user might.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/call_failure.h"
 #include "platform/dos_attrib.h"
 #include "platform/dos_path.h"
 #include "platform/folder_index.h"
@@ -41,7 +42,6 @@ struct FaultPlan {
   long long fail_writes_after = -1;  // a copy's bytes the disk takes; negative: no limit
   bool named_temporary_files = false;
   bool fail_flushes = false;
-  std::function<void()> before_delete;
   // Runs at the named points between the steps of an operation ("looked up": a path is
   // resolved and about to be used; "checked": a delete has checked its file and is about to
   // remove it), so tests can swap a folder for a link there.
@@ -65,10 +65,6 @@ struct PosixFs::Impl {
   };
   std::map<char, Drive> drives;
   DosPath current;
-  int last_error = 0;
-  std::string last_error_text;
-  std::string last_error_reason;  // CP932; empty when the errno value says it all
-  ErrorSide last_error_side = ErrorSide::kNone;
   std::set<std::pair<dev_t, ino_t>> swept_folders;  // cleared of stray temporaries
   FaultPlan faults;
   FolderIndex index;
@@ -108,6 +104,7 @@ struct PosixFs::Impl {
   // it fail with EIO.
   bool FlushFileSystem(int fd);
 
+  // Each records into the error of the DOS call it runs in (CallFailure), and returns false.
   bool Fail(int error, const std::string& step, const std::string& reason);
   // A failure on one file of the call, told to the user in words of ours when given (UTF-8),
   // else by the errno value.

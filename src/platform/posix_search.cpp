@@ -104,8 +104,8 @@ int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const st
   std::optional<PosixFs::Impl::Located> located =
       impl.Locate(folder_text.empty() ? impl.current.Text() : folder_text, step, "");
   if (!located) {
-    if (impl.last_error == ENOENT) impl.last_error = ENOTDIR;
-    return impl.last_error;
+    if (CallFailure::Current().code == ENOENT) CallFailure::Current().code = ENOTDIR;
+    return CallFailure::Current().code;
   }
   if (!located->exists && located->unsure) {
     // Perhaps there, in another spelling or behind a folder we may not pass: such a folder
@@ -249,7 +249,8 @@ struct Candidate {
 
 }  // namespace
 
-int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) {
+int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec, DosError* error) {
+  CallFailure failure(error);
   rec.Handle.reset();
   std::string step = "search " + std::string(pattern);
   if (pattern.size() > kMaxPath) {
@@ -381,7 +382,9 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   return FindNext(rec);
 }
 
-int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders) {
+int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders,
+                         DosError* error) {
+  CallFailure failure(error);
   folders.clear();
   std::string step = "search " + std::string(folder_text) + "*.*";
   if (folder_text.size() + 3 > kMaxPath) {
@@ -427,7 +430,8 @@ int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>&
   return 0;
 }
 
-int PosixFs::FindNext(SearchRec& rec) {
+int PosixFs::FindNext(SearchRec& rec, DosError* error) {
+  CallFailure failure(error);
   if (TakeNextEntry(rec)) return 0;
   impl_->Fail(ENOENT, "search further", "no more entries");
   return ENOENT;

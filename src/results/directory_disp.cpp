@@ -30,7 +30,8 @@ std::size_t SortKeyIndex(int sort_order) {
 
 }  // namespace
 
-ListingOutcome DirectoryDisp(Session& s, const std::string& folder) {
+ListingOutcome DirectoryDisp(Session& s, const std::string& folder,
+                             platform::DosError* search_failure) {
   RunState& st = s.state;
   ClearResults(s);
   st.TotalBytes = 0;
@@ -53,7 +54,7 @@ ListingOutcome DirectoryDisp(Session& s, const std::string& folder) {
   int found = 0;
   {
     ScopedFlag counting(st.CountLeftOut);
-    found = s.fs.FindFirst(pattern, st.AttrMask, st.SearchRec);
+    found = s.fs.FindFirst(pattern, st.AttrMask, st.SearchRec, search_failure);
   }
   if (found != 0 && found != ENOENT) outcome = ListingOutcome::kNotSearched;
   // The search's own attribute rule is the only filter: what it returns is listed.

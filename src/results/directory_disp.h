@@ -15,7 +15,9 @@ enum class ListingOutcome {
 
 // folder: CP932, with or without a trailing backslash. Afterwards the results window is
 // shown; the caller disables its "results again" menu item. The windows show whatever was
-// listed; the command line tells the outcome in its exit code.
-ListingOutcome DirectoryDisp(Session& s, const std::string& folder);
+// listed; the command line tells the outcome in its exit code, and with kNotSearched why, from
+// search_failure when given.
+ListingOutcome DirectoryDisp(Session& s, const std::string& folder,
+                             platform::DosError* search_failure = nullptr);
 
 }  // namespace sumbra

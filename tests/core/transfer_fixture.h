@@ -16,6 +16,7 @@
 #include "platform/sjis.h"
 #include "state/session.h"
 #include "support/cp932_text.h"
+#include "support/fault_injecting_fs.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
 
@@ -107,8 +108,8 @@ class TransferTest : public ::testing::Test {
   }
 
   TempDrives drives_;
-  std::unique_ptr<platform::DosFs> host_fs_;
-  platform::DosFs& fs_;
+  std::unique_ptr<platform::DosFs> host_fs_;  // the backend of this build
+  FaultInjectingFs fs_;                       // the engine's way to it
   TestHost host_;
   Session s_;
 };

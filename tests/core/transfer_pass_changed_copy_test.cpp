@@ -116,7 +116,7 @@ TEST_P(ChangedCopyTest, KeepsItsSourceAndStops) {
     if (c.when == When::kInsideCopyOf && s_.progress.InFile()) change_once();
   };
   int deletes = 0;
-  static_cast<platform::PosixFs&>(fs_).BeforeEachDeleteForTesting([&] {
+  fs_.BeforeEachDelete([&] {
     if (c.when == When::kBeforeDeleteOf && ++deletes == c.at) change_once();
   });
   SumbraMain(s_);

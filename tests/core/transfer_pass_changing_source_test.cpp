@@ -44,8 +44,7 @@ TEST_P(MoveOfAChangedSourceTest, KeepsTheSourceWhenItChangedAfterItsCopy) {
   Src("A.TXT", "copied");
   Src("B.TXT", "next");
   bool changed = false;
-  // The hook is the POSIX backend's, so this file is built for it alone.
-  static_cast<platform::PosixFs&>(fs_).BeforeEachDeleteForTesting([&] {
+  fs_.BeforeEachDelete([&] {
     if (!changed) c.change(drives_.Src() / "A.TXT", drives_.Root());
     changed = true;
   });

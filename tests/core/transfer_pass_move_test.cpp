@@ -29,7 +29,7 @@ TEST_P(UnflushedMoveTest, KeepsEverySourceOfTheBatch) {
   Src("A.TXT", "moved a");
   Src("B.TXT", "moved b");
   if (GetParam().destination_exists) Dst("A.TXT", "old a", 4);
-  PosixBackend(fs_).FailFlushesForTesting(true);
+  PosixBackend(*host_fs_).FailFlushesForTesting(true);
   Mode(kMove);
   SumbraMain(s_);
 
@@ -44,7 +44,7 @@ TEST_P(UnflushedMoveTest, KeepsEverySourceOfTheBatch) {
   EXPECT_FALSE(st().ScriptOk);
 
   // Once the disk takes the flush again, the next move goes through.
-  PosixBackend(fs_).FailFlushesForTesting(false);
+  PosixBackend(*host_fs_).FailFlushesForTesting(false);
   host_.boxes.clear();
   st().ScriptOk = true;
   SumbraMain(s_);
@@ -75,7 +75,7 @@ class NoFlushTest : public TransferTest, public ::testing::WithParamInterface<No
 TEST_P(NoFlushTest, RunsWhereTheDiskCannotFlush) {
   Src("A.TXT", "content");
   Src("SUB/B.TXT", "below");
-  PosixBackend(fs_).FailFlushesForTesting(true);
+  PosixBackend(*host_fs_).FailFlushesForTesting(true);
   Mode(GetParam().mode);
   if (GetParam().virtual_run) Virtual();
   SumbraMain(s_);

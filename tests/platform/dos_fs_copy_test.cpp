@@ -32,11 +32,12 @@ class DosFsCopyRefusal : public DosFsTest, public ::testing::WithParamInterface<
 TEST_P(DosFsCopyRefusal, LeavesAProtectedDestinationAsItWas) {
   const RefusalCase& c = GetParam();
   TempDrives::Write(drives_.Src() / "F.TXT", "source");
-  ASSERT_TRUE(fs_.FileSetAttr("S:\\F.TXT", c.source_attr)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("S:\\F.TXT", c.source_attr)) << fs_.Last().text;
   TempDrives::Write(drives_.Dst() / "F.TXT", "destination", 1000000000);
-  ASSERT_TRUE(fs_.FileSetAttr("D:\\F.TXT", c.destination_attr)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\F.TXT", c.destination_attr)) << fs_.Last().text;
 
-  EXPECT_EQ(fs_.CopyFile("S:\\F.TXT", "D:\\F.TXT"), c.copies) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.CopyFile("S:\\F.TXT", "D:\\F.TXT"), c.copies) << fs_.Last().text;
+  const platform::DosError refused = fs_.Last();  // the copy's, before the look that follows
   if (c.copies) {
     EXPECT_EQ(TempDrives::Read(drives_.Dst() / "F.TXT"), "source");
     EXPECT_EQ(fs_.FileGetAttr("D:\\F.TXT"), c.source_attr | platform::kAttrArchive);
@@ -44,10 +45,10 @@ TEST_P(DosFsCopyRefusal, LeavesAProtectedDestinationAsItWas) {
     EXPECT_EQ(TempDrives::Read(drives_.Dst() / "F.TXT"), "destination");
     EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "F.TXT"), 1000000000);
     EXPECT_EQ(fs_.FileGetAttr("D:\\F.TXT"), c.destination_attr);
-    EXPECT_EQ(fs_.LastError(), EACCES);
-    EXPECT_EQ(fs_.LastErrorText(), std::string("cannot copy S:\\F.TXT to D:\\F.TXT: ") + c.reason);
-    EXPECT_EQ(fs_.LastErrorReason(), sjis::Cp932(c.words));
-    EXPECT_EQ(fs_.LastErrorSide(), platform::ErrorSide::kDestination);
+    EXPECT_EQ(refused.code, EACCES);
+    EXPECT_EQ(refused.text, std::string("cannot copy S:\\F.TXT to D:\\F.TXT: ") + c.reason);
+    EXPECT_EQ(refused.Reason(), sjis::Cp932(c.words));
+    EXPECT_EQ(refused.side, platform::ErrorSide::kDestination);
   }
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"F.TXT"});
 }
@@ -76,14 +77,14 @@ TEST_F(DosFsCopy, CausesReadTheSameOnEveryBackend) {
   fs::create_hard_link(drives_.Src() / "SAME.TXT", drives_.Dst() / "HARD.TXT", ec);
   ASSERT_FALSE(ec) << ec.message();
   EXPECT_FALSE(fs_.CopyFile("S:\\SAME.TXT", "D:\\HARD.TXT"));
-  EXPECT_EQ(fs_.LastErrorReason(), sjis::Cp932(platform::cause::kSameFile));
+  EXPECT_EQ(fs_.Last().Reason(), sjis::Cp932(platform::cause::kSameFile));
   EXPECT_EQ(TempDrives::Read(drives_.Src() / "SAME.TXT"), "keep me");
 
   TempDrives::Write(drives_.Dst() / "RO.TXT", "stays");
-  ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", 0x21)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", 0x21)) << fs_.Last().text;
   EXPECT_FALSE(fs_.DeleteFile("D:\\RO.TXT"));
-  EXPECT_EQ(fs_.LastError(), EACCES);
-  EXPECT_EQ(fs_.LastErrorReason(), sjis::Cp932(platform::cause::kReadOnly));
+  EXPECT_EQ(fs_.Last().code, EACCES);
+  EXPECT_EQ(fs_.Last().Reason(), sjis::Cp932(platform::cause::kReadOnly));
   ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", 0x20));
 }
 
@@ -104,13 +105,13 @@ TEST_P(DosFsCopyStamp, TellsWhetherTheCopyIsStillAsPublished) {
   platform::FileStamp copy;
   ASSERT_TRUE(
       fs_.CopyFile("S:\\F.TXT", "D:\\F.TXT", {}, platform::CopyDurability::kCached, nullptr, &copy))
-      << fs_.LastErrorText();
+      << fs_.Last().text;
   c.change(drives_.Dst() / "F.TXT");
 
   EXPECT_EQ(fs_.CopyStillStands("D:\\F.TXT", copy), c.stands);
   if (!c.stands) {
-    EXPECT_EQ(fs_.LastError(), ESTALE);
-    EXPECT_EQ(fs_.LastErrorSide(), platform::ErrorSide::kDestination);
+    EXPECT_EQ(fs_.Last().code, ESTALE);
+    EXPECT_EQ(fs_.Last().side, platform::ErrorSide::kDestination);
   }
 }
 

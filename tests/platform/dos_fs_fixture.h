@@ -1,6 +1,6 @@
 // The backend of this build over a fresh two-drive temporary folder, reached through the
 // DosFs interface only, with the notices it gave collected: the cases that hold on every
-// backend alike.
+// backend alike. fs_ keeps each call's error for the test to look at.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "fs_probe.h"
 #include "platform/host_fs.h"
 #include "platform/sjis.h"
+#include "support/error_keeping_fs.h"
 #include "support/temp_drives.h"
 
 namespace sumbra::testing {
@@ -39,7 +40,7 @@ class DosFsTest : public ::testing::Test {
 
   TempDrives drives_;
   std::unique_ptr<platform::DosFs> backend_;
-  platform::DosFs& fs_;
+  ErrorKeepingFs fs_;
   std::vector<std::string> notices_;
   std::vector<platform::NoticeKind> notice_kinds_;    // at the same index as notices_
   std::vector<platform::NoticeText> notice_records_;  // the same notices, whole

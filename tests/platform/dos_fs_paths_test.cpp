@@ -12,7 +12,7 @@ TEST_F(DosFsPaths, TakesRelativePathsAgainstTheCurrentFolder) {
   TempDrives::Write(drives_.Src() / "TOP.TXT", "t");
   TempDrives::Write(drives_.Dst() / "ROOT.TXT", "r");
 
-  ASSERT_TRUE(fs_.SetCurrentDir("S:\\BASE")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.SetCurrentDir("S:\\BASE")) << fs_.Last().text;
   EXPECT_EQ(fs_.GetCurrentDir(), "S:\\BASE");
   EXPECT_EQ(fs_.FileGetAttr("SUB\\A.TXT"), 32);
   EXPECT_EQ(fs_.FileGetAttr(".\\Sub\\..\\SUB\\A.TXT"), 32);
@@ -21,7 +21,7 @@ TEST_F(DosFsPaths, TakesRelativePathsAgainstTheCurrentFolder) {
   EXPECT_EQ(fs_.FileGetAttr("S:SUB\\A.TXT"), 32);         // the current folder of this drive
   EXPECT_EQ(fs_.FileGetAttr("D:ROOT.TXT"), 32);           // another drive: from its root
   EXPECT_EQ(fs_.FileGetAttr("..\\..\\..\\TOP.TXT"), 32);  // ".." stops at the root
-  ASSERT_TRUE(fs_.CopyFile("SUB\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("SUB\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), "a");
 
   ASSERT_TRUE(fs_.SetCurrentDir("SUB"));
@@ -47,7 +47,7 @@ TEST_F(DosFsPaths, DropsTrailingDotsAndSpacesOfEachName) {
                            "S:\\SUB . \\A.TXT. .", "S:/sub//a.txt"}) {
     EXPECT_EQ(fs_.FileGetAttr(path), 32) << path;
   }
-  ASSERT_TRUE(fs_.CopyFile("S:\\SUB\\A.TXT", "D:\\NEW.TXT..")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\SUB\\A.TXT", "D:\\NEW.TXT..")) << fs_.Last().text;
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"NEW.TXT"});
 }
 

@@ -111,11 +111,11 @@ TEST_P(DosFsMask, LeavesOutEntriesWithHiddenSystemOrFolderBitsTheMaskLacks) {
   } files[] = {{"RO.TXT", 0x21}, {"HID.TXT", 0x22}, {"SYS.TXT", 0x24}, {"HS.TXT", 0x26}};
   for (const auto& file : files) {
     TempDrives::Write(drives_.Src() / file.name, "x");
-    ASSERT_TRUE(fs_.FileSetAttr(std::string("S:\\") + file.name, file.attr)) << fs_.LastErrorText();
+    ASSERT_TRUE(fs_.FileSetAttr(std::string("S:\\") + file.name, file.attr)) << fs_.Last().text;
   }
   fs::create_directory(drives_.Src() / "SUB");
   fs::create_directory(drives_.Src() / "HSUB");
-  ASSERT_TRUE(fs_.FileSetAttr("S:\\HSUB", platform::kAttrHidden)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("S:\\HSUB", platform::kAttrHidden)) << fs_.Last().text;
 
   EXPECT_EQ(Search("S:\\*.*", GetParam().mask, /*with_attr=*/true), GetParam().names);
 }
@@ -148,7 +148,7 @@ TEST_P(DosFsSearchCode, TellsNothingMatchingFromNoFolder) {
   TempDrives::Write(drives_.Src() / "SUB" / "B.TXT", "x");
   platform::SearchRec rec;
   EXPECT_EQ(fs_.FindFirst(GetParam().pattern, platform::kAttrAnyFile, rec), GetParam().code);
-  EXPECT_EQ(fs_.LastError(), GetParam().code);
+  EXPECT_EQ(fs_.Last().code, GetParam().code);
   fs_.FindClose(rec);
 }
 

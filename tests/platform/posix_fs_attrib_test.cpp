@@ -5,6 +5,7 @@
 
 #include "posix_fs_fixture.h"
 #include "support/cp932_text.h"
+#include "support/error_keeping_fs.h"
 #include "support/scoped_mount.h"
 
 namespace sumbra::testing {
@@ -97,7 +98,7 @@ TEST_P(PosixFsRoundTrip, StoresTheTextFormAndKeepsTheModeInStep) {
   TempDrives::Write(drives_.Src() / "F.TXT", "x");
   ::chmod((drives_.Src() / "F.TXT").c_str(), 0644);
   const auto [set, got] = GetParam();
-  ASSERT_TRUE(fs_.FileSetAttr("S:\\F.TXT", set)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("S:\\F.TXT", set)) << fs_.Last().text;
   EXPECT_EQ(fs_.FileGetAttr("S:\\F.TXT"), got);
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", got);
@@ -143,7 +144,8 @@ TEST_F(PosixFsAttrib, OnAFileSystemWithoutUserAttributesTheHostsBitsStandAndTheL
   fs::create_directories(where);
   ScopedMount bare_mount(where, ScopedMount::kWithoutUserAttributes);
   if (!bare_mount.Mounted()) GTEST_SKIP() << bare_mount.WhyNot();
-  platform::PosixFs bare({{'S', drives_.Src().string()}, {'B', where.string()}});
+  platform::PosixFs bare_backend({{'S', drives_.Src().string()}, {'B', where.string()}});
+  ErrorKeepingFs bare(bare_backend);
   std::vector<std::string> notices;
   bare.SetNoticeSink([&](platform::NoticeKind, const platform::NoticeText& notice) {
     notices.push_back(notice.text);
@@ -153,13 +155,13 @@ TEST_F(PosixFsAttrib, OnAFileSystemWithoutUserAttributesTheHostsBitsStandAndTheL
     GTEST_SKIP() << "this kernel's ramfs keeps user attributes";
   }
 
-  EXPECT_TRUE(bare.FileSetAttr("B:\\F.TXT", kAttrReadOnly | kAttrArchive)) << bare.LastErrorText();
+  EXPECT_TRUE(bare.FileSetAttr("B:\\F.TXT", kAttrReadOnly | kAttrArchive)) << bare.Last().text;
   EXPECT_EQ(bare.FileGetAttr("B:\\F.TXT"), kAttrReadOnly | kAttrArchive);
   EXPECT_TRUE(bare.FileSetAttr("B:\\F.TXT", kAttrArchive));
   EXPECT_EQ(bare.FileGetAttr("B:\\F.TXT"), kAttrArchive);
   EXPECT_TRUE(notices.empty());  // nothing was lost so far
 
-  EXPECT_TRUE(bare.FileSetAttr("B:\\F.TXT", kAttrHidden | kAttrArchive)) << bare.LastErrorText();
+  EXPECT_TRUE(bare.FileSetAttr("B:\\F.TXT", kAttrHidden | kAttrArchive)) << bare.Last().text;
   EXPECT_EQ(bare.FileGetAttr("B:\\F.TXT"), kAttrArchive);
   EXPECT_TRUE(bare.FileSetAttr("B:\\F.TXT", kAttrReadOnly));  // archive cannot be cleared
   EXPECT_EQ(bare.FileGetAttr("B:\\F.TXT"), kAttrReadOnly | kAttrArchive);
@@ -168,7 +170,7 @@ TEST_F(PosixFsAttrib, OnAFileSystemWithoutUserAttributesTheHostsBitsStandAndTheL
   // A hidden copy goes there too, as what the host shows of it.
   TempDrives::Write(drives_.Src() / "HID.TXT", "h");
   SetXattr(drives_.Src() / "HID.TXT", "0x22");
-  EXPECT_TRUE(bare.CopyFile("S:\\HID.TXT", "B:\\HID.TXT")) << bare.LastErrorText();
+  EXPECT_TRUE(bare.CopyFile("S:\\HID.TXT", "B:\\HID.TXT")) << bare.Last().text;
   EXPECT_EQ(TempDrives::Read(where / "HID.TXT"), "h");
   EXPECT_EQ(bare.FileGetAttr("B:\\HID.TXT"), kAttrArchive);
   EXPECT_EQ(HostNames(where), (std::vector<std::string>{"F.TXT", "HID.TXT"}));

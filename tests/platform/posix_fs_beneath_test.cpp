@@ -11,6 +11,7 @@
 
 #include "posix_fs_fixture.h"
 #include "support/cp932_text.h"
+#include "support/error_keeping_fs.h"
 #include "support/unprivileged.h"
 
 namespace sumbra::testing {
@@ -73,8 +74,8 @@ class PosixFsBeneath : public PosixFsTest {
   }
   void ExpectOutsideUntouched() { EXPECT_EQ(Snapshot(secret_), before_); }
   void ExpectRefusedAsLinkOut() {
-    EXPECT_EQ(fs_.LastError(), EXDEV) << fs_.LastErrorText();
-    EXPECT_EQ(fs_.LastErrorReason(), ToCp932("ドライブの外を指すリンクです"));
+    EXPECT_EQ(fs_.Last().code, EXDEV) << fs_.Last().text;
+    EXPECT_EQ(fs_.Last().Reason(), ToCp932("ドライブの外を指すリンクです"));
   }
 
   fs::path secret_;
@@ -148,7 +149,7 @@ TEST_P(PosixFsPlantedLink, InsideTheDriveIsFollowed) {
     ResetInside();
     fs::remove(shared_ / "SUB");
     PlantLink(target, shared_ / "SUB");
-    EXPECT_TRUE(GetParam().run(fs_)) << fs_.LastErrorText();
+    EXPECT_TRUE(GetParam().run(fs_)) << fs_.Last().text;
     ExpectOutsideUntouched();
   }
 }
@@ -176,14 +177,14 @@ TEST_P(PosixFsSwappedFolder, AtAnyStepReachesNothingOutside) {
     fs::create_directory(sub / "EMPTY");
     int seen = 0;
     bool swapped = false;
-    fs_.BetweenStepsForTesting([&](std::string_view) {
+    posix_.BetweenStepsForTesting([&](std::string_view) {
       if (++seen != swap_at) return;
       fs::rename(sub, shared_ / "OLD");
       PlantLink(secret_, sub);
       swapped = true;
     });
     GetParam().run(fs_);
-    fs_.BetweenStepsForTesting({});
+    posix_.BetweenStepsForTesting({});
     ExpectOutsideUntouched();
     if (!swapped) break;
     points = swap_at;
@@ -210,13 +211,13 @@ TEST_F(PosixFsBeneath, AMovesDeleteActsOnTheFolderItChecked) {
       fs_.CopyFile("S:\\DIR\\A.TXT", "D:\\A.TXT", {}, platform::CopyDurability::kDurable, &stamp));
   for (const fs::path& swapped_in : {drives_.Src() / "OTHER", secret_}) {
     SCOPED_TRACE(swapped_in);
-    fs_.BetweenStepsForTesting([&](std::string_view point) {
+    posix_.BetweenStepsForTesting([&](std::string_view point) {
       if (point != "checked") return;
       fs::rename(folder, drives_.Src() / "MOVED");
       PlantLink(swapped_in, folder);
     });
-    EXPECT_TRUE(fs_.DeleteFile("S:\\DIR\\A.TXT", &stamp)) << fs_.LastErrorText();
-    fs_.BetweenStepsForTesting({});
+    EXPECT_TRUE(fs_.DeleteFile("S:\\DIR\\A.TXT", &stamp)) << fs_.Last().text;
+    posix_.BetweenStepsForTesting({});
     EXPECT_FALSE(fs::exists(drives_.Src() / "MOVED" / "A.TXT"));
     EXPECT_EQ(TempDrives::Read(drives_.Src() / "OTHER" / "A.TXT"), "never copied");
     ExpectOutsideUntouched();
@@ -259,10 +260,10 @@ TEST_F(PosixFsBeneath, ASourceLinkOutOfTheDriveIsNotCopiedNorListed) {
 
   EXPECT_FALSE(fs_.CopyFile("S:\\PASSWD", "D:\\PASSWD"));
   ExpectRefusedAsLinkOut();
-  EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kSource);
+  EXPECT_EQ(fs_.Last().side, ErrorSide::kSource);
   EXPECT_FALSE(fs::exists(drives_.Dst() / "PASSWD"));
   // A link that stays in the drive is copied as the file it names.
-  ASSERT_TRUE(fs_.CopyFile("S:\\NEAR.TXT", "D:\\NEAR.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\NEAR.TXT", "D:\\NEAR.TXT")) << fs_.Last().text;
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "NEAR.TXT"), "source");
 
   EXPECT_EQ(Search("S:\\*.*", platform::kAttrAnyFile),
@@ -292,16 +293,16 @@ TEST_F(PosixFsBeneath, ALinkPastALinkToTheRootClimbsFromWhereItIs) {
 
 // A drive the settings let follow links out works as every drive did before.
 TEST_F(PosixFsBeneath, ADriveThatAllowsLinksOutFollowsThem) {
-  platform::PosixFs open_fs(drives_.Drives(), {'D'});
+  platform::PosixFs open_fs_backend(drives_.Drives(), {'D'});
+  ErrorKeepingFs open_fs(open_fs_backend);
   PlantLink(secret_, shared_ / "SUB");
-  EXPECT_TRUE(open_fs.CopyFile("S:\\A.TXT", "D:\\SHARED\\SUB\\COPY.TXT"))
-      << open_fs.LastErrorText();
+  EXPECT_TRUE(open_fs.CopyFile("S:\\A.TXT", "D:\\SHARED\\SUB\\COPY.TXT")) << open_fs.Last().text;
   EXPECT_EQ(TempDrives::Read(secret_ / "COPY.TXT"), "source");
-  EXPECT_GE(open_fs.FileGetAttr("D:\\SHARED\\SUB\\A.TXT"), 0) << open_fs.LastErrorText();
+  EXPECT_GE(open_fs.FileGetAttr("D:\\SHARED\\SUB\\A.TXT"), 0) << open_fs.Last().text;
   // The other drives still refuse theirs.
   PlantLink(secret_ / "PASSWD", drives_.Src() / "OUT.TXT");
   EXPECT_FALSE(open_fs.CopyFile("S:\\OUT.TXT", "D:\\OUT.TXT"));
-  EXPECT_EQ(open_fs.LastError(), EXDEV);
+  EXPECT_EQ(open_fs.Last().code, EXDEV);
 }
 
 }  // namespace

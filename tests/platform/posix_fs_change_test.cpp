@@ -26,16 +26,16 @@ TEST_F(PosixFsChange, DeletesAnyFileButAReadOnlyOne) {
   fs::create_directory(drives_.Src() / "DIR");
   fs::create_symlink("nowhere", drives_.Src() / "DANGLING");
 
-  EXPECT_TRUE(fs_.DeleteFile("S:\\PLAIN.TXT")) << fs_.LastErrorText();
-  EXPECT_TRUE(fs_.DeleteFile("S:\\HID.TXT")) << fs_.LastErrorText();
-  EXPECT_TRUE(fs_.DeleteFile("S:\\DANGLING")) << fs_.LastErrorText();
+  EXPECT_TRUE(fs_.DeleteFile("S:\\PLAIN.TXT")) << fs_.Last().text;
+  EXPECT_TRUE(fs_.DeleteFile("S:\\HID.TXT")) << fs_.Last().text;
+  EXPECT_TRUE(fs_.DeleteFile("S:\\DANGLING")) << fs_.Last().text;
   EXPECT_FALSE(fs_.DeleteFile("S:\\RO.TXT"));
-  EXPECT_EQ(fs_.LastError(), EACCES);
-  EXPECT_EQ(fs_.LastErrorText(), "cannot delete S:\\RO.TXT: read-only file");
+  EXPECT_EQ(fs_.Last().code, EACCES);
+  EXPECT_EQ(fs_.Last().text, "cannot delete S:\\RO.TXT: read-only file");
   EXPECT_FALSE(fs_.DeleteFile("S:\\RS.TXT"));
   EXPECT_FALSE(fs_.DeleteFile("S:\\DIR"));
   EXPECT_FALSE(fs_.DeleteFile("S:\\NONE.TXT"));
-  EXPECT_EQ(fs_.LastError(), ENOENT);
+  EXPECT_EQ(fs_.Last().code, ENOENT);
   EXPECT_EQ(HostNames(drives_.Src()), (std::vector<std::string>{"DIR", "RO.TXT", "RS.TXT"}));
 }
 
@@ -50,17 +50,17 @@ TEST_F(PosixFsChange, RemovesOnlyAnEmptyFolderThatIsNotInUse) {
   fs::create_directory_symlink(drives_.Root() / "target", drives_.Src() / "LINK");
 
   EXPECT_FALSE(fs_.RemoveDir("S:\\FULL"));
-  EXPECT_EQ(fs_.LastError(), ENOTEMPTY);
-  EXPECT_EQ(fs_.LastErrorText(), "cannot remove the folder S:\\FULL: the folder is not empty");
+  EXPECT_EQ(fs_.Last().code, ENOTEMPTY);
+  EXPECT_EQ(fs_.Last().text, "cannot remove the folder S:\\FULL: the folder is not empty");
   EXPECT_FALSE(fs_.RemoveDir("S:\\FULL\\A.TXT"));
   EXPECT_FALSE(fs_.RemoveDir("S:\\RO"));
   EXPECT_FALSE(fs_.RemoveDir("S:\\NONE"));
   EXPECT_FALSE(fs_.RemoveDir("S:\\"));
   ASSERT_TRUE(fs_.SetCurrentDir("S:\\HERE"));
   EXPECT_FALSE(fs_.RemoveDir("S:\\HERE"));
-  EXPECT_TRUE(fs_.RemoveDir("S:\\EMPTY")) << fs_.LastErrorText();
+  EXPECT_TRUE(fs_.RemoveDir("S:\\EMPTY")) << fs_.Last().text;
   // A link to a folder goes as a link, and what it points to stays whole.
-  EXPECT_TRUE(fs_.RemoveDir("S:\\LINK")) << fs_.LastErrorText();
+  EXPECT_TRUE(fs_.RemoveDir("S:\\LINK")) << fs_.Last().text;
   EXPECT_TRUE(fs::exists(drives_.Root() / "target" / "KEEP.TXT"));
   EXPECT_EQ(HostNames(drives_.Src()), (std::vector<std::string>{"FULL", "HERE", "RO"}));
 }
@@ -71,11 +71,11 @@ TEST_F(PosixFsChange, SetsTheLastWriteTimeOfAnOpenFileAndLeavesItsContent) {
   ::stat((drives_.Src() / "a.txt").c_str(), &before);
 
   int handle = fs_.FileOpenWrite("S:\\A.TXT");
-  ASSERT_GE(handle, 0) << fs_.LastErrorText();
+  ASSERT_GE(handle, 0) << fs_.Last().text;
   // A second exclusive open of the same file is refused while the first is held.
   EXPECT_EQ(fs_.FileOpenWrite("S:\\A.TXT"), -1);
   const std::int32_t packed = *packed_time::Pack({1998, 5, 20, 10, 30, 0});
-  EXPECT_TRUE(fs_.FileSetDate(handle, packed)) << fs_.LastErrorText();
+  EXPECT_TRUE(fs_.FileSetDate(handle, packed)) << fs_.Last().text;
   fs_.FileClose(handle);
 
   struct stat after {};

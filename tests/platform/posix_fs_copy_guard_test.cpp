@@ -15,6 +15,7 @@
 #include "platform/copy_temporaries.h"
 #include "posix_fs_fixture.h"
 #include "support/cp932_text.h"
+#include "support/error_keeping_fs.h"
 #include "support/scoped_mount.h"
 
 namespace sumbra::testing {
@@ -57,7 +58,7 @@ class PosixFsSourceChangesWhileCopied
 
 TEST_P(PosixFsSourceChangesWhileCopied, FailsAndKeepsTheOldDestination) {
   const auto& [change, named] = GetParam();
-  fs_.UseNamedTemporaryFilesForTesting(named);
+  posix_.UseNamedTemporaryFilesForTesting(named);
   TempDrives::Write(drives_.Src() / "BIG.BIN", BigContent(), 1600000000);
   TempDrives::Write(drives_.Dst() / "BIG.BIN", "old destination", 1000000000);
 
@@ -71,9 +72,9 @@ TEST_P(PosixFsSourceChangesWhileCopied, FailsAndKeepsTheOldDestination) {
         return true;
       },
       platform::CopyDurability::kDurable, &stamp));
-  EXPECT_EQ(fs_.LastError(), ESTALE) << fs_.LastErrorText();
-  EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kSource);
-  EXPECT_EQ(fs_.LastErrorReason(), ToCp932("コピー中に変更されました"));
+  EXPECT_EQ(fs_.Last().code, ESTALE) << fs_.Last().text;
+  EXPECT_EQ(fs_.Last().side, ErrorSide::kSource);
+  EXPECT_EQ(fs_.Last().Reason(), ToCp932("コピー中に変更されました"));
   EXPECT_EQ(stamp, (FileStamp{1, 2, 3, 4}));  // no stamp for a copy that failed
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old destination");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), 1000000000);
@@ -107,7 +108,7 @@ TEST_F(PosixFsCopyGuard, GivesTheStampOfTheSourceAsCopied) {
   TempDrives::Write(drives_.Src() / "A.TXT", "content", 1600000000);
   FileStamp stamp;
   ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT", {}, platform::CopyDurability::kCached, &stamp))
-      << fs_.LastErrorText();
+      << fs_.Last().text;
   struct stat st {};
   ASSERT_EQ(::stat((drives_.Src() / "A.TXT").c_str(), &st), 0);
   EXPECT_EQ(stamp, (FileStamp{st.st_dev, st.st_ino, 7,
@@ -133,13 +134,13 @@ TEST_P(PosixFsDeleteOfACopiedSource, GoesOnlyWhileTheSourceIsAsCopied) {
   c.change(source, drives_.Root());
   const std::string before = fs::is_symlink(source) ? "" : TempDrives::Read(source);
 
-  EXPECT_EQ(fs_.DeleteFile("S:\\A.TXT", &stamp), c.deleted) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.DeleteFile("S:\\A.TXT", &stamp), c.deleted) << fs_.Last().text;
   if (c.deleted) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
   } else {
-    EXPECT_EQ(fs_.LastError(), ESTALE);
-    EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kSource);
-    EXPECT_EQ(fs_.LastErrorReason(), ToCp932("コピーの後で変更されました"));
+    EXPECT_EQ(fs_.Last().code, ESTALE);
+    EXPECT_EQ(fs_.Last().side, ErrorSide::kSource);
+    EXPECT_EQ(fs_.Last().Reason(), ToCp932("コピーの後で変更されました"));
     EXPECT_TRUE(fs::exists(fs::symlink_status(source)));
     if (!fs::is_symlink(source)) {
       EXPECT_EQ(TempDrives::Read(source), before);
@@ -185,9 +186,9 @@ TEST_F(PosixFsCopyGuard, RefusesADestinationLinkAndLeavesLinkAndTargetAlone) {
 
   for (const char* destination : {"D:\\A.TXT", "D:\\B.TXT"}) {
     EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", destination)) << destination;
-    EXPECT_EQ(fs_.LastError(), ELOOP) << fs_.LastErrorText();
-    EXPECT_EQ(fs_.LastErrorSide(), ErrorSide::kDestination);
-    EXPECT_EQ(fs_.LastErrorReason(), ToCp932("書き込み先がシンボリックリンクです"));
+    EXPECT_EQ(fs_.Last().code, ELOOP) << fs_.Last().text;
+    EXPECT_EQ(fs_.Last().side, ErrorSide::kDestination);
+    EXPECT_EQ(fs_.Last().Reason(), ToCp932("書き込み先がシンボリックリンクです"));
   }
   EXPECT_EQ(TempDrives::Read(drives_.Root() / "elsewhere.txt"), "stale");
   EXPECT_EQ(TempDrives::MTime(drives_.Root() / "elsewhere.txt"), 1000000000);
@@ -218,13 +219,13 @@ TEST_P(PosixFsLinkPlantedDuringCopy, IsNeverWrittenThrough) {
   EXPECT_EQ(TempDrives::MTime(drives_.Root() / "victim.txt"), 1000000000);
   if (replacing) {
     // The rename takes the name over: the link goes, the file it pointed to stays.
-    ASSERT_TRUE(copied) << fs_.LastErrorText();
+    ASSERT_TRUE(copied) << fs_.Last().text;
     EXPECT_FALSE(fs::is_symlink(drives_.Dst() / "BIG.BIN"));
     EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), BigContent());
   } else {
     // A new file never takes a name someone else took meanwhile.
     EXPECT_FALSE(copied);
-    EXPECT_EQ(fs_.LastError(), EEXIST);
+    EXPECT_EQ(fs_.Last().code, EEXIST);
     EXPECT_TRUE(fs::is_symlink(drives_.Dst() / "BIG.BIN"));
   }
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
@@ -256,18 +257,19 @@ TEST_F(PosixFsCopyGuard, RemovesTheTemporaryAKilledCopyLeftAndKeepsOneInUse) {
   TempDrives::Write(drives_.Src() / "KILLED.BIN", BigContent());
   TempDrives::Write(drives_.Src() / "HELD.BIN", BigContent());
   TempDrives::Write(drives_.Src() / "LATER.TXT", "later");
-  platform::PosixFs other(drives_.Drives());
+  platform::PosixFs other_backend(drives_.Drives());
+  ErrorKeepingFs other(other_backend);
   // Both children copy through a fork of `other`: it sweeps the folder now, before either
   // leaves a temporary, so the holder cannot sweep away the killed child's leftover before
   // the sweep this test is about, whichever child the scheduler runs first.
-  ASSERT_TRUE(other.CopyFile("S:\\LATER.TXT", "D:\\SWEPT.TXT")) << other.LastErrorText();
-  ASSERT_TRUE(other.DeleteFile("D:\\SWEPT.TXT")) << other.LastErrorText();
+  ASSERT_TRUE(other.CopyFile("S:\\LATER.TXT", "D:\\SWEPT.TXT")) << other.Last().text;
+  ASSERT_TRUE(other.DeleteFile("D:\\SWEPT.TXT")) << other.Last().text;
 
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
-  pid_t holder = StartCopyThatStops(other, "S:\\HELD.BIN", "D:\\HELD.BIN", go);
+  pid_t holder = StartCopyThatStops(other_backend, "S:\\HELD.BIN", "D:\\HELD.BIN", go);
   ASSERT_GT(holder, 0);
-  pid_t killed = StartCopyThatStops(other, "S:\\KILLED.BIN", "D:\\KILLED.BIN");
+  pid_t killed = StartCopyThatStops(other_backend, "S:\\KILLED.BIN", "D:\\KILLED.BIN");
   ASSERT_GT(killed, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(killed, &status, 0), killed);
@@ -279,7 +281,7 @@ TEST_F(PosixFsCopyGuard, RemovesTheTemporaryAKilledCopyLeftAndKeepsOneInUse) {
   ASSERT_EQ(Temporaries(drives_.Dst()).size(), 2u);
   const std::vector<std::string> before = Temporaries(drives_.Dst());
 
-  ASSERT_TRUE(fs_.CopyFile("S:\\LATER.TXT", "D:\\LATER.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\LATER.TXT", "D:\\LATER.TXT")) << fs_.Last().text;
   const std::vector<std::string> after = Temporaries(drives_.Dst());
   ASSERT_EQ(after.size(), 1u);
 
@@ -317,9 +319,9 @@ TEST_F(PosixFsCopyGuard, RemovesOnlyATemporaryThatBearsItsOwnMarkOfThisMachine) 
   // Written by a copy on another machine, whose lock a share may not pass on to us.
   WriteLookAlike(drives_.Dst() / other_machine, foreign);
   TempDrives::Write(drives_.Src() / "A.TXT", "new");
-  fs_.UseNamedTemporaryFilesForTesting(true);
+  posix_.UseNamedTemporaryFilesForTesting(true);
 
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
   EXPECT_EQ(HostNames(drives_.Dst()),
             (std::vector<std::string>{plain, other_name, other_machine, "A.TXT"}));
   for (const std::string& name : {plain, other_name, other_machine}) {
@@ -337,8 +339,8 @@ TEST_F(PosixFsCopyGuard, RemovesOnlyATemporaryThatBearsItsOwnMarkOfThisMachine) 
     return n < 0 ? std::string("<none>") : std::string(value, static_cast<std::size_t>(n));
   };
   EXPECT_EQ(mark_of_copy(), "<none>");
-  fs_.UseNamedTemporaryFilesForTesting(false);
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
+  posix_.UseNamedTemporaryFilesForTesting(false);
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
   EXPECT_EQ(mark_of_copy(), "<none>");
 }
 
@@ -350,7 +352,8 @@ TEST_F(PosixFsCopyGuard, WhereNoAttributeCanBeKeptTheNameIsTheMark) {
   fs::create_directories(where);
   ScopedMount bare_mount(where, ScopedMount::kWithoutUserAttributes);
   if (!bare_mount.Mounted()) GTEST_SKIP() << bare_mount.WhyNot();
-  platform::PosixFs bare({{'S', drives_.Src().string()}, {'B', where.string()}});
+  platform::PosixFs bare_backend({{'S', drives_.Src().string()}, {'B', where.string()}});
+  ErrorKeepingFs bare(bare_backend);
   std::vector<std::string> notices;
   bare.SetNoticeSink([&](platform::NoticeKind, const platform::NoticeText& notice) {
     notices.push_back(notice.text);
@@ -366,15 +369,15 @@ TEST_F(PosixFsCopyGuard, WhereNoAttributeCanBeKeptTheNameIsTheMark) {
   WriteLookAlike(where / earlier_form, "");
   WriteLookAlike(where / other_machine, "");
 
-  pid_t killed = StartCopyThatStops(bare, "S:\\KILLED.BIN", "B:\\KILLED.BIN");
+  pid_t killed = StartCopyThatStops(bare_backend, "S:\\KILLED.BIN", "B:\\KILLED.BIN");
   ASSERT_GT(killed, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(killed, &status, 0), killed);
   ASSERT_TRUE(WIFSIGNALED(status));
   ASSERT_EQ(Temporaries(where).size(), 3u);
 
-  ASSERT_TRUE(bare.CopyFile("S:\\LATER.TXT", "B:\\LATER.TXT")) << bare.LastErrorText();
-  ASSERT_TRUE(bare.CopyFile("S:\\LATER.TXT", "B:\\AGAIN.TXT")) << bare.LastErrorText();
+  ASSERT_TRUE(bare.CopyFile("S:\\LATER.TXT", "B:\\LATER.TXT")) << bare.Last().text;
+  ASSERT_TRUE(bare.CopyFile("S:\\LATER.TXT", "B:\\AGAIN.TXT")) << bare.Last().text;
   std::vector<std::string> left = Temporaries(where);
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{other_machine, earlier_form}));  // in byte order
@@ -404,7 +407,7 @@ TEST(CopyTemporaryName, IsRecognisedExactly) {
 class PosixFsAbandonedCopy : public PosixFsTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PosixFsAbandonedCopy, LeavesTheOldDestinationAndNoTemporary) {
-  fs_.UseNamedTemporaryFilesForTesting(GetParam());
+  posix_.UseNamedTemporaryFilesForTesting(GetParam());
   TempDrives::Write(drives_.Src() / "BIG.BIN", BigContent());
   TempDrives::Write(drives_.Dst() / "BIG.BIN", "old destination", 1000000000);
   int calls = 0;
@@ -413,8 +416,8 @@ TEST_P(PosixFsAbandonedCopy, LeavesTheOldDestinationAndNoTemporary) {
     return false;
   }));
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(fs_.LastError(), ECANCELED);
-  EXPECT_EQ(fs_.LastErrorReason(), ToCp932("中止しました"));
+  EXPECT_EQ(fs_.Last().code, ECANCELED);
+  EXPECT_EQ(fs_.Last().Reason(), ToCp932("中止しました"));
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old destination");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), 1000000000);
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
@@ -441,8 +444,8 @@ TEST_P(PosixFsFailureReason, SaysWhyInTheUsersWords) {
   TempDrives::Write(drives_.Src() / "A.TXT", "source");
   c.prepare(drives_);
   EXPECT_FALSE(c.copy ? fs_.CopyFile(c.source, c.destination) : fs_.DeleteFile(c.source));
-  EXPECT_EQ(fs_.LastErrorReason(), ToCp932(c.reason)) << fs_.LastErrorText();
-  EXPECT_EQ(fs_.LastErrorSide(), c.side) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.Last().Reason(), ToCp932(c.reason)) << fs_.Last().text;
+  EXPECT_EQ(fs_.Last().side, c.side) << fs_.Last().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,7 +24,7 @@ using PosixFsCopy = PosixFsTest;
 // cannot make one, into a named temporary file.
 class PosixFsCopyBothWays : public PosixFsTest, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override { fs_.UseNamedTemporaryFilesForTesting(GetParam()); }
+  void SetUp() override { posix_.UseNamedTemporaryFilesForTesting(GetParam()); }
 };
 
 INSTANTIATE_TEST_SUITE_P(TemporaryFiles, PosixFsCopyBothWays, ::testing::Values(false, true),
@@ -35,14 +35,14 @@ TEST_P(PosixFsCopyBothWays, CarriesContentTimeAndAttributesAndKeepsAnExistingSpe
   SetXattr(drives_.Src() / "a.txt", "0x23");  // read-only, hidden, archive
   TempDrives::Write(drives_.Dst() / "readme.txt", "old", 100000000);
 
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\New.Txt")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\New.Txt")) << fs_.Last().text;
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "New.Txt"), "new content");
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "New.Txt"), 895647724);
   EXPECT_EQ(fs_.FileGetAttr("D:\\NEW.TXT"), 0x23);
   EXPECT_EQ(Mode(drives_.Dst() / "New.Txt") & 0222, 0u);  // read-only on the host too
 
   fs_.FileSetAttr("S:\\A.TXT", 0x20);
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\README.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\README.TXT")) << fs_.Last().text;
   EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"New.Txt", "readme.txt"}));
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "readme.txt"), "new content");
   EXPECT_EQ(fs_.FileGetAttr("D:\\README.TXT"), 0x20);
@@ -67,14 +67,14 @@ TEST_P(PosixFsCopyRefusal, LeavesAProtectedDestinationAsItWas) {
   if (*c.destination_attr) SetXattr(drives_.Dst() / "F.TXT", c.destination_attr);
   ::chmod((drives_.Dst() / "F.TXT").c_str(), c.destination_mode);
 
-  EXPECT_EQ(fs_.CopyFile("S:\\F.TXT", "D:\\F.TXT"), c.copies) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.CopyFile("S:\\F.TXT", "D:\\F.TXT"), c.copies) << fs_.Last().text;
   if (c.copies) {
     EXPECT_EQ(TempDrives::Read(drives_.Dst() / "F.TXT"), "source");
   } else {
     EXPECT_EQ(TempDrives::Read(drives_.Dst() / "F.TXT"), "destination");
     EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "F.TXT"), 1000000000);
-    EXPECT_EQ(fs_.LastError(), EACCES);
-    EXPECT_EQ(fs_.LastErrorText(), std::string("cannot copy S:\\F.TXT to D:\\F.TXT: ") + c.reason);
+    EXPECT_EQ(fs_.Last().code, EACCES);
+    EXPECT_EQ(fs_.Last().text, std::string("cannot copy S:\\F.TXT to D:\\F.TXT: ") + c.reason);
   }
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"F.TXT"});
 }
@@ -108,7 +108,7 @@ TEST_F(PosixFsCopy, RefusesToCopyAFileOntoItselfThroughAnyName) {
   for (const char* alias :
        {"S:\\SAME.TXT", "S:\\same.txt", "T:\\SRC\\SAME.TXT", "D:\\LINK.TXT", "D:\\HARD.TXT"}) {
     EXPECT_FALSE(fs_.CopyFile("S:\\SAME.TXT", alias)) << alias;
-    EXPECT_NE(fs_.LastErrorText().find("the same file"), std::string::npos) << fs_.LastErrorText();
+    EXPECT_NE(fs_.Last().text.find("the same file"), std::string::npos) << fs_.Last().text;
     EXPECT_EQ(TempDrives::Read(drives_.Src() / "SAME.TXT"), "keep me") << alias;
   }
   EXPECT_EQ(HostNames(drives_.Src()), std::vector<std::string>{"SAME.TXT"});
@@ -124,9 +124,9 @@ TEST_P(PosixFsCopyBothWays, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   TempDrives::Write(drives_.Dst() / "BIG.BIN", old, 1000000000);
   SetXattr(drives_.Dst() / "BIG.BIN", "0x20");
 
-  fs_.FailWritesAfterForTesting(1 << 20);
+  posix_.FailWritesAfterForTesting(1 << 20);
   EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN"));
-  EXPECT_EQ(fs_.LastError(), ENOSPC);
+  EXPECT_EQ(fs_.Last().code, ENOSPC);
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), old);
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "BIG.BIN"), 1000000000);
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
@@ -134,8 +134,8 @@ TEST_P(PosixFsCopyBothWays, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\NEW.BIN"));
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
 
-  fs_.FailWritesAfterForTesting(-1);
-  ASSERT_TRUE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN")) << fs_.LastErrorText();
+  posix_.FailWritesAfterForTesting(-1);
+  ASSERT_TRUE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN")) << fs_.Last().text;
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), content);
 }
 
@@ -145,19 +145,19 @@ TEST_P(PosixFsCopyBothWays, ADurableCopyLandsOnlyOnceItsFlushSucceeded) {
   TempDrives::Write(drives_.Dst() / "A.TXT", old, 1000000000);
   const auto durable = platform::CopyDurability::kDurable;
 
-  fs_.FailFlushesForTesting(true);
+  posix_.FailFlushesForTesting(true);
   EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT", {}, durable));
-  EXPECT_EQ(fs_.LastError(), EIO);
+  EXPECT_EQ(fs_.Last().code, EIO);
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), old);
   EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "A.TXT"), 1000000000);
   EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\NEW.TXT", {}, durable));
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"A.TXT"});
   // An ordinary copy asks for no flush.
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\PLAIN.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\PLAIN.TXT")) << fs_.Last().text;
 
-  fs_.FailFlushesForTesting(false);
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT", {}, durable)) << fs_.LastErrorText();
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\NEW.TXT", {}, durable)) << fs_.LastErrorText();
+  posix_.FailFlushesForTesting(false);
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT", {}, durable)) << fs_.Last().text;
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\NEW.TXT", {}, durable)) << fs_.Last().text;
   for (const char* name : {"A.TXT", "NEW.TXT"}) {
     EXPECT_EQ(TempDrives::Read(drives_.Dst() / name), "new content") << name;
     EXPECT_EQ(TempDrives::MTime(drives_.Dst() / name), 895647724) << name;
@@ -192,7 +192,7 @@ TEST_P(PosixFsCopyBothWays, NeverOverwritesAFileThatAppearsWhileANewOneIsCopied)
     written = true;
     return true;
   }));
-  EXPECT_EQ(fs_.LastError(), EEXIST);
+  EXPECT_EQ(fs_.Last().code, EEXIST);
   EXPECT_EQ(TempDrives::Read(late), "another program's file");
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
 }
@@ -219,12 +219,14 @@ class SmallFileSystem {
 TEST_F(PosixFsCopy, ACopyOntoAFullFileSystemLeavesTheOldDestination) {
   SmallFileSystem small(drives_.Root() / "small", "tmpfs", "size=256k");
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
-  platform::PosixFs fs({{'S', drives_.Src().string()}, {'F', (drives_.Root() / "small").string()}});
+  platform::PosixFs fs_backend(
+      {{'S', drives_.Src().string()}, {'F', (drives_.Root() / "small").string()}});
+  ErrorKeepingFs fs(fs_backend);
   TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(200 << 10, 'n'));
   TempDrives::Write(drives_.Root() / "small" / "BIG.BIN", std::string(100 << 10, 'o'));
 
   EXPECT_FALSE(fs.CopyFile("S:\\BIG.BIN", "F:\\BIG.BIN"));
-  EXPECT_EQ(fs.LastError(), ENOSPC) << fs.LastErrorText();
+  EXPECT_EQ(fs.Last().code, ENOSPC) << fs.Last().text;
   EXPECT_EQ(TempDrives::Read(drives_.Root() / "small" / "BIG.BIN"), std::string(100 << 10, 'o'));
   EXPECT_EQ(HostNames(drives_.Root() / "small"), std::vector<std::string>{"BIG.BIN"});
 }
@@ -236,17 +238,17 @@ TEST_F(PosixFsCopy, FailsCleanlyOnAMissingSourceFolderOrAmbiguousDestination) {
   fs::create_directory(drives_.Dst() / "DIR");
 
   EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT"));
-  EXPECT_EQ(fs_.LastError(), ENOTUNIQ);
+  EXPECT_EQ(fs_.Last().code, ENOTUNIQ);
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "a.txt"), "one");
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.Txt"), "two");
 
   EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\NONE\\A.TXT"));
-  EXPECT_EQ(fs_.LastErrorText(),
+  EXPECT_EQ(fs_.Last().text,
             "cannot copy S:\\A.TXT to D:\\NONE\\A.TXT: destination folder D:\\NONE not found");
   EXPECT_FALSE(fs_.CopyFile("S:\\B.TXT", "D:\\B.TXT"));
-  EXPECT_EQ(fs_.LastError(), ENOENT);
+  EXPECT_EQ(fs_.Last().code, ENOENT);
   EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\DIR"));
-  EXPECT_EQ(fs_.LastError(), EISDIR);
+  EXPECT_EQ(fs_.Last().code, EISDIR);
   EXPECT_FALSE(fs_.CopyFile("D:\\DIR", "D:\\X"));
   EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"A.Txt", "DIR", "a.txt"}));
 }

@@ -1,4 +1,6 @@
-// A PosixFs over a fresh two-drive temporary folder, with the notices it gave collected.
+// A PosixFs over a fresh two-drive temporary folder, with the notices it gave collected. Tests
+// call it through fs_, which keeps each call's error; posix_ is the backend itself, for its
+// own fault hooks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,13 +15,14 @@
 #include "fs_probe.h"
 #include "platform/posix_fs.h"
 #include "platform/sjis.h"
+#include "support/error_keeping_fs.h"
 #include "support/temp_drives.h"
 
 namespace sumbra::testing {
 
 class PosixFsTest : public ::testing::Test {
  protected:
-  PosixFsTest() : fs_(drives_.Drives()) {
+  PosixFsTest() : posix_(drives_.Drives()), fs_(posix_) {
     fs_.SetNoticeSink([this](platform::NoticeKind kind, const platform::NoticeText& notice) {
       notices_.push_back(notice.text);
       notice_kinds_.push_back(kind);
@@ -50,7 +53,8 @@ class PosixFsTest : public ::testing::Test {
   }
 
   TempDrives drives_;
-  platform::PosixFs fs_;
+  platform::PosixFs posix_;
+  ErrorKeepingFs fs_;
   std::vector<std::string> notices_;
   std::vector<platform::NoticeKind> notice_kinds_;    // at the same index as notices_
   std::vector<platform::NoticeText> notice_records_;  // the same notices, whole

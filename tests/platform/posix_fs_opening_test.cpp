@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 // One operation that starts by finding an existing entry, and what it says when none is there.
 struct OpeningCase {
   const char* name;
-  std::function<bool(platform::PosixFs&, const std::string&)> run;
-  const char* step;             // as LastErrorText names it, before the path
+  std::function<bool(platform::DosFs&, const std::string&)> run;
+  const char* step;             // as the error's text names it, before the path
   const char* step_after = "";  // after the path
   int dangling_error;           // on a link to nothing; 0: the call succeeds
 };
@@ -33,14 +33,14 @@ TEST_P(PosixFsOpening, FailsOnNothingAndTakesALinkToNothingAsItsRuleSays) {
   fs::create_symlink("nowhere", drives_.Src() / "DANGLING");
 
   EXPECT_FALSE(c.run(fs_, "S:\\NONE.TXT"));
-  EXPECT_EQ(fs_.LastError(), ENOENT);
-  EXPECT_EQ(fs_.LastErrorText(),
+  EXPECT_EQ(fs_.Last().code, ENOENT);
+  EXPECT_EQ(fs_.Last().text,
             std::string("cannot ") + c.step + "S:\\NONE.TXT" + c.step_after + ": not found");
 
   const bool ok = c.run(fs_, "S:\\DANGLING");
-  EXPECT_EQ(ok, c.dangling_error == 0) << fs_.LastErrorText();
+  EXPECT_EQ(ok, c.dangling_error == 0) << fs_.Last().text;
   if (!ok) {
-    EXPECT_EQ(fs_.LastError(), c.dangling_error);
+    EXPECT_EQ(fs_.Last().code, c.dangling_error);
   }
   // Only a delete or a folder removal may take the link away; nothing makes its target.
   EXPECT_EQ(fs::is_symlink(drives_.Src() / "DANGLING"), c.dangling_error != 0);
@@ -52,27 +52,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OpeningCase{
             "FileGetAttr",
-            [](platform::PosixFs& fs, const std::string& p) { return fs.FileGetAttr(p) >= 0; },
+            [](platform::DosFs& fs, const std::string& p) { return fs.FileGetAttr(p) >= 0; },
             "read the attributes of ", "", ENOENT},
-        OpeningCase{
-            "FileSetAttr",
-            [](platform::PosixFs& fs, const std::string& p) { return fs.FileSetAttr(p, 32); },
-            "set the attributes of ", "", ENOENT},
+        OpeningCase{"FileSetAttr",
+                    [](platform::DosFs& fs, const std::string& p) { return fs.FileSetAttr(p, 32); },
+                    "set the attributes of ", "", ENOENT},
         OpeningCase{"SetCurrentDir",
-                    [](platform::PosixFs& fs, const std::string& p) { return fs.SetCurrentDir(p); },
+                    [](platform::DosFs& fs, const std::string& p) { return fs.SetCurrentDir(p); },
                     "change to ", "", ENOENT},
         OpeningCase{"FileOpenWrite",
-                    [](platform::PosixFs& fs, const std::string& p) {
+                    [](platform::DosFs& fs, const std::string& p) {
                       int handle = fs.FileOpenWrite(p);
                       fs.FileClose(handle);
                       return handle >= 0;
                     },
                     "open ", " for writing", ENOENT},
         OpeningCase{"DeleteFile",
-                    [](platform::PosixFs& fs, const std::string& p) { return fs.DeleteFile(p); },
+                    [](platform::DosFs& fs, const std::string& p) { return fs.DeleteFile(p); },
                     "delete ", "", 0},
         OpeningCase{"RemoveDir",
-                    [](platform::PosixFs& fs, const std::string& p) { return fs.RemoveDir(p); },
+                    [](platform::DosFs& fs, const std::string& p) { return fs.RemoveDir(p); },
                     "remove the folder ", "", ENOTDIR}),
     [](const ::testing::TestParamInfo<OpeningCase>& info) { return std::string(info.param.name); });
 
@@ -94,13 +93,13 @@ TEST_P(PosixFsCreate, CreatesOrEmptiesAFileAndRefusesTheRest) {
   if (c.prepare) c.prepare(drives_.Src());
   const int handle = fs_.FileCreate(c.path);
   if (c.error == 0) {
-    ASSERT_GE(handle, 0) << fs_.LastErrorText();
+    ASSERT_GE(handle, 0) << fs_.Last().text;
     // The handle writes the file the name now stands for.
     EXPECT_EQ(::write(handle, "typed", 5), 5);
     fs_.FileClose(handle);
   } else {
     EXPECT_EQ(handle, -1);
-    EXPECT_EQ(fs_.LastError(), c.error) << fs_.LastErrorText();
+    EXPECT_EQ(fs_.Last().code, c.error) << fs_.Last().text;
   }
   const fs::path key = drives_.Src() / "KEY.TMP";
   if (c.content_after == nullptr) {
@@ -145,7 +144,7 @@ TEST_F(PosixFsTest, FolderIdentityIsTheFolderAfterLinks) {
   TempDrives::Write(drives_.Src() / "FILE.TXT", "x");
 
   const auto real = fs_.FolderIdentityOf("S:\\REAL");
-  ASSERT_TRUE(real.has_value()) << fs_.LastErrorText();
+  ASSERT_TRUE(real.has_value()) << fs_.Last().text;
   EXPECT_EQ(fs_.FolderIdentityOf("S:\\link\\"), real);
   EXPECT_EQ(fs_.FolderIdentityOf("T:\\src\\Real"), real);
   EXPECT_NE(fs_.FolderIdentityOf("S:\\REAL\\INNER"), real);

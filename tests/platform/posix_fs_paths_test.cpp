@@ -22,19 +22,19 @@ TEST_F(PosixFsPaths, RefusesPathsLongerThan260BytesAndNeverCutsThem) {
   TempDrives::Write(drives_.Src() / folder / name.substr(0, 155), "short");
   const std::string longest = "S:\\" + folder + "\\" + name;
   ASSERT_EQ(longest.size(), 260u);
-  EXPECT_EQ(fs_.FileGetAttr(longest), 32) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.FileGetAttr(longest), 32) << fs_.Last().text;
 
   const std::string too_long = longest + "N";
   EXPECT_EQ(fs_.FileGetAttr(too_long), -1);
-  EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
+  EXPECT_EQ(fs_.Last().code, ENAMETOOLONG);
   EXPECT_FALSE(fs_.CopyFile(longest, "S:\\" + folder + "\\" + name + "X"));
-  EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
+  EXPECT_EQ(fs_.Last().code, ENAMETOOLONG);
   EXPECT_FALSE(fs_.CreateDir(too_long));
   // Short as given, too long once taken against the current folder.
   ASSERT_TRUE(fs_.SetCurrentDir("S:\\" + folder));
   EXPECT_EQ(fs_.FileGetAttr(name), 32);
   EXPECT_EQ(fs_.FileGetAttr(name + "N"), -1);
-  EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
+  EXPECT_EQ(fs_.Last().code, ENAMETOOLONG);
   platform::SearchRec rec;
   EXPECT_NE(fs_.FindFirst(too_long, platform::kAttrAnyFile, rec), 0);
   EXPECT_EQ(HostNames(drives_.Src() / folder),
@@ -51,8 +51,8 @@ TEST_F(PosixFsPaths, ResolvesCaseInsensitivelyButNeverPicksBetweenTwins) {
   EXPECT_TRUE(fs_.FileSetAttr("S:\\twin.txt", 33));
   EXPECT_EQ(fs_.FileGetAttr("S:\\TWIN.TXT"), 32);
   EXPECT_EQ(fs_.FileGetAttr("S:\\Twin.Txt"), -1);
-  EXPECT_EQ(fs_.LastError(), ENOTUNIQ);
-  EXPECT_NE(fs_.LastErrorText().find("equal but for case"), std::string::npos);
+  EXPECT_EQ(fs_.Last().code, ENOTUNIQ);
+  EXPECT_NE(fs_.Last().text.find("equal but for case"), std::string::npos);
   EXPECT_FALSE(fs_.DeleteFile("S:\\Twin.txt"));
   EXPECT_EQ(HostNames(drives_.Src()), (std::vector<std::string>{"Mixed", "TWIN.TXT", "twin.txt"}));
 }
@@ -101,7 +101,7 @@ TEST_P(PosixFsFolderSwap, ActsOnTheFolderThePathNamesNow) {
     EXPECT_FALSE(copied);
     return;
   }
-  ASSERT_TRUE(copied) << fs_.LastErrorText();
+  ASSERT_TRUE(copied) << fs_.Last().text;
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / c.landing), "second");
 }
 

@@ -33,7 +33,7 @@ TEST_P(AttributeChangeForm, RewritesTheRecordInItsOwnForm) {
   TempDrives::Write(drives_.Dst() / "F.TXT", "x");
   if (c.before != "<none>") SetXattr(drives_.Dst() / "F.TXT", c.before);
 
-  ASSERT_TRUE(fs_.FileSetAttr("D:\\F.TXT", c.attr)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\F.TXT", c.attr)) << fs_.Last().text;
   EXPECT_EQ(GetXattr(drives_.Dst() / "F.TXT"), c.after);
   EXPECT_EQ(fs_.FileGetAttr("D:\\F.TXT"), c.attr);
 }
@@ -68,7 +68,7 @@ using RecordForm = PosixFsTest;
 TEST_F(RecordForm, AFoldersRecordKeepsItsFolderBit) {
   fs::create_directories(drives_.Dst() / "DIR");
   SetXattr(drives_.Dst() / "DIR", Version5(0x11, 0x10, kFeb2001));
-  ASSERT_TRUE(fs_.FileSetAttr("D:\\DIR", kAttrHidden)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\DIR", kAttrHidden)) << fs_.Last().text;
   EXPECT_EQ(GetXattr(drives_.Dst() / "DIR"), Version5(0x11, 0x12, kFeb2001));
 }
 
@@ -83,7 +83,7 @@ TEST_P(ReplacementForm, KeepsTheCreationTimeOfTheFileItReplaces) {
     if (c.before != "<none>") SetXattr(drives_.Dst() / "F.TXT", c.before);
   }
 
-  ASSERT_TRUE(fs_.CopyFile("S:\\N.TXT", "D:\\F.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\N.TXT", "D:\\F.TXT")) << fs_.Last().text;
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "F.TXT"), "new");
   EXPECT_EQ(GetXattr(drives_.Dst() / "F.TXT"), c.after);
   EXPECT_EQ(fs_.FileGetAttr("D:\\F.TXT"), c.attr | kAttrArchive);

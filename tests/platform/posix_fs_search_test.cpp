@@ -142,10 +142,10 @@ TEST_F(PosixFsSearch, ListsNamesEqualButForCaseAndReportsThemOnce) {
   EXPECT_EQ(fs_.FindFirst("S:\\readme.TXT", kAttrAnyFile, rec), ENOTUNIQ);
   EXPECT_FALSE(rec.Handle);
   fs_.FindClose(rec);
-  EXPECT_EQ(fs_.LastError(), ENOTUNIQ);
+  EXPECT_EQ(fs_.Last().code, ENOTUNIQ);
   for (const char* twin : {"/readme.txt", "/README.TXT", "/ReadMe.Txt"}) {
-    EXPECT_NE(fs_.LastErrorText().find(drives_.Src().string() + twin), std::string::npos)
-        << fs_.LastErrorText();
+    EXPECT_NE(fs_.Last().text.find(drives_.Src().string() + twin), std::string::npos)
+        << fs_.Last().text;
     ASSERT_EQ(notices_.size(), 1u);
     EXPECT_NE(notices_[0].find(drives_.Src().string() + twin), std::string::npos) << notices_[0];
   }
@@ -250,7 +250,7 @@ TEST_F(PosixFsSearch, FoldersOnlySearchAgreesWithTheFullSearch) {
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(fs_.FindFolders("S:\\" + std::string(258, 'A') + "\\", none), ENAMETOOLONG);
   EXPECT_TRUE(none.empty());
-  EXPECT_EQ(fs_.LastError(), ENAMETOOLONG);
+  EXPECT_EQ(fs_.Last().code, ENAMETOOLONG);
 }
 
 // A large folder has its entries looked at by several threads: every record must still be the
@@ -379,8 +379,10 @@ TEST(PosixFsUnreadable, SearchesTellAFolderThatMayBeThereFromAMissingOne) {
         failures += std::string(pattern) + ": " + std::to_string(found) + "; ";
       }
     }
-    if (!fs.CopyFile("S:\\NEW.TXT", "D:\\DROP\\NEW.TXT")) {
-      failures += "no copy into the drop folder: " + fs.LastErrorText() + "; ";
+    platform::DosError failure;
+    if (!fs.CopyFile("S:\\NEW.TXT", "D:\\DROP\\NEW.TXT", {}, platform::CopyDurability::kCached,
+                     nullptr, nullptr, &failure)) {
+      failures += "no copy into the drop folder: " + failure.text + "; ";
     }
     return failures;
   });

@@ -53,7 +53,7 @@ TEST_F(PosixTrashTest, AReplaceLinksTheOldFileIntoTheHomeTrashWithItsNoteFirst) 
   Write(drives_.Dst() / "A.TXT", "old");
   const ino_t old_inode = InodeOf(drives_.Dst() / "A.TXT");
 
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
 
   EXPECT_EQ(ReadAll(drives_.Dst() / "A.TXT"), "new");
   const fs::path kept = HomeTrash() / "files" / "A.TXT";
@@ -70,7 +70,7 @@ TEST_F(PosixTrashTest, AReplaceLinksTheOldFileIntoTheHomeTrashWithItsNoteFirst) 
 TEST_F(PosixTrashTest, ADeleteMovesTheFileIntoTheTrashAndAMovesSourceDeleteKeepsNothing) {
   Write(drives_.Dst() / "GONE.TXT", "deleted");
   const ino_t inode = InodeOf(drives_.Dst() / "GONE.TXT");
-  ASSERT_TRUE(fs_.DeleteFile("D:\\GONE.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.DeleteFile("D:\\GONE.TXT")) << fs_.Last().text;
   EXPECT_FALSE(fs::exists(drives_.Dst() / "GONE.TXT"));
   EXPECT_EQ(InodeOf(HomeTrash() / "files" / "GONE.TXT"), inode);
   EXPECT_TRUE(fs::exists(HomeTrash() / "info" / "GONE.TXT.trashinfo"));
@@ -81,7 +81,7 @@ TEST_F(PosixTrashTest, ADeleteMovesTheFileIntoTheTrashAndAMovesSourceDeleteKeeps
   platform::FileStamp copied;
   ASSERT_TRUE(fs_.CopyFile("S:\\MOVED.TXT", "D:\\MOVED.TXT", {}, platform::CopyDurability::kCached,
                            &copied));
-  ASSERT_TRUE(fs_.DeleteFile("S:\\MOVED.TXT", &copied)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.DeleteFile("S:\\MOVED.TXT", &copied)) << fs_.Last().text;
   EXPECT_FALSE(fs::exists(HomeTrash() / "files" / "MOVED.TXT"));
 }
 
@@ -89,12 +89,12 @@ TEST_F(PosixTrashTest, EachKeptVersionGetsANameOfItsOwn) {
   Write(drives_.Dst() / "A.TXT", "first");
   for (const char* next : {"second", "third"}) {
     Write(drives_.Src() / "A.TXT", next);
-    ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
+    ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
   }
   // A file in the trash without a note (another program's half-done work) is never taken.
   Write(HomeTrash() / "files" / "A.TXT.3", "stray");
   Write(drives_.Src() / "A.TXT", "fourth");
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
 
   EXPECT_EQ(ReadAll(HomeTrash() / "files" / "A.TXT"), "first");
   EXPECT_EQ(ReadAll(HomeTrash() / "files" / "A.TXT.2"), "second");
@@ -123,16 +123,16 @@ TEST_F(PosixTrashTest, NoUsableTrashFailsTheReplaceAndTheDeleteAndLosesNothing) 
   Write(drives_.Dst() / "B.TXT", "b");
 
   EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT"));
-  EXPECT_EQ(fs_.LastErrorReason(), sjis::Cp932("古いファイルをごみ箱に移せません"));
+  EXPECT_EQ(fs_.Last().Reason(), sjis::Cp932("古いファイルをごみ箱に移せません"));
   EXPECT_FALSE(fs_.DeleteFile("D:\\B.TXT"));
-  EXPECT_EQ(fs_.LastErrorReason(), sjis::Cp932("古いファイルをごみ箱に移せません"));
+  EXPECT_EQ(fs_.Last().Reason(), sjis::Cp932("古いファイルをごみ箱に移せません"));
   EXPECT_EQ(ReadAll(drives_.Dst() / "A.TXT"), "old");
   EXPECT_EQ(ReadAll(drives_.Dst() / "B.TXT"), "b");
   EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 
   // A new file replaces nothing, so it needs no trash.
   Write(drives_.Src() / "C.TXT", "c");
-  EXPECT_TRUE(fs_.CopyFile("S:\\C.TXT", "D:\\C.TXT")) << fs_.LastErrorText();
+  EXPECT_TRUE(fs_.CopyFile("S:\\C.TXT", "D:\\C.TXT")) << fs_.Last().text;
 }
 
 TEST(TrashNote, PathIsPercentEncodedBothWays) {
@@ -178,7 +178,10 @@ TEST_F(TopFolderTrashTest, MakesTheUsersTrashInTheTopFolderWithAPathFromThere) {
   Write(volume_ / "sub" / "A.TXT", "old");
   Write(drives_.Src() / "A.TXT", "new");
   const ino_t inode = InodeOf(volume_ / "sub" / "A.TXT");
-  ASSERT_TRUE(volume_fs_->CopyFile("S:\\A.TXT", "V:\\SUB\\A.TXT")) << volume_fs_->LastErrorText();
+  platform::DosError failure;
+  ASSERT_TRUE(volume_fs_->CopyFile("S:\\A.TXT", "V:\\SUB\\A.TXT", {},
+                                   platform::CopyDurability::kCached, nullptr, nullptr, &failure))
+      << failure.text;
 
   EXPECT_EQ(InodeOf(OwnTrash() / "files" / "A.TXT"), inode);
   EXPECT_EQ(Mode(OwnTrash()), 0700u);
@@ -221,7 +224,8 @@ TEST_F(TopFolderTrashTest, AnAdministratorsStickyTrashIsUsedAndOnlyThat) {
     fs.KeepOldFiles(true);
     const std::string name = "F" + std::to_string(round) + ".TXT";
     Write(volume_ / name, "x");
-    ASSERT_TRUE(fs.DeleteFile("V:\\" + name)) << fs.LastErrorText();
+    platform::DosError failure;
+    ASSERT_TRUE(fs.DeleteFile("V:\\" + name, nullptr, &failure)) << failure.text;
     const fs::path shared = volume_ / ".Trash" / std::to_string(::geteuid());
     EXPECT_EQ(fs::exists(shared / "files" / name), c.shared_used);
     EXPECT_EQ(fs::exists(OwnTrash() / "files" / name), !c.shared_used);

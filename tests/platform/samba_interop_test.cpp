@@ -61,13 +61,13 @@ class SambaShows : public SambaTest, public ::testing::WithParamInterface<ShownC
 
 TEST_P(SambaShows, TheBitsTheProgramSetsOnAHostFile) {
   TempDrives::Write(drives_.Dst() / "F.TXT", "x");
-  ASSERT_TRUE(fs_.FileSetAttr("D:\\F.TXT", GetParam().attr)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\F.TXT", GetParam().attr)) << fs_.Last().text;
   EXPECT_EQ(Info("F.TXT").attributes, GetParam().shown);
 }
 
 TEST_P(SambaShows, TheBitsTheProgramSetsOnAFileSambaCreatedAndItsCreationTime) {
   SambaCreates("F.TXT");
-  ASSERT_TRUE(fs_.FileSetAttr("D:\\F.TXT", GetParam().attr)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\F.TXT", GetParam().attr)) << fs_.Last().text;
   SambaInfo info = Info("F.TXT");
   EXPECT_EQ(info.attributes, GetParam().shown);
   EXPECT_EQ(info.create_time, kFeb2001Shown);
@@ -77,7 +77,7 @@ TEST_P(SambaShows, TheBitsOfACopyTheProgramMakes) {
   const int attr = GetParam().attr;
   TempDrives::Write(drives_.Src() / "N.TXT", "new");
   ASSERT_TRUE(fs_.FileSetAttr("S:\\N.TXT", attr));
-  ASSERT_TRUE(fs_.CopyFile("S:\\N.TXT", "D:\\N.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\N.TXT", "D:\\N.TXT")) << fs_.Last().text;
   // A copy always has archive set: it was just written.
   SambaInfo info = Info("N.TXT");
   EXPECT_EQ(info.attribute_bits & platform::kStoredAttrBits, attr | kAttrArchive)
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SambaSets,
 TEST_F(SambaTest, TheProgramReadsTheBitsSambaSetsOnAFolder) {
   Smb("mkdir SUB; setmode SUB +hs");
   EXPECT_EQ(fs_.FileGetAttr("D:\\SUB"), kAttrDirectory | kAttrHidden | kAttrSystem);
-  ASSERT_TRUE(fs_.FileSetAttr("D:\\SUB", kAttrHidden)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\SUB", kAttrHidden)) << fs_.Last().text;
   EXPECT_EQ(Info("SUB").attributes, "HD");
 }
 
@@ -171,7 +171,7 @@ class SambaRecord : public SambaTest, public ::testing::WithParamInterface<Recor
 };
 
 TEST_P(SambaRecord, AnAttributeChangeKeepsTheCreationTimeAndTheRecordsVersion) {
-  ASSERT_TRUE(fs_.FileSetAttr("D:\\F.TXT", kAttrHidden | kAttrArchive)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\F.TXT", kAttrHidden | kAttrArchive)) << fs_.Last().text;
   SambaInfo info = Info("F.TXT");
   EXPECT_EQ(info.attributes, "HA");
   EXPECT_EQ(info.create_time, kFeb2001Shown);
@@ -181,7 +181,7 @@ TEST_P(SambaRecord, AnAttributeChangeKeepsTheCreationTimeAndTheRecordsVersion) {
 TEST_P(SambaRecord, AnOverwrittenFileKeepsItsCreationTime) {
   TempDrives::Write(drives_.Src() / "N.TXT", "new content");
   SetXattr(drives_.Src() / "N.TXT", "0x26");
-  ASSERT_TRUE(fs_.CopyFile("S:\\N.TXT", "D:\\F.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\N.TXT", "D:\\F.TXT")) << fs_.Last().text;
   SambaInfo info = Info("F.TXT");
   EXPECT_EQ(info.attributes, "HSA");
   EXPECT_EQ(info.create_time, kFeb2001Shown);
@@ -198,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, SambaRecord,
 TEST_F(SambaTest, ANewFileAndOneOverAFileWithoutARecordGetTheTextForm) {
   TempDrives::Write(drives_.Src() / "N.TXT", "new");
   TempDrives::Write(drives_.Dst() / "OLD.TXT", "old");
-  ASSERT_TRUE(fs_.CopyFile("S:\\N.TXT", "D:\\N.TXT")) << fs_.LastErrorText();
-  ASSERT_TRUE(fs_.CopyFile("S:\\N.TXT", "D:\\OLD.TXT")) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CopyFile("S:\\N.TXT", "D:\\N.TXT")) << fs_.Last().text;
+  ASSERT_TRUE(fs_.CopyFile("S:\\N.TXT", "D:\\OLD.TXT")) << fs_.Last().text;
   for (const char* name : {"N.TXT", "OLD.TXT"}) {
     EXPECT_EQ(GetXattr(drives_.Dst() / name), "0x20") << name;
     EXPECT_EQ(Info(name).attributes, "A") << name;

@@ -14,6 +14,7 @@
 #include "platform/copy_temporaries.h"
 #include "platform/posix_fs.h"
 #include "support/cp932_text.h"
+#include "support/error_keeping_fs.h"
 #include "support/sshfs_mount.h"
 #include "support/temp_drives.h"
 
@@ -75,12 +76,14 @@ class SshfsMountTest : public ::testing::Test {
   // Mounts the share afresh, with a new backend over it, as a new run of the program finds it.
   void Mount() {
     fs_.reset();
+    backend_.reset();
     mount_.reset();
     server_ = std::make_unique<SshServer>();
     ASSERT_EQ(server_->Problem(), "");
     mount_ = std::make_unique<SshfsMount>(*server_, Share(), drives_.Dst());
     ASSERT_EQ(mount_->Problem(), "");
-    fs_ = std::make_unique<platform::PosixFs>(drives_.Drives());
+    backend_ = std::make_unique<platform::PosixFs>(drives_.Drives());
+    fs_ = std::make_unique<ErrorKeepingFs>(*backend_);
     fs_->SetNoticeSink([this](platform::NoticeKind, const platform::NoticeText& notice) {
       notices_.push_back(notice.text);
     });
@@ -91,7 +94,8 @@ class SshfsMountTest : public ::testing::Test {
   // Declared after the drives, so the mount goes before their folders do.
   std::unique_ptr<SshServer> server_;
   std::unique_ptr<SshfsMount> mount_;
-  std::unique_ptr<platform::PosixFs> fs_;
+  std::unique_ptr<platform::PosixFs> backend_;
+  std::unique_ptr<ErrorKeepingFs> fs_;  // the backend, keeping each call's error
   std::vector<std::string> notices_;
 };
 
@@ -104,8 +108,8 @@ TEST_F(SshfsMountTest, CopyMoveDeleteListAndFoldersWork) {
   TempDrives::Write(Share() / "GONE.TXT", "to delete");
 
   // A new file and a replaced one, each with the source's date and nothing left beside them.
-  ASSERT_TRUE(fs_->CopyFile("S:\\NEW.TXT", "D:\\NEW.TXT")) << fs_->LastErrorText();
-  ASSERT_TRUE(fs_->CopyFile("S:\\OLD.TXT", "D:\\OLD.TXT")) << fs_->LastErrorText();
+  ASSERT_TRUE(fs_->CopyFile("S:\\NEW.TXT", "D:\\NEW.TXT")) << fs_->Last().text;
+  ASSERT_TRUE(fs_->CopyFile("S:\\OLD.TXT", "D:\\OLD.TXT")) << fs_->Last().text;
   EXPECT_EQ(TempDrives::Read(Share() / "NEW.TXT"), "new file");
   EXPECT_EQ(TempDrives::MTime(Share() / "NEW.TXT"), 1000000000);
   EXPECT_EQ(TempDrives::Read(Share() / "OLD.TXT"), "newer content");
@@ -115,22 +119,22 @@ TEST_F(SshfsMountTest, CopyMoveDeleteListAndFoldersWork) {
   platform::FileStamp copied;
   ASSERT_TRUE(fs_->CopyFile("S:\\MOVE.TXT", "D:\\MOVE.TXT", {}, platform::CopyDurability::kDurable,
                             &copied))
-      << fs_->LastErrorText();
-  ASSERT_TRUE(fs_->DeleteFile("S:\\MOVE.TXT", &copied)) << fs_->LastErrorText();
+      << fs_->Last().text;
+  ASSERT_TRUE(fs_->DeleteFile("S:\\MOVE.TXT", &copied)) << fs_->Last().text;
   ASSERT_TRUE(fs_->CopyFile("D:\\BACK.TXT", "S:\\BACK.TXT", {}, platform::CopyDurability::kDurable,
                             &copied))
-      << fs_->LastErrorText();
-  ASSERT_TRUE(fs_->DeleteFile("D:\\BACK.TXT", &copied)) << fs_->LastErrorText();
+      << fs_->Last().text;
+  ASSERT_TRUE(fs_->DeleteFile("D:\\BACK.TXT", &copied)) << fs_->Last().text;
   EXPECT_EQ(TempDrives::Read(drives_.Src() / "BACK.TXT"), "moved back");
   EXPECT_EQ(TempDrives::MTime(drives_.Src() / "BACK.TXT"), 1300000000);
 
-  ASSERT_TRUE(fs_->DeleteFile("D:\\GONE.TXT")) << fs_->LastErrorText();
-  ASSERT_TRUE(fs_->CreateDir("D:\\SUB")) << fs_->LastErrorText();
-  ASSERT_TRUE(fs_->CopyFile("S:\\NEW.TXT", "D:\\SUB\\IN.TXT")) << fs_->LastErrorText();
-  ASSERT_TRUE(fs_->CreateDir("D:\\EMPTY")) << fs_->LastErrorText();
-  ASSERT_TRUE(fs_->RemoveDir("D:\\EMPTY")) << fs_->LastErrorText();
+  ASSERT_TRUE(fs_->DeleteFile("D:\\GONE.TXT")) << fs_->Last().text;
+  ASSERT_TRUE(fs_->CreateDir("D:\\SUB")) << fs_->Last().text;
+  ASSERT_TRUE(fs_->CopyFile("S:\\NEW.TXT", "D:\\SUB\\IN.TXT")) << fs_->Last().text;
+  ASSERT_TRUE(fs_->CreateDir("D:\\EMPTY")) << fs_->Last().text;
+  ASSERT_TRUE(fs_->RemoveDir("D:\\EMPTY")) << fs_->Last().text;
   EXPECT_FALSE(fs_->RemoveDir("D:\\SUB"));
-  EXPECT_EQ(fs_->LastError(), ENOTEMPTY);
+  EXPECT_EQ(fs_->Last().code, ENOTEMPTY);
 
   EXPECT_EQ(ServerNames(Share()),
             (std::vector<std::string>{"MOVE.TXT", "NEW.TXT", "OLD.TXT", "SUB"}));
@@ -160,11 +164,11 @@ TEST_F(SshfsMountTest, AttributesAreWhatTheHostKeepsAndTheLossIsToldOnce) {
   ::chmod((drives_.Src() / "RO.TXT").c_str(), 0444);
 
   // A plain copy loses nothing, and says nothing.
-  ASSERT_TRUE(fs_->CopyFile("S:\\PLAIN.TXT", "D:\\PLAIN.TXT")) << fs_->LastErrorText();
+  ASSERT_TRUE(fs_->CopyFile("S:\\PLAIN.TXT", "D:\\PLAIN.TXT")) << fs_->Last().text;
   EXPECT_TRUE(notices_.empty());
-  ASSERT_TRUE(fs_->CopyFile("S:\\HID.TXT", "D:\\HID.TXT")) << fs_->LastErrorText();
-  ASSERT_TRUE(fs_->CopyFile("S:\\SYS.TXT", "D:\\SYS.TXT")) << fs_->LastErrorText();
-  ASSERT_TRUE(fs_->CopyFile("S:\\RO.TXT", "D:\\RO.TXT")) << fs_->LastErrorText();
+  ASSERT_TRUE(fs_->CopyFile("S:\\HID.TXT", "D:\\HID.TXT")) << fs_->Last().text;
+  ASSERT_TRUE(fs_->CopyFile("S:\\SYS.TXT", "D:\\SYS.TXT")) << fs_->Last().text;
+  ASSERT_TRUE(fs_->CopyFile("S:\\RO.TXT", "D:\\RO.TXT")) << fs_->Last().text;
   EXPECT_EQ(TempDrives::Read(Share() / "HID.TXT"), "hidden");
   EXPECT_EQ(fs_->FileGetAttr("D:\\HID.TXT"), kAttrArchive);
   EXPECT_EQ(fs_->FileGetAttr("D:\\SYS.TXT"), kAttrArchive);
@@ -183,8 +187,8 @@ TEST_F(SshfsMountTest, AttributesAreWhatTheHostKeepsAndTheLossIsToldOnce) {
 
   // A new run says it again, once.
   Mount();
-  ASSERT_TRUE(fs_->CopyFile("S:\\HID.TXT", "D:\\HID.TXT")) << fs_->LastErrorText();
-  ASSERT_TRUE(fs_->CopyFile("S:\\SYS.TXT", "D:\\SYS.TXT")) << fs_->LastErrorText();
+  ASSERT_TRUE(fs_->CopyFile("S:\\HID.TXT", "D:\\HID.TXT")) << fs_->Last().text;
+  ASSERT_TRUE(fs_->CopyFile("S:\\SYS.TXT", "D:\\SYS.TXT")) << fs_->Last().text;
   EXPECT_EQ(notices_, std::vector<std::string>{ToCp932(kNoAttributesNotice)});
   EXPECT_TRUE(Temporaries(Share()).empty());
 }
@@ -206,11 +210,11 @@ TEST_F(SshfsMountTest, ADroppedConnectionFailsTheCopyAndItsTemporaryGoesNextTime
       });
   EXPECT_FALSE(copied);
   EXPECT_GE(calls, 1);
-  EXPECT_EQ(fs_->LastErrorSide(), platform::ErrorSide::kDestination);
-  EXPECT_TRUE(fs_->LastError() == EIO || fs_->LastError() == ENOTCONN ||
-              fs_->LastError() == ECONNABORTED)
-      << fs_->LastErrorText();
-  EXPECT_EQ(fs_->LastErrorReason(), platform::ErrorReason(fs_->LastError()));
+  EXPECT_EQ(fs_->Last().side, platform::ErrorSide::kDestination);
+  EXPECT_TRUE(fs_->Last().code == EIO || fs_->Last().code == ENOTCONN ||
+              fs_->Last().code == ECONNABORTED)
+      << fs_->Last().text;
+  EXPECT_EQ(fs_->Last().Reason(), platform::ErrorReason(fs_->Last().code));
   EXPECT_EQ(TempDrives::Read(drives_.Src() / "BIG.BIN"), content);
   EXPECT_EQ(TempDrives::MTime(drives_.Src() / "BIG.BIN"), 1000000000);
   EXPECT_EQ(TempDrives::Read(Share() / "BIG.BIN"), "old destination");
@@ -219,14 +223,14 @@ TEST_F(SshfsMountTest, ADroppedConnectionFailsTheCopyAndItsTemporaryGoesNextTime
   ASSERT_EQ(Temporaries(Share()).size(), 1u);
 
   Mount();
-  ASSERT_TRUE(fs_->CopyFile("S:\\SMALL.TXT", "D:\\SMALL.TXT")) << fs_->LastErrorText();
+  ASSERT_TRUE(fs_->CopyFile("S:\\SMALL.TXT", "D:\\SMALL.TXT")) << fs_->Last().text;
   EXPECT_TRUE(Temporaries(Share()).empty());
   EXPECT_TRUE(notices_.empty());
   EXPECT_EQ(ServerNames(Share()), (std::vector<std::string>{"BIG.BIN", "SMALL.TXT"}));
   EXPECT_EQ(TempDrives::Read(Share() / "BIG.BIN"), "old destination");
 
   // And the copy that failed goes through now.
-  ASSERT_TRUE(fs_->CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN")) << fs_->LastErrorText();
+  ASSERT_TRUE(fs_->CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN")) << fs_->Last().text;
   EXPECT_EQ(TempDrives::Read(Share() / "BIG.BIN"), content);
 }
 

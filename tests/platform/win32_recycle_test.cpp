@@ -101,10 +101,10 @@ TEST_P(Win32RecycleCaseTest, TheOldFileIsInTheBinExactlyWhenKeepingIsOn) {
   Write(drives_.Dst() / file, Content("old"));
 
   if (c.replace) {
-    ASSERT_TRUE(fs_.CopyFile("S:\\" + file, "D:\\" + file)) << fs_.LastErrorText();
+    ASSERT_TRUE(fs_.CopyFile("S:\\" + file, "D:\\" + file)) << fs_.Last().text;
     EXPECT_EQ(ReadAll(drives_.Dst() / file), Content("new"));
   } else {
-    ASSERT_TRUE(fs_.DeleteFile("D:\\" + file)) << fs_.LastErrorText();
+    ASSERT_TRUE(fs_.DeleteFile("D:\\" + file)) << fs_.Last().text;
     EXPECT_FALSE(fs::exists(drives_.Dst() / file));
   }
   EXPECT_EQ(KeptCopies(file, Content("old")), c.kept ? 1 : 0);
@@ -125,8 +125,8 @@ TEST_F(Win32RecycleTest, AMovesDeleteOfItsSourceKeepsNothing) {
   platform::FileStamp copy;
   ASSERT_TRUE(fs_.CopyFile("S:\\MOVED.TXT", "D:\\MOVED.TXT", {}, platform::CopyDurability::kCached,
                            &source, &copy))
-      << fs_.LastErrorText();
-  ASSERT_TRUE(fs_.DeleteFile("S:\\MOVED.TXT", &source)) << fs_.LastErrorText();
+      << fs_.Last().text;
+  ASSERT_TRUE(fs_.DeleteFile("S:\\MOVED.TXT", &source)) << fs_.Last().text;
 
   EXPECT_FALSE(fs::exists(drives_.Src() / "MOVED.TXT"));
   EXPECT_EQ(ReadAll(drives_.Dst() / "MOVED.TXT"), Content("moved"));
@@ -137,13 +137,13 @@ TEST_F(Win32RecycleTest, ARefusedReplaceKeepsNothingAndLeavesTheOldFile) {
   fs_.KeepOldFiles(true);
   Write(drives_.Src() / "RO.TXT", Content("new"));
   Write(drives_.Dst() / "RO.TXT", Content("old"));
-  ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", platform::kAttrReadOnly)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", platform::kAttrReadOnly)) << fs_.Last().text;
 
   EXPECT_FALSE(fs_.CopyFile("S:\\RO.TXT", "D:\\RO.TXT"));
   EXPECT_EQ(ReadAll(drives_.Dst() / "RO.TXT"), Content("old"));
   EXPECT_EQ(KeptCopies("RO.TXT", Content("old")), 0);
   EXPECT_FALSE(HeldNamesLeft(drives_.Dst()));
-  ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", 0)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", 0)) << fs_.Last().text;
 }
 
 // The shell's operation cannot reach a path this long: the file stays, and the call says why.
@@ -151,21 +151,21 @@ TEST_F(Win32RecycleTest, AFileTheBinCannotTakeIsNeitherDeletedNorReplaced) {
   fs_.KeepOldFiles(true);
   const std::string name(120, 'L');
   const std::string folder = "D:\\" + name + "\\" + name;
-  ASSERT_TRUE(fs_.CreateDir("D:\\" + name)) << fs_.LastErrorText();
-  ASSERT_TRUE(fs_.CreateDir(folder)) << fs_.LastErrorText();
+  ASSERT_TRUE(fs_.CreateDir("D:\\" + name)) << fs_.Last().text;
+  ASSERT_TRUE(fs_.CreateDir(folder)) << fs_.Last().text;
   const int handle = fs_.FileCreate(folder + "\\OLD.TXT");
-  ASSERT_GE(handle, 0) << fs_.LastErrorText();
+  ASSERT_GE(handle, 0) << fs_.Last().text;
   fs_.FileClose(handle);
   Write(drives_.Src() / "OLD.TXT", Content("new"));
   const std::string cannot_keep = sjis::Cp932(platform::cause::kCannotKeep);
 
   EXPECT_FALSE(fs_.DeleteFile(folder + "\\OLD.TXT"));
-  EXPECT_EQ(fs_.LastErrorReason(), cannot_keep) << fs_.LastErrorText();
-  EXPECT_NE(fs_.FileGetAttr(folder + "\\OLD.TXT"), -1) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.Last().Reason(), cannot_keep) << fs_.Last().text;
+  EXPECT_NE(fs_.FileGetAttr(folder + "\\OLD.TXT"), -1) << fs_.Last().text;
 
   EXPECT_FALSE(fs_.CopyFile("S:\\OLD.TXT", folder + "\\OLD.TXT"));
-  EXPECT_EQ(fs_.LastErrorReason(), cannot_keep) << fs_.LastErrorText();
-  EXPECT_NE(fs_.FileGetAttr(folder + "\\OLD.TXT"), -1) << fs_.LastErrorText();
+  EXPECT_EQ(fs_.Last().Reason(), cannot_keep) << fs_.Last().text;
+  EXPECT_NE(fs_.FileGetAttr(folder + "\\OLD.TXT"), -1) << fs_.Last().text;
   EXPECT_EQ(Search(folder + "\\*.*", platform::kAttrAnyFile),
             (std::vector<std::string>{".", "..", "OLD.TXT"}));
 }

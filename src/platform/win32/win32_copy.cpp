@@ -18,7 +18,8 @@ std::wstring HeldName(const std::wstring& folder) {
 
 bool Win32Fs::CopyFile(std::string_view source, std::string_view destination,
                        const CopyProgress& progress, CopyDurability durability,
-                       FileStamp* copied_source, FileStamp* copy_stamp) {
+                       FileStamp* copied_source, FileStamp* copy_stamp, DosError* error) {
+  CallFailure failure(error);
   std::string step = "copy " + std::string(source) + " to " + std::string(destination);
   auto from = impl_->Locate(source, step, "source ");
   if (!from) return false;

@@ -32,7 +32,8 @@ Win32Fs::~Win32Fs() {
   for (auto& [id, handle] : impl_->open_files) ::CloseHandle(handle);
 }
 
-int Win32Fs::FileGetAttr(std::string_view path) {
+int Win32Fs::FileGetAttr(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "read the attributes of " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) return -1;
@@ -43,7 +44,8 @@ int Win32Fs::FileGetAttr(std::string_view path) {
   return DosAttr(located->attributes);
 }
 
-bool Win32Fs::FileSetAttr(std::string_view path, int attr) {
+bool Win32Fs::FileSetAttr(std::string_view path, int attr, DosError* error) {
+  CallFailure failure(error);
   std::string step = "set the attributes of " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) return false;
@@ -58,7 +60,8 @@ bool Win32Fs::FileSetAttr(std::string_view path, int attr) {
   return true;
 }
 
-bool Win32Fs::DeleteFile(std::string_view path, const FileStamp* expected) {
+bool Win32Fs::DeleteFile(std::string_view path, const FileStamp* expected, DosError* error) {
+  CallFailure failure(error);
   std::string step = "delete " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) return false;
@@ -101,7 +104,8 @@ bool Win32Fs::DeleteFile(std::string_view path, const FileStamp* expected) {
 
 void Win32Fs::KeepOldFiles(bool keep) { impl_->keep_old = keep; }
 
-bool Win32Fs::CopyStillStands(std::string_view path, const FileStamp& copy) {
+bool Win32Fs::CopyStillStands(std::string_view path, const FileStamp& copy, DosError* error) {
+  CallFailure failure(error);
   std::string step = "check the copy " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   // The entry itself, not what a link put in its place points to; a copy that is gone is one
@@ -120,11 +124,12 @@ bool Win32Fs::CopyStillStands(std::string_view path, const FileStamp& copy) {
   return true;
 }
 
-bool Win32Fs::CreateDir(std::string_view path) {
+bool Win32Fs::CreateDir(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "create the folder " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) {
-    if (impl_->last_error == ENOTDIR) impl_->Fail(ENOENT, step, "parent folder missing");
+    if (CallFailure::Current().code == ENOTDIR) impl_->Fail(ENOENT, step, "parent folder missing");
     return false;
   }
   if (located->exists()) return impl_->Fail(EEXIST, step, "the name exists");
@@ -134,7 +139,8 @@ bool Win32Fs::CreateDir(std::string_view path) {
   return true;
 }
 
-bool Win32Fs::RemoveDir(std::string_view path) {
+bool Win32Fs::RemoveDir(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "remove the folder " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) return false;
@@ -159,7 +165,8 @@ bool Win32Fs::RemoveDir(std::string_view path) {
   return true;
 }
 
-bool Win32Fs::SetCurrentDir(std::string_view path) {
+bool Win32Fs::SetCurrentDir(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   // The current folder is this object's, not the process's: a drive letter here is a mapped
   // host folder, which the process's own current folder cannot name.
   std::string step = "change to " + std::string(path);
@@ -173,7 +180,8 @@ bool Win32Fs::SetCurrentDir(std::string_view path) {
 
 std::string Win32Fs::GetCurrentDir() const { return impl_->current.Text(); }
 
-int Win32Fs::FileOpenWrite(std::string_view path) {
+int Win32Fs::FileOpenWrite(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "open " + std::string(path) + " for writing";
   auto located = impl_->Locate(path, step, "");
   if (!located) return -1;
@@ -211,7 +219,8 @@ int Win32Fs::FileOpenWrite(std::string_view path) {
   return id;
 }
 
-int Win32Fs::FileCreate(std::string_view path) {
+int Win32Fs::FileCreate(std::string_view path, DosError* error) {
+  CallFailure failure(error);
   std::string step = "create " + std::string(path);
   auto located = impl_->Locate(path, step, "");
   if (!located) return -1;
@@ -248,7 +257,8 @@ int Win32Fs::FileCreate(std::string_view path) {
   return id;
 }
 
-bool Win32Fs::FileSetDate(int handle, std::int32_t packed) {
+bool Win32Fs::FileSetDate(int handle, std::int32_t packed, DosError* error) {
+  CallFailure failure(error);
   std::string step = "set the date of an open file";
   auto parts = packed_time::Unpack(packed);
   auto again = packed_time::Pack(parts);
@@ -310,16 +320,5 @@ std::vector<char> Win32Fs::Drives() const {
   for (const auto& drive : impl_->drives) letters.push_back(drive.first);
   return letters;
 }
-
-int Win32Fs::LastError() const { return impl_->last_error; }
-
-std::string Win32Fs::LastErrorText() const { return impl_->last_error_text; }
-
-std::string Win32Fs::LastErrorReason() const {
-  return impl_->last_error_reason.empty() ? ErrorReason(impl_->last_error)
-                                          : impl_->last_error_reason;
-}
-
-ErrorSide Win32Fs::LastErrorSide() const { return impl_->last_error_side; }
 
 }  // namespace sumbra::platform

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/call_failure.h"
 #include "platform/cause_words.h"
 #include "platform/dos_path.h"
 #include "platform/error_reason.h"
@@ -146,19 +147,13 @@ inline std::optional<FileStamp> StampOf(HANDLE file) {
 struct Win32Fs::Impl {
   std::map<char, std::wstring> drives;  // full host folder of each letter
   DosPath current;
-  int last_error = 0;
-  std::string last_error_text;
-  std::string last_error_reason;  // CP932; empty when the errno value says it all
-  ErrorSide last_error_side = ErrorSide::kNone;
   std::map<int, HANDLE> open_files;
   int next_handle = 1;
   bool keep_old = false;  // a real run's replaced and deleted files go to the Recycle Bin
 
+  // Records into the error of the DOS call it runs in (CallFailure), and returns false.
   bool Fail(int error, const std::string& step, const std::string& reason) {
-    last_error_side = ErrorSide::kNone;
-    last_error = error;
-    last_error_text = "cannot " + step + ": " + reason;
-    last_error_reason.clear();
+    CallFailure::Current() = {error, step, "cannot " + step + ": " + reason, "", ErrorSide::kNone};
     return false;
   }
   // A failure on one file of the call, told to the user in the words of the cause table when
@@ -166,8 +161,9 @@ struct Win32Fs::Impl {
   bool FailOn(ErrorSide side, int error, const std::string& step, const std::string& reason,
               const char* user_words = nullptr) {
     Fail(error, step, reason);
-    last_error_side = side;
-    if (user_words) last_error_reason = sjis::Cp932(user_words);
+    DosError& failure = CallFailure::Current();
+    failure.side = side;
+    if (user_words) failure.words = sjis::Cp932(user_words);
     return false;
   }
   // The failure of the Win32 call just made, in the system's words.

@@ -18,7 +18,8 @@ NoticeText NotListed(const std::wstring& host_path, const char* why_utf8) {
 
 }  // namespace
 
-int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) {
+int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec, DosError* error) {
+  CallFailure failure(error);
   rec.Handle.reset();
   std::string step = "search " + std::string(pattern);
   if (pattern.size() > kMaxPath) {
@@ -36,8 +37,8 @@ int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
   if (!folder) {
     // A missing folder (an unmapped drive too) is ENOTDIR, never ENOENT: ENOENT is kept for
     // "read, and nothing matches", so no caller takes a missing folder for an empty one.
-    if (impl_->last_error == ENOENT) impl_->last_error = ENOTDIR;
-    return impl_->last_error;
+    if (CallFailure::Current().code == ENOENT) CallFailure::Current().code = ENOTDIR;
+    return CallFailure::Current().code;
   }
   if (!folder->exists()) {
     impl_->Fail(ENOTDIR, step, "folder " + folder->dos.Text() + " not found");
@@ -69,7 +70,7 @@ int Win32Fs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec) 
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
       impl_->Fail(win32::ErrnoOf(error), step, win32::SystemErrorText(error));
-      return impl_->last_error;
+      return CallFailure::Current().code;
     }
   } else {
     do {
@@ -151,7 +152,9 @@ std::optional<FolderIdentity> HostFolderIdentity(const std::wstring& host) {
 
 }  // namespace
 
-int Win32Fs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders) {
+int Win32Fs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders,
+                         DosError* error) {
+  CallFailure failure(error);
   if (int error = DosFs::FindFolders(folder_text, folders)) return error;
   if (folders.empty()) return 0;
   auto folder = impl_->Locate(folder_text, "search " + std::string(folder_text) + "*.*", "");
@@ -174,7 +177,8 @@ std::optional<FolderIdentity> Win32Fs::FolderIdentityOf(std::string_view path) c
   return HostFolderIdentity(located->host);
 }
 
-int Win32Fs::FindNext(SearchRec& rec) {
+int Win32Fs::FindNext(SearchRec& rec, DosError* error) {
+  CallFailure failure(error);
   if (TakeNextEntry(rec)) return 0;
   impl_->Fail(ENOENT, "search further", "no more entries");
   return ENOENT;
