@@ -8,25 +8,11 @@
 #include <string_view>
 
 #include "platform/host_file.h"
+#include "platform/posix_write.h"
 #include "platform/replacement_file.h"
 
 namespace sumbra::platform {
 namespace {
-
-bool WriteAll(int fd, std::string_view data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t wrote = ::write(fd, data.data() + done, data.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) return false;
-    if (wrote == 0) {
-      errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
 
 // The folder the replacement is written into: the target's own, so the rename stays on one
 // file system.

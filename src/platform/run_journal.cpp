@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/posix_write.h"
+
 namespace sumbra::platform {
 namespace {
 
@@ -90,16 +92,6 @@ bool MakeFolders(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
   return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 std::vector<std::string> RunIds() {

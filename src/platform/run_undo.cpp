@@ -13,6 +13,7 @@
 #include "platform/copy_temporaries.h"
 #include "platform/dos_attrib.h"
 #include "platform/posix_fs_impl.h"
+#include "platform/posix_write.h"
 #include "platform/replacement_file.h"
 
 namespace sumbra::platform {
@@ -24,16 +25,6 @@ std::optional<struct stat> OwnStatus(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
   return st;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  for (std::size_t done = 0; done < size;) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // A file copied to a name that must be free, with its mode, date and DOS attributes: how a
@@ -53,7 +44,7 @@ bool CopyToFreeName(const std::string& from, const std::string& to) {
       ok = n == 0;
       break;
     }
-    if (!WriteAll(out, buffer, static_cast<std::size_t>(n))) {
+    if (!WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
       ok = false;
       break;
     }
