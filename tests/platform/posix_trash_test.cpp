@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/trash.h"
 #include "posix_fs_fixture.h"
@@ -21,17 +19,6 @@ namespace fs = std::filesystem;
 using platform::TrashEntry;
 
 std::string HostText(const fs::path& path) { return TempDrives::HostText(path); }
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Write(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 ino_t InodeOf(const fs::path& path) {
   struct stat st {};
@@ -49,17 +36,17 @@ class PosixTrashTest : public PosixFsTest {
 };
 
 TEST_F(PosixTrashTest, AReplaceLinksTheOldFileIntoTheHomeTrashWithItsNoteFirst) {
-  Write(drives_.Src() / "A.TXT", "new");
-  Write(drives_.Dst() / "A.TXT", "old");
+  TempDrives::Write(drives_.Src() / "A.TXT", "new");
+  TempDrives::Write(drives_.Dst() / "A.TXT", "old");
   const ino_t old_inode = InodeOf(drives_.Dst() / "A.TXT");
 
   ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
 
-  EXPECT_EQ(ReadAll(drives_.Dst() / "A.TXT"), "new");
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), "new");
   const fs::path kept = HomeTrash() / "files" / "A.TXT";
-  EXPECT_EQ(ReadAll(kept), "old");
+  EXPECT_EQ(TempDrives::Read(kept), "old");
   EXPECT_EQ(InodeOf(kept), old_inode);  // the old file itself, not a copy of it
-  const std::string info = ReadAll(HomeTrash() / "info" / "A.TXT.trashinfo");
+  const std::string info = TempDrives::Read(HomeTrash() / "info" / "A.TXT.trashinfo");
   const std::string note_start =
       "[Trash Info]\nPath=" + platform::TrashPathEncode(HostText(drives_.Dst() / "A.TXT")) +
       "\nDeletionDate=";
@@ -68,7 +55,7 @@ TEST_F(PosixTrashTest, AReplaceLinksTheOldFileIntoTheHomeTrashWithItsNoteFirst) 
 }
 
 TEST_F(PosixTrashTest, ADeleteMovesTheFileIntoTheTrashAndAMovesSourceDeleteKeepsNothing) {
-  Write(drives_.Dst() / "GONE.TXT", "deleted");
+  TempDrives::Write(drives_.Dst() / "GONE.TXT", "deleted");
   const ino_t inode = InodeOf(drives_.Dst() / "GONE.TXT");
   ASSERT_TRUE(fs_.DeleteFile("D:\\GONE.TXT")) << fs_.Last().text;
   EXPECT_FALSE(fs::exists(drives_.Dst() / "GONE.TXT"));
@@ -77,7 +64,7 @@ TEST_F(PosixTrashTest, ADeleteMovesTheFileIntoTheTrashAndAMovesSourceDeleteKeeps
 
   // A move copies first and deletes its source by the copy's stamp: the file lives on at the
   // destination, so its source is not kept a second time.
-  Write(drives_.Src() / "MOVED.TXT", "moved");
+  TempDrives::Write(drives_.Src() / "MOVED.TXT", "moved");
   platform::FileStamp copied;
   ASSERT_TRUE(fs_.CopyFile("S:\\MOVED.TXT", "D:\\MOVED.TXT", {}, platform::CopyDurability::kCached,
                            &copied));
@@ -86,29 +73,29 @@ TEST_F(PosixTrashTest, ADeleteMovesTheFileIntoTheTrashAndAMovesSourceDeleteKeeps
 }
 
 TEST_F(PosixTrashTest, EachKeptVersionGetsANameOfItsOwn) {
-  Write(drives_.Dst() / "A.TXT", "first");
+  TempDrives::Write(drives_.Dst() / "A.TXT", "first");
   for (const char* next : {"second", "third"}) {
-    Write(drives_.Src() / "A.TXT", next);
+    TempDrives::Write(drives_.Src() / "A.TXT", next);
     ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
   }
   // A file in the trash without a note (another program's half-done work) is never taken.
-  Write(HomeTrash() / "files" / "A.TXT.3", "stray");
-  Write(drives_.Src() / "A.TXT", "fourth");
+  TempDrives::Write(HomeTrash() / "files" / "A.TXT.3", "stray");
+  TempDrives::Write(drives_.Src() / "A.TXT", "fourth");
   ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
 
-  EXPECT_EQ(ReadAll(HomeTrash() / "files" / "A.TXT"), "first");
-  EXPECT_EQ(ReadAll(HomeTrash() / "files" / "A.TXT.2"), "second");
-  EXPECT_EQ(ReadAll(HomeTrash() / "files" / "A.TXT.3"), "stray");
-  EXPECT_EQ(ReadAll(HomeTrash() / "files" / "A.TXT.4"), "third");
+  EXPECT_EQ(TempDrives::Read(HomeTrash() / "files" / "A.TXT"), "first");
+  EXPECT_EQ(TempDrives::Read(HomeTrash() / "files" / "A.TXT.2"), "second");
+  EXPECT_EQ(TempDrives::Read(HomeTrash() / "files" / "A.TXT.3"), "stray");
+  EXPECT_EQ(TempDrives::Read(HomeTrash() / "files" / "A.TXT.4"), "third");
   EXPECT_FALSE(fs::exists(HomeTrash() / "info" / "A.TXT.3.trashinfo"));
-  EXPECT_EQ(ReadAll(drives_.Dst() / "A.TXT"), "fourth");
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), "fourth");
 }
 
 TEST_F(PosixTrashTest, KeepingOffLeavesTheTrashAlone) {
   fs_.KeepOldFiles(false);
-  Write(drives_.Src() / "A.TXT", "new");
-  Write(drives_.Dst() / "A.TXT", "old");
-  Write(drives_.Dst() / "B.TXT", "b");
+  TempDrives::Write(drives_.Src() / "A.TXT", "new");
+  TempDrives::Write(drives_.Dst() / "A.TXT", "old");
+  TempDrives::Write(drives_.Dst() / "B.TXT", "b");
   ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT"));
   ASSERT_TRUE(fs_.DeleteFile("D:\\B.TXT"));
   EXPECT_FALSE(fs::exists(HomeTrash()));
@@ -116,22 +103,22 @@ TEST_F(PosixTrashTest, KeepingOffLeavesTheTrashAlone) {
 
 TEST_F(PosixTrashTest, NoUsableTrashFailsTheReplaceAndTheDeleteAndLosesNothing) {
   // A file where the trash's folder would have to be made: no trash on this file system.
-  Write(drives_.Root() / "blocked", "");
+  TempDrives::Write(drives_.Root() / "blocked", "");
   ScopedEnv blocked("XDG_DATA_HOME", HostText(drives_.Root() / "blocked" / "share"));
-  Write(drives_.Src() / "A.TXT", "new");
-  Write(drives_.Dst() / "A.TXT", "old");
-  Write(drives_.Dst() / "B.TXT", "b");
+  TempDrives::Write(drives_.Src() / "A.TXT", "new");
+  TempDrives::Write(drives_.Dst() / "A.TXT", "old");
+  TempDrives::Write(drives_.Dst() / "B.TXT", "b");
 
   EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT"));
   EXPECT_EQ(fs_.Last().Reason(), sjis::Cp932("古いファイルをごみ箱に移せません"));
   EXPECT_FALSE(fs_.DeleteFile("D:\\B.TXT"));
   EXPECT_EQ(fs_.Last().Reason(), sjis::Cp932("古いファイルをごみ箱に移せません"));
-  EXPECT_EQ(ReadAll(drives_.Dst() / "A.TXT"), "old");
-  EXPECT_EQ(ReadAll(drives_.Dst() / "B.TXT"), "b");
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), "old");
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "B.TXT"), "b");
   EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 
   // A new file replaces nothing, so it needs no trash.
-  Write(drives_.Src() / "C.TXT", "c");
+  TempDrives::Write(drives_.Src() / "C.TXT", "c");
   EXPECT_TRUE(fs_.CopyFile("S:\\C.TXT", "D:\\C.TXT")) << fs_.Last().text;
 }
 
@@ -175,8 +162,8 @@ class TopFolderTrashTest : public PosixTrashTest {
 
 TEST_F(TopFolderTrashTest, MakesTheUsersTrashInTheTopFolderWithAPathFromThere) {
   fs::create_directory(volume_ / "sub");
-  Write(volume_ / "sub" / "A.TXT", "old");
-  Write(drives_.Src() / "A.TXT", "new");
+  TempDrives::Write(volume_ / "sub" / "A.TXT", "old");
+  TempDrives::Write(drives_.Src() / "A.TXT", "new");
   const ino_t inode = InodeOf(volume_ / "sub" / "A.TXT");
   platform::DosError failure;
   ASSERT_TRUE(volume_fs_->CopyFile("S:\\A.TXT", "V:\\SUB\\A.TXT", {},
@@ -185,7 +172,7 @@ TEST_F(TopFolderTrashTest, MakesTheUsersTrashInTheTopFolderWithAPathFromThere) {
 
   EXPECT_EQ(InodeOf(OwnTrash() / "files" / "A.TXT"), inode);
   EXPECT_EQ(Mode(OwnTrash()), 0700u);
-  const std::string info = ReadAll(OwnTrash() / "info" / "A.TXT.trashinfo");
+  const std::string info = TempDrives::Read(OwnTrash() / "info" / "A.TXT.trashinfo");
   EXPECT_NE(info.find("\nPath=sub/A.TXT\n"), std::string::npos) << info;
   EXPECT_EQ(platform::TrashEntryOrigin(TrashEntry{HostText(OwnTrash()), "A.TXT"}),
             HostText(volume_ / "sub" / "A.TXT"));
@@ -223,7 +210,7 @@ TEST_F(TopFolderTrashTest, AnAdministratorsStickyTrashIsUsedAndOnlyThat) {
     platform::PosixFs fs(drives);
     fs.KeepOldFiles(true);
     const std::string name = "F" + std::to_string(round) + ".TXT";
-    Write(volume_ / name, "x");
+    TempDrives::Write(volume_ / name, "x");
     platform::DosError failure;
     ASSERT_TRUE(fs.DeleteFile("V:\\" + name, nullptr, &failure)) << failure.text;
     const fs::path shared = volume_ / ".Trash" / std::to_string(::geteuid());

@@ -4,8 +4,6 @@
 // for by its name and content.
 #ifdef _WIN32
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "dos_fs_fixture.h"
 #include "platform/cause_words.h"
@@ -14,17 +12,6 @@ namespace sumbra::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Write(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 bool UnderWine() {
   HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
@@ -51,7 +38,8 @@ int KeptCopies(const std::string& name, const std::string& content) {
   int found = 0;
   for (const auto& entry : fs::directory_iterator(WineTrashFiles(), ec)) {
     const std::string kept = entry.path().filename().string();
-    if ((kept == name || kept.rfind(name + "-", 0) == 0) && ReadAll(entry.path()) == content) {
+    if ((kept == name || kept.rfind(name + "-", 0) == 0) &&
+        TempDrives::Read(entry.path()) == content) {
       ++found;
     }
   }
@@ -97,12 +85,12 @@ TEST_P(Win32RecycleCaseTest, TheOldFileIsInTheBinExactlyWhenKeepingIsOn) {
   const KeepCase& c = GetParam();
   fs_.KeepOldFiles(c.keep);
   const std::string file = std::string(c.name) + ".TXT";
-  Write(drives_.Src() / file, Content("new"));
-  Write(drives_.Dst() / file, Content("old"));
+  TempDrives::Write(drives_.Src() / file, Content("new"));
+  TempDrives::Write(drives_.Dst() / file, Content("old"));
 
   if (c.replace) {
     ASSERT_TRUE(fs_.CopyFile("S:\\" + file, "D:\\" + file)) << fs_.Last().text;
-    EXPECT_EQ(ReadAll(drives_.Dst() / file), Content("new"));
+    EXPECT_EQ(TempDrives::Read(drives_.Dst() / file), Content("new"));
   } else {
     ASSERT_TRUE(fs_.DeleteFile("D:\\" + file)) << fs_.Last().text;
     EXPECT_FALSE(fs::exists(drives_.Dst() / file));
@@ -120,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Win32RecycleCaseTest,
 
 TEST_F(Win32RecycleTest, AMovesDeleteOfItsSourceKeepsNothing) {
   fs_.KeepOldFiles(true);
-  Write(drives_.Src() / "MOVED.TXT", Content("moved"));
+  TempDrives::Write(drives_.Src() / "MOVED.TXT", Content("moved"));
   platform::FileStamp source;
   platform::FileStamp copy;
   ASSERT_TRUE(fs_.CopyFile("S:\\MOVED.TXT", "D:\\MOVED.TXT", {}, platform::CopyDurability::kCached,
@@ -129,18 +117,18 @@ TEST_F(Win32RecycleTest, AMovesDeleteOfItsSourceKeepsNothing) {
   ASSERT_TRUE(fs_.DeleteFile("S:\\MOVED.TXT", &source)) << fs_.Last().text;
 
   EXPECT_FALSE(fs::exists(drives_.Src() / "MOVED.TXT"));
-  EXPECT_EQ(ReadAll(drives_.Dst() / "MOVED.TXT"), Content("moved"));
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "MOVED.TXT"), Content("moved"));
   EXPECT_EQ(KeptCopies("MOVED.TXT", Content("moved")), 0);
 }
 
 TEST_F(Win32RecycleTest, ARefusedReplaceKeepsNothingAndLeavesTheOldFile) {
   fs_.KeepOldFiles(true);
-  Write(drives_.Src() / "RO.TXT", Content("new"));
-  Write(drives_.Dst() / "RO.TXT", Content("old"));
+  TempDrives::Write(drives_.Src() / "RO.TXT", Content("new"));
+  TempDrives::Write(drives_.Dst() / "RO.TXT", Content("old"));
   ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", platform::kAttrReadOnly)) << fs_.Last().text;
 
   EXPECT_FALSE(fs_.CopyFile("S:\\RO.TXT", "D:\\RO.TXT"));
-  EXPECT_EQ(ReadAll(drives_.Dst() / "RO.TXT"), Content("old"));
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "RO.TXT"), Content("old"));
   EXPECT_EQ(KeptCopies("RO.TXT", Content("old")), 0);
   EXPECT_FALSE(HeldNamesLeft(drives_.Dst()));
   ASSERT_TRUE(fs_.FileSetAttr("D:\\RO.TXT", 0)) << fs_.Last().text;
@@ -156,7 +144,7 @@ TEST_F(Win32RecycleTest, AFileTheBinCannotTakeIsNeitherDeletedNorReplaced) {
   const int handle = fs_.FileCreate(folder + "\\OLD.TXT");
   ASSERT_GE(handle, 0) << fs_.Last().text;
   fs_.FileClose(handle);
-  Write(drives_.Src() / "OLD.TXT", Content("new"));
+  TempDrives::Write(drives_.Src() / "OLD.TXT", Content("new"));
   const std::string cannot_keep = sjis::Cp932(platform::cause::kCannotKeep);
 
   EXPECT_FALSE(fs_.DeleteFile(folder + "\\OLD.TXT"));
