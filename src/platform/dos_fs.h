@@ -101,6 +101,17 @@ struct NoticeText {
 // Receives a notice about an entry a search cannot hand out as it stands.
 using NoticeSink = std::function<void(NoticeKind kind, const NoticeText& notice)>;
 
+// A copy made ahead of its turn: its content written beside the destination, where nothing
+// sees it, until PublishCopy gives it the destination's name. One destroyed unpublished drops
+// what it wrote and leaves the old destination as it was.
+class StagedCopy {
+ public:
+  StagedCopy() = default;
+  virtual ~StagedCopy() = default;
+  StagedCopy(const StagedCopy&) = delete;
+  StagedCopy& operator=(const StagedCopy&) = delete;
+};
+
 class DosFs {
  public:
   virtual ~DosFs() = default;
@@ -167,6 +178,27 @@ class DosFs {
                         CopyDurability durability = CopyDurability::kCached,
                         FileStamp* copied_source = nullptr, FileStamp* copy = nullptr,
                         DosError* error = nullptr) = 0;
+  // CopyFile in two steps, so that several files can be copied at once while the
+  // destinations still take their new content one after the other, in the order a pass gives.
+  // StageCopy reads the source and writes the new content where no one sees it; it may run on
+  // several threads at once for different destinations, and calls progress on its own thread.
+  // It returns nothing, with error filled, when the copy failed as CopyFile would have.
+  // PublishCopy, called on one thread in the order the copies are to take effect, checks the
+  // destination as CopyFile does at its end (refusals, the change check, keeping the old file)
+  // and gives it the staged content; on failure the old destination stays. A staged copy
+  // destroyed unpublished leaves nothing behind. Staging then publishing is CopyFile: the same
+  // files on disk, the same failures with the same words.
+  // This default stages nothing and makes the whole copy when it is published, so a backend
+  // without its own staging is still right, only not faster.
+  virtual std::unique_ptr<StagedCopy> StageCopy(std::string_view source,
+                                                std::string_view destination,
+                                                const CopyProgress& progress = {},
+                                                CopyDurability durability = CopyDurability::kCached,
+                                                DosError* error = nullptr);
+  virtual bool PublishCopy(std::unique_ptr<StagedCopy> staged, FileStamp* copied_source = nullptr,
+                           FileStamp* copy = nullptr, DosError* error = nullptr);
+  // Whether StageCopy does the work itself, so staging on several threads gains anything.
+  virtual bool StagesCopies() const { return false; }
   // Whether FlushCopies can make the cached copies of a folder durable together, so a move
   // need not wait for the disk once per file; without it, each copy of a move is durable on
   // its own.
