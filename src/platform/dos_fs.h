@@ -1,6 +1,6 @@
 // The DOS file system the engine was written against: every file operation of the core goes
 // through this interface, in DOS paths of CP932 bytes (Z:\HOME\USER\DATA\A.TXT). A backend
-// maps it onto a host; the POSIX one is in posix_fs.h.
+// maps it onto a host; the DOS layer (dos/dos_layer.h) does so over host volumes.
 #pragma once
 
 #include <cerrno>
