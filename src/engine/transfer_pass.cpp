@@ -320,8 +320,9 @@ class TransferPass {
     } else {
       staged_ = entry.ticket;
       RunFile(entry.shown_source, entry.exact_source, entry.destination);
-      // A file that stopped before its copy was taken leaves it to be dropped.
-      staged_.reset();
+      // A file that ended before its copy was taken drops it here: the copies are taken in
+      // the order they were handed out, and the next file's is behind it.
+      if (staged_) TakeStaged();
     }
     for (int turn = 0; turn < entry.turns_after && st_.StopFlag == kGoOn; ++turn) {
       s_.host.ProcessMessages();
