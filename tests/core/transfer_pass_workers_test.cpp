@@ -306,18 +306,26 @@ TEST_F(Ordering, RowsRecentAndProgressFollowTheEntriesWhenLaterFilesAreStagedFir
 }
 
 // A file whose destination is read-only asks once every file before it is done, and no file
-// after it is begun before the answer; Cancel there leaves every later file where it was.
+// after it is begun before the answer; Cancel there leaves every later file where it was. A
+// copy learns of the read-only file from a look at its destination folder, an update from
+// its snapshot.
 TEST_F(Ordering, APromptWaitsForTheFilesBeforeItAndHoldsBackTheFilesAfterIt) {
   const struct {
+    int mode;
     BoxAnswer answer;
     int rows;  // files recorded
-    bool later_copied;
-  } cases[] = {{BoxAnswer::Yes, 8, true}, {BoxAnswer::Cancel, 3, false}};
+  } cases[] = {{2, BoxAnswer::Yes, 8},
+               {2, BoxAnswer::Cancel, 3},
+               {0, BoxAnswer::Yes, 8},
+               {0, BoxAnswer::Cancel, 3}};
   for (const auto& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
     PassRun run(Backend::kStaging, 4);
-    run.Mode(2);
-    for (int i = 0; i < 8; ++i) run.Src(Name(i), "new " + std::to_string(i));
-    run.Dst(Name(3), "old 3");
+    run.Mode(c.mode);
+    for (int i = 0; i < 8; ++i) {
+      run.Src(Name(i), "new " + std::to_string(i));
+      run.Dst(Name(i), "old " + std::to_string(i), -10);
+    }
     run.Attr(D(3), platform::kAttrReadOnly);
     run.staging().HoldStaging([](const std::string& destination) {
       return destination == D(1) ? milliseconds(60) : milliseconds(0);
@@ -328,19 +336,23 @@ TEST_F(Ordering, APromptWaitsForTheFilesBeforeItAndHoldsBackTheFilesAfterIt) {
     run.Run();
 
     // Cancel there is a stop with its failure message, as ever.
-    ASSERT_EQ(run.host().boxes.size(), c.answer == BoxAnswer::Cancel ? 2u : 1u);
+    const bool yes = c.answer == BoxAnswer::Yes;
+    ASSERT_EQ(run.host().boxes.size(), yes ? 1u : 2u);
     EXPECT_EQ(run.host().boxes[0].text,
               D(3) + ToCp932("は読込専用です") + run.st().OpName + ToCp932("しますか"));
     const std::vector<std::string> events = run.staging().Events();
     const std::size_t asked = Position(events, "asked");
-    for (int i = 0; i < 3; ++i) EXPECT_LT(Position(events, "publish " + D(i)), asked) << i;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_LT(Position(events, "publish " + D(i)), asked) << i;
+      EXPECT_EQ(run.ReadDst(Name(i)), "new " + std::to_string(i));
+    }
     for (int i = 4; i < 8; ++i) {
       const std::size_t begun = Position(events, "stage " + D(i));
       EXPECT_TRUE(begun == std::string::npos || begun > asked) << Name(i) << " begun before";
-      EXPECT_EQ(run.DstHas(Name(i)), c.later_copied) << Name(i);
+      EXPECT_EQ(run.ReadDst(Name(i)), (yes ? "new " : "old ") + std::to_string(i));
     }
     EXPECT_EQ(static_cast<int>(run.Names().size()), c.rows + 1);
-    EXPECT_EQ(run.ReadDst(Name(3)), c.later_copied ? "new 3" : "old 3");
+    EXPECT_EQ(run.ReadDst(Name(3)), yes ? "new 3" : "old 3");
     EXPECT_TRUE(run.StageIsEmpty());
   }
 }
