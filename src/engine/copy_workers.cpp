@@ -139,7 +139,21 @@ StageResult CopyWorkers::Take(std::uint64_t ticket,
     next_turn = std::chrono::steady_clock::now() + kTurnInterval;
   }
   StageResult result = std::move(slot->result);
+  std::unique_ptr<platform::StagedCopy> given_up;
+  if (result.copy && slot->counters->abandoned.load(std::memory_order_relaxed)) {
+    // Given up while its worker was at it, and finished before the worker heard: the copy is
+    // dropped all the same, as one made on the pass's thread fails at the chunk after the
+    // abandon, so whether it stays never depends on which thread was the quicker.
+    given_up = std::move(result.copy);
+    result.error = {ECANCELED,
+                    "copy " + slot->source,
+                    "copy " + slot->source + ": abandoned while it was copied",
+                    {},
+                    platform::ErrorSide::kNone};
+  }
   in_hand_.pop_front();
+  lock.unlock();
+  given_up.reset();  // outside the lock: dropping a staged copy is a call into the file system
   return result;
 }
 

@@ -52,7 +52,8 @@ class CopyWorkers {
 
   // Hands over the oldest copy in hand, whose ticket this must be, once its worker is done.
   // While it waits, turn(copied, total) runs at least every 25 ms with that copy's counts, on
-  // this thread and without any lock held, so the pass can report and handle events.
+  // this thread and without any lock held, so the pass can report and handle events. A copy
+  // abandoned before it is handed over is never handed over: its result is the abandon.
   StageResult Take(std::uint64_t ticket,
                    const std::function<void(std::uint64_t, std::uint64_t)>& turn);
   // The copies with this ticket or a later one are given up: a worker staging one stops at

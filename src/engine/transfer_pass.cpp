@@ -369,10 +369,17 @@ class TransferPass {
   StageResult TakeStaged() {
     const std::uint64_t ticket = *staged_;
     staged_.reset();
+    // Asked in a turn before this one (the file's own): its worker may be done already, and
+    // Take would not wait, yet a copy made here would fail at its first chunk.
+    if (st_.AbandonFile) workers_->Abandon(ticket);
     return workers_->Take(ticket, [this, ticket](std::uint64_t copied, std::uint64_t total) {
-      s_.progress.file_bytes_done = copied;
-      s_.progress.file_size = total;
-      Report(false);
+      // Reported once the worker has counted its first chunk, as a copy made here reports
+      // after it: before that the file's size is not known to the report.
+      if (total > 0) {
+        s_.progress.file_bytes_done = copied;
+        s_.progress.file_size = total;
+        Report(false);
+      }
       s_.host.ProcessMessages();
       if (st_.AbandonFile) {
         workers_->Abandon(ticket);

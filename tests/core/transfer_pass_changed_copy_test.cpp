@@ -98,7 +98,9 @@ TEST_P(ChangedCopyTest, KeepsItsSourceAndStops) {
   const std::string at_name = order[c.at - 1];
   const std::string victim = order[c.victim - 1];
   if (c.when == When::kInsideCopyOf) {
-    // More than one chunk, so its copy turns the message loop before it ends.
+    // More than one chunk, so its copy turns the message loop before it ends: a copy made on
+    // the pass's own thread, by a pass of one worker.
+    st().Jobs = 1;
     TempDrives::Write(drives_.Src() / at_name, std::string(9 << 20, 'b'), kBaseTime);
   }
   const fs::path victim_copy = drives_.Dst() / victim;

@@ -83,11 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "uncopied"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// The pass lets events be handled once per entry before its copy, then between chunks; the
-// second turn is inside the first file's copy.
+// A pass of one worker copies on its own thread and lets events be handled once per entry
+// before its copy, then between chunks; the second turn is inside the first file's copy. (With
+// more workers the turns come by the clock while a worker copies: the workers' tests.)
 constexpr int kTurnInsideTheCopy = 2;
 
 TEST_F(TransferTest, MoveOfASourceCutWhileCopiedKeepsBothFiles) {
+  st().Jobs = 1;
   Src("BIG.BIN", Big());
   Dst("BIG.BIN", "old destination", 4);
   host_.on_process = [&] {
@@ -125,6 +127,7 @@ TEST_F(TransferTest, ASourceThatVanishedIsNamedInTheFailure) {
 }
 
 TEST_F(TransferTest, AnAbandonedFileKeepsTheOldDestinationAndStopsThePass) {
+  st().Jobs = 1;
   Src("BIG.BIN", Big());
   Src("NEXT.TXT", "next");
   Dst("BIG.BIN", "old destination", 4);

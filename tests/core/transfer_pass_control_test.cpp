@@ -283,6 +283,7 @@ TEST(TransferProgress, LargeFileReportsProgressAndCancelStopsAfterIt) {
   ModeChoice(s, 2);
   s.state.VirtualMode = false;
   s.state.DesUnconfirmed = false;
+  s.state.Jobs = 1;  // copied on the pass's thread, which reports between chunks
   // The first message turn is A.BIN's own; any later one comes from inside its copy.
   host.on_process = [&] {
     if (host.process_calls == 2) s.state.StopFlag = kStop;

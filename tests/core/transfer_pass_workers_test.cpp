@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/copy_workers.h"
@@ -464,6 +467,97 @@ TEST_F(Ordering, AMoveDeletesASourceOnlyAfterItsCopyIsPublishedAndStillStands) {
     EXPECT_LT(Position(events, "publish " + D(i)), Position(events, "delete " + S(i)));
   }
   EXPECT_TRUE(run.StageIsEmpty());
+}
+
+// --- over the real DOS layer, which stages for real --------------------------------------------
+
+// The folder's entries, by name: what a stopped pass left there, temporaries included.
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A source written by another program after a worker staged its copy, while that copy waits
+// for the files before it: the copy is refused when its turn comes, and the pass stops there as
+// for a source changed while it was copied in hand. The files before it are done, in order;
+// nothing after it is published, and a move keeps that source.
+TEST(OverTheDosLayer, ASourceWrittenWhileItsStagedCopyWaitsStopsThePassThere) {
+  const struct {
+    int mode;
+    const char* box;
+    std::vector<std::string> sources_left;
+  } cases[] = {{2,
+                "S:\\C.TXTのコピーは失敗しました",
+                {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT", "F.TXT"}},
+               {4, "S:\\C.TXTの移動は失敗しました", {"C.TXT", "D.TXT", "E.TXT", "F.TXT"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    PassRun run(Backend::kPlain, 4);
+    run.Mode(c.mode);
+    for (char name = 'A'; name <= 'F'; ++name) run.Src(std::string(1, name) + ".TXT", "content");
+    run.Dst("E.TXT", "old E", -10);
+    run.faults().AfterEachStage([&run](std::string_view destination) {
+      if (destination == "D:\\C.TXT") run.Src("C.TXT", "written meanwhile", 5);
+    });
+
+    run.Run();
+
+    EXPECT_EQ(run.Names(),
+              (std::vector<std::string>{"S:\\A.TXT", "S:\\B.TXT", run.Names().back()}));
+    EXPECT_EQ(run.st().StopFlag, kStop);
+    ASSERT_EQ(run.host().failures.size(), 1u);
+    EXPECT_EQ(run.host().failures[0].path, "S:\\C.TXT");
+    EXPECT_EQ(run.host().failures[0].step, FailedStep::kCopy);
+    EXPECT_EQ(run.host().failure_reasons,
+              std::vector<std::string>{ToCp932("コピー中に変更されました")});
+    ASSERT_FALSE(run.host().boxes.empty());
+    EXPECT_EQ(run.host().boxes[0].text, ToCp932(c.box));
+    EXPECT_EQ(Listing(run.drives().Dst()), (std::vector<std::string>{"A.TXT", "B.TXT", "E.TXT"}));
+    EXPECT_EQ(run.ReadDst("E.TXT"), "old E");
+    EXPECT_EQ(Listing(run.drives().Src()), c.sources_left);
+    EXPECT_EQ(TempDrives::Read(run.drives().Src() / "C.TXT"), "written meanwhile");
+  }
+}
+
+// An abandon while the workers copy the file in hand and the ones after it gives them all up,
+// even where a worker had finished the file in hand before it heard: no file of them stays, the
+// old destination is kept, and the failure is the abandoned file's, as for one copied in hand.
+TEST(OverTheDosLayer, AnAbandonWhileWorkersRunGivesUpTheFileInHandAndTheFilesAfterIt) {
+  PassRun run(Backend::kPlain, 4);
+  run.Mode(2);
+  for (char name = 'A'; name <= 'H'; ++name) run.Src(std::string(1, name) + ".TXT", "content");
+  run.Dst("B.TXT", "old B", -10);
+  std::atomic<bool> abandoned{false};
+  // The first file's worker finishes its copy, then waits for the abandon before it tells so.
+  run.faults().AfterEachStage([&abandoned](std::string_view destination) {
+    if (destination != "D:\\A.TXT") return;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!abandoned && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(milliseconds(1));
+  });
+  run.host().on_process = [&] {
+    // The first turn is the first file's own; the second comes while the pass waits for it.
+    if (run.host().process_calls == 2) {
+      run.st().StopFlag = kStop;  // what a front end does when the user insists
+      run.st().AbandonFile = true;
+      abandoned = true;
+    }
+  };
+
+  run.Run();
+
+  ASSERT_TRUE(abandoned);
+  EXPECT_EQ(run.Names().size(), 1u) << "the summary alone";
+  ASSERT_EQ(run.host().failures.size(), 1u);
+  EXPECT_EQ(run.host().failures[0].path, "D:\\A.TXT");
+  EXPECT_EQ(run.host().failure_reasons, std::vector<std::string>{ToCp932("中止しました")});
+  EXPECT_EQ(run.st().StopFlag, kStop);
+  EXPECT_EQ(Listing(run.drives().Dst()), std::vector<std::string>{"B.TXT"});
+  EXPECT_EQ(run.ReadDst("B.TXT"), "old B");
+  EXPECT_EQ(Listing(run.drives().Src()).size(), 8u);
 }
 
 TEST(WorkerCount, TakesWhatIsAskedAndTheCoresForAnythingElse) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_fs.h"
@@ -60,6 +61,12 @@ class ErrorKeepingFs : public platform::DosFs {
       const platform::CopyProgress& progress = {},
       platform::CopyDurability durability = platform::CopyDurability::kCached,
       platform::DosError* error = nullptr) override {
+    // A pass stages copies on its workers while its own thread makes other calls: a copy
+    // staged on another thread hands its error to its caller only, and the kept error stays
+    // the test thread's.
+    if (std::this_thread::get_id() != owner_) {
+      return inner_.StageCopy(source, destination, progress, durability, error);
+    }
     auto staged = inner_.StageCopy(source, destination, progress, durability, &last_);
     if (error) *error = last_;
     return staged;
@@ -116,6 +123,7 @@ class ErrorKeepingFs : public platform::DosFs {
   std::vector<char> Drives() const override { return inner_.Drives(); }
 
  private:
+  const std::thread::id owner_ = std::this_thread::get_id();
   // Hands the kept error on to a caller that asked for it too.
   template <typename Result>
   Result Kept(platform::DosError* error, Result result) const {

@@ -52,10 +52,8 @@ class DosLayer : public DosFs {
                                         DosError* error = nullptr) override;
   bool PublishCopy(std::unique_ptr<StagedCopy> staged, FileStamp* copied_source = nullptr,
                    FileStamp* copy = nullptr, DosError* error = nullptr) override;
-  // StageCopy does its work itself and may run on several threads at once; the pass is not
-  // told so yet, and copies one file after the other, until a file abandoned or changed while
-  // a worker copies it stops the pass as one copied in hand does.
-  bool StagesCopies() const override { return false; }
+  // StageCopy does its work itself and may run on several threads at once.
+  bool StagesCopies() const override { return true; }
   bool CanFlushCopies() const override { return true; }
   bool FlushCopies(std::string_view folder, DosError* error = nullptr) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr,
