@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/quiet_thread.h"
+#include "platform/usable_cores.h"
 
 namespace sumbra {
 namespace {
@@ -21,7 +22,7 @@ constexpr auto kTurnInterval = std::chrono::milliseconds(25);
 
 int WorkerCount(int jobs_setting) {
   if (jobs_setting >= 1 && jobs_setting <= kMaxJobs) return jobs_setting;
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = platform::UsableCores();
   return std::clamp(static_cast<int>(cores), 1, kMostDefaultJobs);
 }
 

@@ -2,6 +2,7 @@
 // (and one that stages nothing and copies at publish): every mode leaves the same rows, texts
 // and files as one file after the other, and what a user sees keeps its order however the
 // workers finish: rows, prompts, the first failure, Cancel, and the moves' deletes.
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -561,7 +562,23 @@ TEST(OverTheDosLayer, AnAbandonWhileWorkersRunGivesUpTheFileInHandAndTheFilesAft
 }
 
 TEST(WorkerCount, TakesWhatIsAskedAndTheCoresForAnythingElse) {
-  const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+  // Confined to one of its cores, as taskset would: the default is the one core, and what is
+  // asked for outright is still what it gets.
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int confined = WorkerCount(0);
+  const int asked = WorkerCount(4);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(confined, 1);
+  EXPECT_EQ(asked, 4);
+
+  const int cores = std::clamp(CPU_COUNT(&before), 1, 8);
   const struct {
     int setting;
     int workers;
