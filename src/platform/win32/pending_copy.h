@@ -31,6 +31,10 @@ class PendingCopy {
   // published, when given, receives the file's stamp as it takes the name.
   bool Publish(const std::wstring& target, bool replace, bool durable, const FILETIME& last_write,
                DWORD attributes, FileStamp* published = nullptr);
+  // The same for a file whose last-write time is set already.
+  bool Publish(const std::wstring& target, bool replace, bool durable, DWORD attributes) {
+    return Publish(target, replace, durable, FILETIME{}, attributes);
+  }
 
  private:
   bool MarkForDeletion(bool marked);
