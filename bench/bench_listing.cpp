@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "results/directory_disp.h"
 #include "state/session.h"
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   const double floor = Seconds(start);
   std::printf("%d files; find: %.3f s\n", files, floor);
 
-  sumbra::platform::PosixFs fs({{'B', root.string()}});
+  sumbra::platform::DosLayer fs({{'B', root.string()}});
   QuietHost host;
   sumbra::Session session(fs, host);
   const char* orders[] = {"name", "date", "size", "attributes"};

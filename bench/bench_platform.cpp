@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   std::printf("%zu files of %zu bytes in %s (made in %.2f s)\n\n", files, bytes, src.c_str(),
               Seconds(start));
 
-  sumbra::platform::PosixFs dos({{'S', src.string()}, {'D', dst.string()}});
+  sumbra::platform::DosLayer dos({{'S', src.string()}, {'D', dst.string()}});
   std::vector<std::string> names;
   names.reserve(files);
 

@@ -17,7 +17,7 @@
 
 #include "engine/mode_choice.h"
 #include "engine/transfer_pass.h"
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "platform/sjis.h"
 #include "results/result_log.h"
 #include "state/session.h"
@@ -82,7 +82,7 @@ struct PassResult {
 
 PassResult TimePass(const fs::path& src, const fs::path& dst, int mode, bool virtual_mode,
                     int runs) {
-  sumbra::platform::PosixFs file_system({{'S', src.string()}, {'D', dst.string()}});
+  sumbra::platform::DosLayer file_system({{'S', src.string()}, {'D', dst.string()}});
   CountingHost host;
   sumbra::Session s(file_system, host);
   PassResult result{};
@@ -109,7 +109,7 @@ PassResult TimePass(const fs::path& src, const fs::path& dst, int mode, bool vir
 }
 
 double TimeScan(const fs::path& src, int runs) {
-  sumbra::platform::PosixFs file_system({{'S', src.string()}});
+  sumbra::platform::DosLayer file_system({{'S', src.string()}});
   CountingHost host;
   sumbra::Session s(file_system, host);
   s.state.SrcDir = "S:\\";
@@ -119,7 +119,7 @@ double TimeScan(const fs::path& src, int runs) {
 // The searches the folder loop makes, without the pass around them: the part of the pass
 // that the file system backend costs.
 double TimeSearches(const fs::path& src, int runs) {
-  sumbra::platform::PosixFs file_system({{'S', src.string()}});
+  sumbra::platform::DosLayer file_system({{'S', src.string()}});
   CountingHost host;
   sumbra::Session s(file_system, host);
   s.state.SrcDir = "S:\\";

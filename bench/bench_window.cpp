@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "platform/sjis.h"
 #include "state/session.h"
 #include "ui/app_windows.h"
@@ -109,7 +109,7 @@ struct WindowFigures {
 WindowFigures WindowRun(const Work& work, bool real, int files) {
   WriteIni(work, real);
   FreshDestination(work);
-  sumbra::platform::PosixFs file_system(
+  sumbra::platform::DosLayer file_system(
       {{'S', work.Src().string()}, {'D', work.Dst().string()}, {'T', work.root.string()}});
   file_system.SetCurrentDir("T:\\");
   sumbra::ui::StartupEnv env;

@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "platform/date_text.h"
+#include "platform/dos/dos_layer.h"
 #include "platform/packed_time.h"
-#include "platform/posix_fs.h"
 #include "platform/sjis.h"
 #include "script/file_date.h"
 #include "support/fuzz_check.h"
@@ -44,7 +44,7 @@ struct FileDateRun {
     sumbra::testing::TempDrives::Write(drives.Src() / "A.TXT", "x");
   }
   sumbra::testing::TempDrives drives;
-  sumbra::platform::PosixFs fs{drives.Drives()};
+  sumbra::platform::DosLayer fs{drives.Drives()};
   sumbra::testing::TestHost host;
   sumbra::Session s{fs, host};
 };

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "platform/sjis.h"
 #include "script/script_line.h"
 #include "state/folder_path.h"
@@ -111,7 +111,7 @@ struct Checked {
 };
 
 Checked CheckLine(std::string_view line) {
-  sumbra::platform::PosixFs fs(Drives().Drives());
+  sumbra::platform::DosLayer fs(Drives().Drives());
   fs.SetCurrentDir("S:\\");
   sumbra::testing::TestHost host;
   sumbra::Session s(fs, host);
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check((t.Param2 == param2) == sumbra::EndsWithBackslash(param2),
             "a backslash is added exactly when the destination has none", line);
     } else if (keyword->code == CommandCode::Cd) {
-      sumbra::platform::PosixFs other(Drives().Drives());
+      sumbra::platform::DosLayer other(Drives().Drives());
       other.SetCurrentDir("S:\\");
       const bool enters = other.SetCurrentDir(param1);
       Check(got.ok == enters, "a CD line passes exactly when its folder can be entered", line);

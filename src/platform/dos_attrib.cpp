@@ -314,20 +314,38 @@ StoredValue ReadStoredValue(const std::string& path) {
       });
 }
 
-StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& name) {
+namespace {
+
+// Reads the value of the entry name of an open folder as read(buffer, size) would.
+template <typename UseFn>
+auto WithStoredValueAt(int dir_fd, const std::string& name, UseFn use) {
   std::string path;
-  return ReadStoredWith([&](void* buffer, std::size_t size) -> ssize_t {
-    if (!getxattrat_missing.load(std::memory_order_relaxed)) {
-      ssize_t length = GetXattrAt(dir_fd, name.c_str(), buffer, size);
-      // ENOSYS: an older kernel, from here on; EPERM: perhaps a sandbox that refuses calls it
-      // does not know. Either way the path form answers.
-      if (length >= 0 || (errno != ENOSYS && errno != EPERM)) return length;
-      if (errno == ENOSYS) getxattrat_missing.store(true, std::memory_order_relaxed);
-    }
-    // The open folder by its descriptor's own path: the kernel takes the folder that is open,
-    // whatever its path names by now.
-    if (path.empty()) path = "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
-    return ::lgetxattr(path.c_str(), kDosAttribXattr, buffer, size);
+  return WithStoredValue(
+      [&](void* buffer, std::size_t size) -> ssize_t {
+        if (!getxattrat_missing.load(std::memory_order_relaxed)) {
+          ssize_t length = GetXattrAt(dir_fd, name.c_str(), buffer, size);
+          // ENOSYS: an older kernel, from here on; EPERM: perhaps a sandbox that refuses calls it
+          // does not know. Either way the path form answers.
+          if (length >= 0 || (errno != ENOSYS && errno != EPERM)) return length;
+          if (errno == ENOSYS) getxattrat_missing.store(true, std::memory_order_relaxed);
+        }
+        // The open folder by its descriptor's own path: the kernel takes the folder that is open,
+        // whatever its path names by now.
+        if (path.empty()) path = "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
+        return ::lgetxattr(path.c_str(), kDosAttribXattr, buffer, size);
+      },
+      use);
+}
+
+}  // namespace
+
+StoredAttrib ReadStoredAttribAt(int dir_fd, const std::string& name) {
+  return WithStoredValueAt(dir_fd, name, StoredAttribOf);
+}
+
+StoredValue ReadStoredValueAt(int dir_fd, const std::string& name) {
+  return WithStoredValueAt(dir_fd, name, [](XattrRead state, std::string_view value) {
+    return StoredValue{StoredAttribOf(state, value), std::string(value)};
   });
 }
 

@@ -58,6 +58,8 @@ struct StoredValue {
 };
 // The value of what path names (following a link).
 StoredValue ReadStoredValue(const std::string& path);
+// The value of the entry name of an open folder, never through a link there.
+StoredValue ReadStoredValueAt(int dir_fd, const std::string& name);
 
 // The attribute bits of an entry: read-only from the stored bit or a mode without write bits
 // (files only, folders ignore their mode as Windows layers do); hidden, system and archive

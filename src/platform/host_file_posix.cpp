@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/host_file.h"
+#include "platform/posix/replacement_file.h"
 #include "platform/posix_write.h"
-#include "platform/replacement_file.h"
 
 namespace sumbra::platform {
 namespace {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_fs.h"
 
 namespace sumbra::platform {
 
@@ -65,8 +66,8 @@ struct VolumeError {
   }
 };
 
-// What an entry is, as the host has it.
-enum class EntryKind { kMissing, kFile, kFolder, kLink, kOther };
+// What an entry is, as the host has it; kUnknown only in a listing whose folder does not say.
+enum class EntryKind { kMissing, kFile, kFolder, kLink, kOther, kUnknown };
 
 // An entry's status and DOS attributes. For a link followed, what it leads to.
 struct EntryStatus {
@@ -108,6 +109,9 @@ struct VolumeTarget {
 class VolumeFile {
  public:
   virtual ~VolumeFile() = default;
+  // The host's own handle of the file where it has a small number for it (a POSIX
+  // descriptor), so a file the program opens for a script reads as the host's; -1 when not.
+  virtual int NativeHandle() const { return -1; }
 };
 
 // A new file's content written where nothing sees it, in the folder of its destination, until
@@ -117,7 +121,7 @@ class VolumeTemporary : public VolumeFile {};
 // One raw entry of a folder listing.
 struct RawEntry {
   std::string name;
-  EntryKind kind = EntryKind::kOther;  // as the folder records it; kOther when it does not say
+  EntryKind kind = EntryKind::kUnknown;  // as the folder records it
 };
 
 // How a file gets into the host's trash: a second name there (so the name it has stays taken
@@ -153,6 +157,10 @@ class HostVolume {
   // An entry's own status (a link as a link); with attributes when with_attributes.
   virtual VolumeError Look(const FolderRef& folder, const std::string& name, EntryStatus& out,
                            bool with_attributes) = 0;
+  // What the link name leads to as the host follows it, wherever that is: only to tell which
+  // refusal or which removal applies, never to read or write through it.
+  virtual VolumeError LookThrough(const FolderRef& folder, const std::string& name,
+                                  EntryStatus& out) = 0;
   // The open folder itself, or its parent (the one its ".." names), with attributes.
   virtual VolumeError Identity(const FolderRef& folder, bool parent, EntryStatus& out) = 0;
   // Follows the link name until what it names is no link, beneath the drive; out is the
@@ -163,8 +171,9 @@ class HostVolume {
   // A file (no link) opened for reading, and its status as opened.
   virtual VolumeError OpenRead(const VolumeTarget& at, std::unique_ptr<VolumeFile>& out,
                                EntryStatus& status) = 0;
-  // A file (no link) opened for writing in place, held exclusively where the host allows;
-  // created empty when create and missing, emptied when truncate.
+  // A file (no link) opened for writing in place: an existing one held exclusively where the
+  // host allows (EBUSY while another program holds it), or, with create, one created when
+  // missing; emptied when truncate. EINVAL for anything that is not a plain file.
   virtual VolumeError OpenWrite(const VolumeTarget& at, bool create, bool truncate,
                                 std::unique_ptr<VolumeFile>& out, EntryStatus& status) = 0;
   // A new temporary in folder, mode less the umask.
@@ -232,6 +241,17 @@ class HostVolume {
   // host paths and DOS paths.
   virtual const std::string& HostRoot() const = 0;
   virtual const std::string& RealRoot() const = 0;
+
+  // Receives what the volume tells of on its own (files it finds and leaves alone).
+  void SetNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
+
+ protected:
+  void Notice(NoticeKind kind, const NoticeText& notice) const {
+    if (notice_) notice_(kind, notice);
+  }
+
+ private:
+  NoticeSink notice_;
 };
 
 // What a drive's entry in the settings says: its host folder, and whether links may lead out.

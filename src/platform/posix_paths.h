@@ -26,4 +26,7 @@ std::string HostPathForText(std::string_view host);
 
 bool IsDotName(std::string_view name);
 
+// The errno value in the host's own words, never translated, so the text stays CP932-safe.
+std::string ErrorWords(int error);
+
 }  // namespace sumbra::platform

@@ -1,5 +1,7 @@
 #include "platform/run_journal.h"
 
+#include "platform/posix/trash.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>

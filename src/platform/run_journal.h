@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dos_fs.h"
-#include "platform/trash.h"
+#include "platform/trash_entry.h"
 
 namespace sumbra::platform {
 

@@ -10,13 +10,23 @@
 #include <optional>
 #include <set>
 
-#include "platform/copy_temporaries.h"
 #include "platform/dos_attrib.h"
-#include "platform/posix_fs_impl.h"
+#include "platform/posix/copy_temporaries.h"
+#include "platform/posix/replacement_file.h"
+#include "platform/posix/trash.h"
+#include "platform/posix_paths.h"
 #include "platform/posix_write.h"
-#include "platform/replacement_file.h"
 
 namespace sumbra::platform {
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
 namespace {
 
 using Kind = RunStep::Kind;

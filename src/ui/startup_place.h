@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "platform/posix_fs.h"
+#include "platform/host_fs.h"
 #include "ui/app_paths.h"
 #include "ui/startup_env.h"
 

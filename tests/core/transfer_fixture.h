@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,8 +28,13 @@ inline constexpr long long kBaseTime = 1700000000;
 
 class TransferTest : public ::testing::Test {
  protected:
-  TransferTest()
-      : host_fs_(platform::MakeHostFs(drives_.Drives())), fs_(*host_fs_), s_(fs_, host_) {
+  // The backend over the drive map; the one of this build when none is given.
+  using BackendMaker =
+      std::function<std::unique_ptr<platform::DosFs>(const platform::DriveMap& drives)>;
+  explicit TransferTest(const BackendMaker& make = {})
+      : host_fs_(make ? make(drives_.Drives()) : platform::MakeHostFs(drives_.Drives())),
+        fs_(*host_fs_),
+        s_(fs_, host_) {
     st().SrcDir = "S:\\";
     st().DesDir = "D:\\";
     st().SrcFile = "*.*";

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "support/cp932_text.h"
 #include "transfer_fixture.h"
 

@@ -3,15 +3,25 @@
 // ask for no flush. Rows, prompts and stops come as when each file is moved on its own.
 #include <gtest/gtest.h>
 
-#include "platform/posix_fs.h"
 #include "support/cp932_text.h"
+#include "support/fault_injecting_volume.h"
 #include "transfer_fixture.h"
 
 namespace sumbra::testing {
 namespace {
 
-// The flush fault is a hook of the POSIX backend, so these tests are built for it alone.
-platform::PosixFs& PosixBackend(platform::DosFs& fs) { return static_cast<platform::PosixFs&>(fs); }
+// The DOS layer over volumes whose disk may refuse to flush; these tests are built for POSIX
+// volumes alone.
+struct FlushFaults {
+  std::shared_ptr<VolumeFaults> faults_ = std::make_shared<VolumeFaults>();
+};
+class FaultyDiskTest : protected FlushFaults, public TransferTest {
+ protected:
+  FaultyDiskTest()
+      : TransferTest([faults = faults_](const platform::DriveMap& drives) {
+          return FaultInjectingVolume::Drives(drives, faults);
+        }) {}
+};
 
 constexpr int kMove = 4;
 
@@ -22,14 +32,14 @@ struct UnflushedCase {
 
 void PrintTo(const UnflushedCase& c, std::ostream* os) { *os << c.label; }
 
-class UnflushedMoveTest : public TransferTest,
+class UnflushedMoveTest : public FaultyDiskTest,
                           public ::testing::WithParamInterface<UnflushedCase> {};
 
 TEST_P(UnflushedMoveTest, KeepsEverySourceOfTheBatch) {
   Src("A.TXT", "moved a");
   Src("B.TXT", "moved b");
   if (GetParam().destination_exists) Dst("A.TXT", "old a", 4);
-  PosixBackend(*host_fs_).FailFlushesForTesting(true);
+  faults_->fail_flushes = true;
   Mode(kMove);
   SumbraMain(s_);
 
@@ -44,7 +54,7 @@ TEST_P(UnflushedMoveTest, KeepsEverySourceOfTheBatch) {
   EXPECT_FALSE(st().ScriptOk);
 
   // Once the disk takes the flush again, the next move goes through.
-  PosixBackend(*host_fs_).FailFlushesForTesting(false);
+  faults_->fail_flushes = false;
   host_.boxes.clear();
   st().ScriptOk = true;
   SumbraMain(s_);
@@ -70,12 +80,12 @@ struct NoFlushCase {
 
 void PrintTo(const NoFlushCase& c, std::ostream* os) { *os << c.label; }
 
-class NoFlushTest : public TransferTest, public ::testing::WithParamInterface<NoFlushCase> {};
+class NoFlushTest : public FaultyDiskTest, public ::testing::WithParamInterface<NoFlushCase> {};
 
 TEST_P(NoFlushTest, RunsWhereTheDiskCannotFlush) {
   Src("A.TXT", "content");
   Src("SUB/B.TXT", "below");
-  PosixBackend(*host_fs_).FailFlushesForTesting(true);
+  faults_->fail_flushes = true;
   Mode(GetParam().mode);
   if (GetParam().virtual_run) Virtual();
   SumbraMain(s_);

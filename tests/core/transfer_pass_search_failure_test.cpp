@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/transfer_fixture.h"
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "support/cp932_text.h"
 #include "support/unprivileged.h"
 
@@ -33,7 +33,7 @@ TEST_P(LockedFolderTest, StopsWithTheFailureMessageInsteadOfReportingNothingToDo
   ASSERT_EQ(::chmod((drives.Src() / c.locked).c_str(), 0311), 0);
 
   UnprivilegedRun run = RunUnprivileged(drives.Root(), [&]() -> std::string {
-    platform::PosixFs fs(drives.Drives());
+    platform::DosLayer fs(drives.Drives());
     TestHost host;
     Session s(fs, host);
     s.state.SrcDir = c.mode == 3 ? "S:\\" : std::string("S:\\") + c.locked + "\\";
@@ -105,7 +105,7 @@ TEST_P(UnreadableDestinationTest, UpdateStopsWithTheFailureMessage) {
   ASSERT_EQ(::chmod((drives.Dst() / c.locked).c_str(), c.locked_mode), 0);
 
   UnprivilegedRun run = RunUnprivileged(drives.Root(), [&]() -> std::string {
-    platform::PosixFs fs(drives.Drives());
+    platform::DosLayer fs(drives.Drives());
     TestHost host;
     Session s(fs, host);
     s.state.SrcDir = "S:\\";

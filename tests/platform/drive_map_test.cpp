@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
+#include "platform/dos/dos_layer.h"
 #include "platform/host_fs.h"
-#include "platform/posix_fs.h"
 #include "support/temp_drives.h"
 
 namespace sumbra::platform {

@@ -144,7 +144,7 @@ TEST_F(PosixFsAttrib, OnAFileSystemWithoutUserAttributesTheHostsBitsStandAndTheL
   fs::create_directories(where);
   ScopedMount bare_mount(where, ScopedMount::kWithoutUserAttributes);
   if (!bare_mount.Mounted()) GTEST_SKIP() << bare_mount.WhyNot();
-  platform::PosixFs bare_backend({{'S', drives_.Src().string()}, {'B', where.string()}});
+  platform::DosLayer bare_backend({{'S', drives_.Src().string()}, {'B', where.string()}});
   ErrorKeepingFs bare(bare_backend);
   std::vector<std::string> notices;
   bare.SetNoticeSink([&](platform::NoticeKind, const platform::NoticeText& notice) {

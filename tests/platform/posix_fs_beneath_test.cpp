@@ -177,14 +177,14 @@ TEST_P(PosixFsSwappedFolder, AtAnyStepReachesNothingOutside) {
     fs::create_directory(sub / "EMPTY");
     int seen = 0;
     bool swapped = false;
-    posix_.BetweenStepsForTesting([&](std::string_view) {
+    faults_->between_steps = [&](std::string_view) {
       if (++seen != swap_at) return;
       fs::rename(sub, shared_ / "OLD");
       PlantLink(secret_, sub);
       swapped = true;
-    });
+    };
     GetParam().run(fs_);
-    posix_.BetweenStepsForTesting({});
+    faults_->between_steps = {};
     ExpectOutsideUntouched();
     if (!swapped) break;
     points = swap_at;
@@ -211,13 +211,13 @@ TEST_F(PosixFsBeneath, AMovesDeleteActsOnTheFolderItChecked) {
       fs_.CopyFile("S:\\DIR\\A.TXT", "D:\\A.TXT", {}, platform::CopyDurability::kDurable, &stamp));
   for (const fs::path& swapped_in : {drives_.Src() / "OTHER", secret_}) {
     SCOPED_TRACE(swapped_in);
-    posix_.BetweenStepsForTesting([&](std::string_view point) {
-      if (point != "checked") return;
+    faults_->between_steps = [&](std::string_view point) {
+      if (point != "delete") return;
       fs::rename(folder, drives_.Src() / "MOVED");
       PlantLink(swapped_in, folder);
-    });
+    };
     EXPECT_TRUE(fs_.DeleteFile("S:\\DIR\\A.TXT", &stamp)) << fs_.Last().text;
-    posix_.BetweenStepsForTesting({});
+    faults_->between_steps = {};
     EXPECT_FALSE(fs::exists(drives_.Src() / "MOVED" / "A.TXT"));
     EXPECT_EQ(TempDrives::Read(drives_.Src() / "OTHER" / "A.TXT"), "never copied");
     ExpectOutsideUntouched();
@@ -293,7 +293,7 @@ TEST_F(PosixFsBeneath, ALinkPastALinkToTheRootClimbsFromWhereItIs) {
 
 // A drive the settings let follow links out works as every drive did before.
 TEST_F(PosixFsBeneath, ADriveThatAllowsLinksOutFollowsThem) {
-  platform::PosixFs open_fs_backend(drives_.Drives(), {'D'});
+  platform::DosLayer open_fs_backend(drives_.Drives(), {'D'});
   ErrorKeepingFs open_fs(open_fs_backend);
   PlantLink(secret_, shared_ / "SUB");
   EXPECT_TRUE(open_fs.CopyFile("S:\\A.TXT", "D:\\SHARED\\SUB\\COPY.TXT")) << open_fs.Last().text;

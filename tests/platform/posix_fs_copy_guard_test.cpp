@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/copy_temporaries.h"
+#include "platform/posix/copy_temporaries.h"
 #include "posix_fs_fixture.h"
 #include "support/cp932_text.h"
 #include "support/error_keeping_fs.h"
@@ -58,7 +58,7 @@ class PosixFsSourceChangesWhileCopied
 
 TEST_P(PosixFsSourceChangesWhileCopied, FailsAndKeepsTheOldDestination) {
   const auto& [change, named] = GetParam();
-  posix_.UseNamedTemporaryFilesForTesting(named);
+  faults_->named_temporary_files = named;
   TempDrives::Write(drives_.Src() / "BIG.BIN", BigContent(), 1600000000);
   TempDrives::Write(drives_.Dst() / "BIG.BIN", "old destination", 1000000000);
 
@@ -236,12 +236,12 @@ INSTANTIATE_TEST_SUITE_P(Destinations, PosixFsLinkPlantedDuringCopy, ::testing::
 
 // A child that starts a copy with a named temporary and stops at its first chunk: killed
 // there, or, given a pipe, holding its temporary until a byte comes, then finishing the copy.
-pid_t StartCopyThatStops(platform::PosixFs& fs, const char* source, const char* destination,
-                         const int* go = nullptr) {
+pid_t StartCopyThatStops(platform::DosFs& fs, VolumeFaults& faults, const char* source,
+                         const char* destination, const int* go = nullptr) {
   pid_t child = ::fork();
   if (child != 0) return child;
   if (go) ::close(go[1]);
-  fs.UseNamedTemporaryFilesForTesting(true);
+  faults.named_temporary_files = true;
   bool waited = false;
   bool ok = fs.CopyFile(source, destination, [&](std::uint64_t, std::uint64_t) {
     if (!go) ::raise(SIGKILL);
@@ -257,8 +257,10 @@ TEST_F(PosixFsCopyGuard, RemovesTheTemporaryAKilledCopyLeftAndKeepsOneInUse) {
   TempDrives::Write(drives_.Src() / "KILLED.BIN", BigContent());
   TempDrives::Write(drives_.Src() / "HELD.BIN", BigContent());
   TempDrives::Write(drives_.Src() / "LATER.TXT", "later");
-  platform::PosixFs other_backend(drives_.Drives());
-  ErrorKeepingFs other(other_backend);
+  auto other_faults = std::make_shared<VolumeFaults>();
+  other_faults->named_temporary_files = true;
+  auto other_backend = FaultInjectingVolume::Drives(drives_.Drives(), other_faults);
+  ErrorKeepingFs other(*other_backend);
   // Both children copy through a fork of `other`: it sweeps the folder now, before either
   // leaves a temporary, so the holder cannot sweep away the killed child's leftover before
   // the sweep this test is about, whichever child the scheduler runs first.
@@ -267,9 +269,11 @@ TEST_F(PosixFsCopyGuard, RemovesTheTemporaryAKilledCopyLeftAndKeepsOneInUse) {
 
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
-  pid_t holder = StartCopyThatStops(other_backend, "S:\\HELD.BIN", "D:\\HELD.BIN", go);
+  pid_t holder =
+      StartCopyThatStops(*other_backend, *other_faults, "S:\\HELD.BIN", "D:\\HELD.BIN", go);
   ASSERT_GT(holder, 0);
-  pid_t killed = StartCopyThatStops(other_backend, "S:\\KILLED.BIN", "D:\\KILLED.BIN");
+  pid_t killed =
+      StartCopyThatStops(*other_backend, *other_faults, "S:\\KILLED.BIN", "D:\\KILLED.BIN");
   ASSERT_GT(killed, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(killed, &status, 0), killed);
@@ -319,7 +323,7 @@ TEST_F(PosixFsCopyGuard, RemovesOnlyATemporaryThatBearsItsOwnMarkOfThisMachine) 
   // Written by a copy on another machine, whose lock a share may not pass on to us.
   WriteLookAlike(drives_.Dst() / other_machine, foreign);
   TempDrives::Write(drives_.Src() / "A.TXT", "new");
-  posix_.UseNamedTemporaryFilesForTesting(true);
+  faults_->named_temporary_files = true;
 
   ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
   EXPECT_EQ(HostNames(drives_.Dst()),
@@ -339,7 +343,7 @@ TEST_F(PosixFsCopyGuard, RemovesOnlyATemporaryThatBearsItsOwnMarkOfThisMachine) 
     return n < 0 ? std::string("<none>") : std::string(value, static_cast<std::size_t>(n));
   };
   EXPECT_EQ(mark_of_copy(), "<none>");
-  posix_.UseNamedTemporaryFilesForTesting(false);
+  faults_->named_temporary_files = false;
   ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
   EXPECT_EQ(mark_of_copy(), "<none>");
 }
@@ -352,8 +356,10 @@ TEST_F(PosixFsCopyGuard, WhereNoAttributeCanBeKeptTheNameIsTheMark) {
   fs::create_directories(where);
   ScopedMount bare_mount(where, ScopedMount::kWithoutUserAttributes);
   if (!bare_mount.Mounted()) GTEST_SKIP() << bare_mount.WhyNot();
-  platform::PosixFs bare_backend({{'S', drives_.Src().string()}, {'B', where.string()}});
-  ErrorKeepingFs bare(bare_backend);
+  auto bare_faults = std::make_shared<VolumeFaults>();
+  auto bare_backend = FaultInjectingVolume::Drives(
+      {{'S', drives_.Src().string()}, {'B', where.string()}}, bare_faults);
+  ErrorKeepingFs bare(*bare_backend);
   std::vector<std::string> notices;
   bare.SetNoticeSink([&](platform::NoticeKind, const platform::NoticeText& notice) {
     notices.push_back(notice.text);
@@ -369,7 +375,8 @@ TEST_F(PosixFsCopyGuard, WhereNoAttributeCanBeKeptTheNameIsTheMark) {
   WriteLookAlike(where / earlier_form, "");
   WriteLookAlike(where / other_machine, "");
 
-  pid_t killed = StartCopyThatStops(bare_backend, "S:\\KILLED.BIN", "B:\\KILLED.BIN");
+  pid_t killed =
+      StartCopyThatStops(*bare_backend, *bare_faults, "S:\\KILLED.BIN", "B:\\KILLED.BIN");
   ASSERT_GT(killed, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(killed, &status, 0), killed);
@@ -407,7 +414,7 @@ TEST(CopyTemporaryName, IsRecognisedExactly) {
 class PosixFsAbandonedCopy : public PosixFsTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PosixFsAbandonedCopy, LeavesTheOldDestinationAndNoTemporary) {
-  posix_.UseNamedTemporaryFilesForTesting(GetParam());
+  faults_->named_temporary_files = GetParam();
   TempDrives::Write(drives_.Src() / "BIG.BIN", BigContent());
   TempDrives::Write(drives_.Dst() / "BIG.BIN", "old destination", 1000000000);
   int calls = 0;

@@ -24,7 +24,7 @@ using PosixFsCopy = PosixFsTest;
 // cannot make one, into a named temporary file.
 class PosixFsCopyBothWays : public PosixFsTest, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override { posix_.UseNamedTemporaryFilesForTesting(GetParam()); }
+  void SetUp() override { faults_->named_temporary_files = GetParam(); }
 };
 
 INSTANTIATE_TEST_SUITE_P(TemporaryFiles, PosixFsCopyBothWays, ::testing::Values(false, true),
@@ -124,7 +124,7 @@ TEST_P(PosixFsCopyBothWays, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   TempDrives::Write(drives_.Dst() / "BIG.BIN", old, 1000000000);
   SetXattr(drives_.Dst() / "BIG.BIN", "0x20");
 
-  posix_.FailWritesAfterForTesting(1 << 20);
+  faults_->fail_writes_after = 1 << 20;
   EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN"));
   EXPECT_EQ(fs_.Last().code, ENOSPC);
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), old);
@@ -134,7 +134,7 @@ TEST_P(PosixFsCopyBothWays, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\NEW.BIN"));
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
 
-  posix_.FailWritesAfterForTesting(-1);
+  faults_->fail_writes_after = -1;
   ASSERT_TRUE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN")) << fs_.Last().text;
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), content);
 }
@@ -145,7 +145,7 @@ TEST_P(PosixFsCopyBothWays, ADurableCopyLandsOnlyOnceItsFlushSucceeded) {
   TempDrives::Write(drives_.Dst() / "A.TXT", old, 1000000000);
   const auto durable = platform::CopyDurability::kDurable;
 
-  posix_.FailFlushesForTesting(true);
+  faults_->fail_flushes = true;
   EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT", {}, durable));
   EXPECT_EQ(fs_.Last().code, EIO);
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), old);
@@ -155,7 +155,7 @@ TEST_P(PosixFsCopyBothWays, ADurableCopyLandsOnlyOnceItsFlushSucceeded) {
   // An ordinary copy asks for no flush.
   ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\PLAIN.TXT")) << fs_.Last().text;
 
-  posix_.FailFlushesForTesting(false);
+  faults_->fail_flushes = false;
   ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT", {}, durable)) << fs_.Last().text;
   ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\NEW.TXT", {}, durable)) << fs_.Last().text;
   for (const char* name : {"A.TXT", "NEW.TXT"}) {
@@ -219,7 +219,7 @@ class SmallFileSystem {
 TEST_F(PosixFsCopy, ACopyOntoAFullFileSystemLeavesTheOldDestination) {
   SmallFileSystem small(drives_.Root() / "small", "tmpfs", "size=256k");
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
-  platform::PosixFs fs_backend(
+  platform::DosLayer fs_backend(
       {{'S', drives_.Src().string()}, {'F', (drives_.Root() / "small").string()}});
   ErrorKeepingFs fs(fs_backend);
   TempDrives::Write(drives_.Src() / "BIG.BIN", std::string(200 << 10, 'n'));

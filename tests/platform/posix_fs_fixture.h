@@ -1,6 +1,6 @@
-// A PosixFs over a fresh two-drive temporary folder, with the notices it gave collected. Tests
-// call it through fs_, which keeps each call's error; posix_ is the backend itself, for its
-// own fault hooks.
+// The DOS layer over POSIX volumes of a fresh two-drive temporary folder, with the notices it
+// gave collected. Tests call it through fs_, which keeps each call's error; faults_ makes its
+// volumes fail as a broken disk would, or lets a test strike between their steps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,16 +13,20 @@
 #include <vector>
 
 #include "fs_probe.h"
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "platform/sjis.h"
 #include "support/error_keeping_fs.h"
+#include "support/fault_injecting_volume.h"
 #include "support/temp_drives.h"
 
 namespace sumbra::testing {
 
 class PosixFsTest : public ::testing::Test {
  protected:
-  PosixFsTest() : posix_(drives_.Drives()), fs_(posix_) {
+  PosixFsTest()
+      : faults_(std::make_shared<VolumeFaults>()),
+        layer_(FaultInjectingVolume::Drives(drives_.Drives(), faults_)),
+        fs_(*layer_) {
     fs_.SetNoticeSink([this](platform::NoticeKind kind, const platform::NoticeText& notice) {
       notices_.push_back(notice.text);
       notice_kinds_.push_back(kind);
@@ -53,7 +57,8 @@ class PosixFsTest : public ::testing::Test {
   }
 
   TempDrives drives_;
-  platform::PosixFs posix_;
+  std::shared_ptr<VolumeFaults> faults_;
+  std::unique_ptr<platform::DosLayer> layer_;
   ErrorKeepingFs fs_;
   std::vector<std::string> notices_;
   std::vector<platform::NoticeKind> notice_kinds_;    // at the same index as notices_

@@ -165,7 +165,7 @@ TEST(PosixFsDrives, DefaultsToTheHostRootAndTheHomeFolder) {
   if (const char* home = std::getenv("HOME"); home && *home == '/') {
     EXPECT_EQ(drives.at('C'), home);
   }
-  platform::PosixFs fs(drives);
+  platform::DosLayer fs(drives);
   EXPECT_EQ(fs.DosPathOf("/etc"), "Z:\\etc");
 }
 
@@ -190,10 +190,10 @@ TEST(PosixFsDrives, StartsInTheProcessFolderWhenADriveHoldsIt) {
   std::error_code ec;
   fs::path before = fs::current_path();
   fs::current_path(drives.Src());
-  platform::PosixFs fs(drives.Drives());
+  platform::DosLayer fs(drives.Drives());
   fs::current_path(before, ec);
   EXPECT_EQ(fs.GetCurrentDir(), "S:\\");
-  platform::PosixFs elsewhere({{'Q', drives.Dst().string()}});
+  platform::DosLayer elsewhere({{'Q', drives.Dst().string()}});
   EXPECT_EQ(elsewhere.GetCurrentDir(), "Q:\\");
 }
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/dos/dos_layer.h"
 #include "platform/packed_time.h"
-#include "platform/posix_fs.h"
 #include "platform/posix_paths.h"
 #include "posix_fs_fixture.h"
 #include "support/unprivileged.h"
@@ -364,7 +364,7 @@ TEST(PosixFsUnreadable, SearchesTellAFolderThatMayBeThereFromAMissingOne) {
 
   UnprivilegedRun run = RunUnprivileged(drives.Root(), [&]() -> std::string {
     if (::chmod((drives.Dst() / "DROP").c_str(), 0333) != 0) return "no drop folder; ";
-    platform::PosixFs fs(drives.Drives());
+    platform::DosLayer fs(drives.Drives());
     std::string failures;
     const std::pair<const char*, int> cases[] = {
         {"D:\\SHUT\\SUB\\*.*", EACCES},    {"D:\\NOLIST\\SUB\\*.*", EACCES},

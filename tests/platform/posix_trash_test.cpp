@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/trash.h"
+#include "platform/posix/trash.h"
 #include "posix_fs_fixture.h"
 #include "support/scoped_env.h"
 
@@ -146,7 +146,7 @@ class TopFolderTrashTest : public PosixTrashTest {
     mounted_ = true;
     platform::DriveMap drives = drives_.Drives();
     drives['V'] = HostText(volume_);
-    volume_fs_ = std::make_unique<platform::PosixFs>(drives);
+    volume_fs_ = std::make_unique<platform::DosLayer>(drives);
     volume_fs_->KeepOldFiles(true);
   }
   void TearDown() override {
@@ -157,7 +157,7 @@ class TopFolderTrashTest : public PosixTrashTest {
 
   fs::path volume_;
   bool mounted_ = false;
-  std::unique_ptr<platform::PosixFs> volume_fs_;
+  std::unique_ptr<platform::DosLayer> volume_fs_;
 };
 
 TEST_F(TopFolderTrashTest, MakesTheUsersTrashInTheTopFolderWithAPathFromThere) {
@@ -207,7 +207,7 @@ TEST_F(TopFolderTrashTest, AnAdministratorsStickyTrashIsUsedAndOnlyThat) {
     // Each case its own backend: the trash of a file system is looked for once per backend.
     platform::DriveMap drives = drives_.Drives();
     drives['V'] = HostText(volume_);
-    platform::PosixFs fs(drives);
+    platform::DosLayer fs(drives);
     fs.KeepOldFiles(true);
     const std::string name = "F" + std::to_string(round) + ".TXT";
     TempDrives::Write(volume_ / name, "x");

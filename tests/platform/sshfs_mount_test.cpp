@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fs_probe.h"
-#include "platform/copy_temporaries.h"
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
+#include "platform/posix/copy_temporaries.h"
 #include "support/cp932_text.h"
 #include "support/error_keeping_fs.h"
 #include "support/sshfs_mount.h"
@@ -82,7 +82,7 @@ class SshfsMountTest : public ::testing::Test {
     ASSERT_EQ(server_->Problem(), "");
     mount_ = std::make_unique<SshfsMount>(*server_, Share(), drives_.Dst());
     ASSERT_EQ(mount_->Problem(), "");
-    backend_ = std::make_unique<platform::PosixFs>(drives_.Drives());
+    backend_ = std::make_unique<platform::DosLayer>(drives_.Drives());
     fs_ = std::make_unique<ErrorKeepingFs>(*backend_);
     fs_->SetNoticeSink([this](platform::NoticeKind, const platform::NoticeText& notice) {
       notices_.push_back(notice.text);
@@ -94,7 +94,7 @@ class SshfsMountTest : public ::testing::Test {
   // Declared after the drives, so the mount goes before their folders do.
   std::unique_ptr<SshServer> server_;
   std::unique_ptr<SshfsMount> mount_;
-  std::unique_ptr<platform::PosixFs> backend_;
+  std::unique_ptr<platform::DosLayer> backend_;
   std::unique_ptr<ErrorKeepingFs> fs_;  // the backend, keeping each call's error
   std::vector<std::string> notices_;
 };

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "state/run_state.h"
 #include "support/temp_drives.h"
 #include "ui/attr_dialog.h"
@@ -12,7 +12,7 @@
 #include "ui/vcl/file_list_box.h"
 
 using sumbra::RunState;
-using sumbra::platform::PosixFs;
+using sumbra::platform::DosLayer;
 using sumbra::testing::TempDrives;
 using sumbra::ui::TForm2;
 using namespace sumbra::ui::vcl;
@@ -47,7 +47,7 @@ class AttrDialogTest : public QObject {
 
  private:
   std::unique_ptr<TempDrives> drives_;
-  std::unique_ptr<PosixFs> fs_;
+  std::unique_ptr<DosLayer> fs_;
   std::unique_ptr<FileListBox> list1_;
   std::unique_ptr<FileListBox> list2_;
   RunState state_;
@@ -83,7 +83,7 @@ class AttrDialogTest : public QObject {
 
   void init() {
     drives_ = std::make_unique<TempDrives>();
-    fs_ = std::make_unique<PosixFs>(drives_->Drives());
+    fs_ = std::make_unique<DosLayer>(drives_->Drives());
     state_ = RunState();
     MakeLists();
   }

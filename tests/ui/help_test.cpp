@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "state/session.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
@@ -19,7 +19,7 @@
 #include "window_fixture.h"
 
 using sumbra::Session;
-using sumbra::platform::PosixFs;
+using sumbra::platform::DosLayer;
 using sumbra::testing::TempDrives;
 using sumbra::testing::TestHost;
 using sumbra::ui::Dialogs;
@@ -40,7 +40,7 @@ class HelpTest : public QObject {
 
  private:
   std::unique_ptr<TempDrives> drives_;
-  std::unique_ptr<PosixFs> fs_;
+  std::unique_ptr<DosLayer> fs_;
   TestHost host_;
   std::unique_ptr<Session> session_;
 
@@ -59,7 +59,7 @@ class HelpTest : public QObject {
     drives_ = std::make_unique<TempDrives>();
     std::filesystem::create_directories(ProgramFolder());
     std::filesystem::create_directories(drives_->Src() / "ELSEWHERE");
-    fs_ = std::make_unique<PosixFs>(drives_->Drives());
+    fs_ = std::make_unique<DosLayer>(drives_->Drives());
     session_ = std::make_unique<Session>(*fs_, host_);
     session_->state.ExePath = "T:\\PROG";
     session_->state.ExeDir = "T:\\PROG\\";

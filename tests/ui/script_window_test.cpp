@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "platform/sjis.h"
 #include "state/session.h"
 #include "support/cp932_text.h"
@@ -23,7 +23,7 @@
 
 using sumbra::BoxStyle;
 using sumbra::Session;
-using sumbra::platform::PosixFs;
+using sumbra::platform::DosLayer;
 using sumbra::testing::TempDrives;
 using sumbra::testing::TestHost;
 using sumbra::ui::Dialogs;
@@ -61,7 +61,7 @@ class ScriptWindowTest : public QObject {
 
  private:
   std::unique_ptr<TempDrives> drives_;
-  std::unique_ptr<PosixFs> fs_;
+  std::unique_ptr<DosLayer> fs_;
   std::unique_ptr<TestHost> host_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<TForm4> form_;
@@ -84,7 +84,7 @@ class ScriptWindowTest : public QObject {
   void init() {
     drives_ = std::make_unique<TempDrives>();
     std::filesystem::create_directories(ProgramFolder());
-    fs_ = std::make_unique<PosixFs>(drives_->Drives());
+    fs_ = std::make_unique<DosLayer>(drives_->Drives());
     host_ = std::make_unique<TestHost>();
     session_ = std::make_unique<Session>(*fs_, *host_);
     session_->state.ExePath = "T:\\PROG";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/dos/dos_layer.h"
 #include "platform/profile.h"
 #include "support/temp_drives.h"
 #include "ui/app_windows.h"
@@ -129,7 +130,7 @@ void StartupPlaceTest::Place() {
 
   // The program starts there: the manual is found where the settings live, and the settings
   // are written back there at the end.
-  platform::PosixFs fs(place->drives);
+  platform::DosLayer fs(place->drives);
   {
     ui::AppWindows windows(fs, ui::StartupEnvAt(*place, QSize(1024, 768)));
     const RunState& st = windows.Form1->session().state;
@@ -174,5 +175,4 @@ void StartupPlaceTest::FallbackWithoutShiftJisFormRefusesToStart() {
 }
 
 QTEST_MAIN(StartupPlaceTest)
-#include "platform/posix_fs.h"
 #include "startup_place_test.moc"

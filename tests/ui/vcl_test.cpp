@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "platform/sjis.h"
 #include "state/folder_path.h"
 #include "support/cp932_text.h"
@@ -16,7 +16,7 @@
 #include "ui/vcl/filter_combo_box.h"
 
 using sumbra::WithTrailingBackslash;
-using sumbra::platform::PosixFs;
+using sumbra::platform::DosLayer;
 using sumbra::testing::TempDrives;
 using namespace sumbra::ui::vcl;
 
@@ -43,7 +43,7 @@ class VclTest : public QObject {
 
  private:
   std::unique_ptr<TempDrives> drives_;
-  std::unique_ptr<PosixFs> fs_;
+  std::unique_ptr<DosLayer> fs_;
 
   void SetAttr(const char* dos_path, int attr) {
     QVERIFY2(fs_->FileSetAttr(dos_path, attr), dos_path);
@@ -54,7 +54,7 @@ class VclTest : public QObject {
 
   void init() {
     drives_ = std::make_unique<TempDrives>();
-    fs_ = std::make_unique<PosixFs>(drives_->Drives());
+    fs_ = std::make_unique<DosLayer>(drives_->Drives());
   }
   void cleanup() {
     fs_.reset();
@@ -349,7 +349,7 @@ class VclTest : public QObject {
   void DriveWhoseFolderIsGone() {
     auto map = drives_->Drives();
     map['Q'] = (drives_->Root() / "unplugged").string();
-    PosixFs fs(map);
+    DosLayer fs(map);
     DriveComboBox drive(fs);
     DirectoryListBox folders(fs);
     drive.SetDirList(&folders);

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "platform/sjis.h"
 #include "support/cp932_text.h"
 #include "support/temp_drives.h"
@@ -44,7 +44,7 @@ class WindowFixture {
   void SetStartDrive(std::string folder) { start_drive_ = std::move(folder); }
   void Start(QSize screen = {1024, 768}, std::string data_folder = {},
              std::string first_folder = {}) {
-    fs_ = std::make_unique<platform::PosixFs>(drive_map_);
+    fs_ = std::make_unique<platform::DosLayer>(drive_map_);
     // The process's folder at start-up is whatever the test runner left; pin it on a drive.
     fs_->SetCurrentDir(start_drive_);
     start_folder_ = fs_->GetCurrentDir();
@@ -60,14 +60,14 @@ class WindowFixture {
   ui::TForm1& W() { return *windows_->Form1; }
   ui::AppWindows& Windows() { return *windows_; }
   Session& S() { return windows_->Form1->session(); }
-  platform::PosixFs& Fs() { return *fs_; }
+  platform::DosLayer& Fs() { return *fs_; }
   // The process's current folder before start-up, as the file system gave it.
   const std::string& StartFolder() const { return start_folder_; }
 
  private:
   TempDrives drives_;
   platform::DriveMap drive_map_;
-  std::unique_ptr<platform::PosixFs> fs_;
+  std::unique_ptr<platform::DosLayer> fs_;
   std::unique_ptr<ui::AppWindows> windows_;
   std::string start_folder_;
   std::string start_drive_ = "T:\\";

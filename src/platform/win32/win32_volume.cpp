@@ -310,6 +310,18 @@ VolumeError Win32Volume::Look(const FolderRef& folder, const std::string& name, 
   return Failed(kLook, ErrorSide::kNone, error);
 }
 
+VolumeError Win32Volume::LookThrough(const FolderRef& folder, const std::string& name,
+                                     EntryStatus& out) {
+  out = {};
+  Handle entry(OpenToLook(Join(Of(folder).host, win32::NameToWide(name)), /*follow=*/true));
+  if (!entry.valid()) {
+    const DWORD error = ::GetLastError();
+    return VolumeError::Of(Missing(error) ? ENOENT : win32::ErrnoOf(error), kLook);
+  }
+  if (!FillFrom(entry.get(), out)) return Failed(kLook);
+  return {};
+}
+
 VolumeError Win32Volume::Identity(const FolderRef& folder, bool parent, EntryStatus& out) {
   out = {};
   const std::wstring& host = Of(folder).host;

@@ -25,6 +25,8 @@ class Win32Volume : public HostVolume {
                         std::vector<std::string>& out) override;
   VolumeError Look(const FolderRef& folder, const std::string& name, EntryStatus& out,
                    bool with_attributes) override;
+  VolumeError LookThrough(const FolderRef& folder, const std::string& name,
+                          EntryStatus& out) override;
   VolumeError Identity(const FolderRef& folder, bool parent, EntryStatus& out) override;
   VolumeError Follow(const FolderRef& folder, const std::string& name, VolumeTarget& out,
                      EntryStatus& status) override;

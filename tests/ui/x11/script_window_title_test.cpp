@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/posix_fs.h"
+#include "platform/dos/dos_layer.h"
 #include "state/session.h"
 #include "support/temp_drives.h"
 #include "support/test_host.h"
@@ -16,7 +16,7 @@
 #include "x11_property.h"
 
 using sumbra::Session;
-using sumbra::platform::PosixFs;
+using sumbra::platform::DosLayer;
 using sumbra::testing::TempDrives;
 using sumbra::testing::TestHost;
 using sumbra::ui::Dialogs;
@@ -39,7 +39,7 @@ class ScriptWindowTitleTest : public QObject {
 
  private:
   std::unique_ptr<TempDrives> drives_;
-  std::unique_ptr<PosixFs> fs_;
+  std::unique_ptr<DosLayer> fs_;
   TestHost host_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<TForm4> form_;
@@ -56,7 +56,7 @@ class ScriptWindowTitleTest : public QObject {
     std::filesystem::create_directories(drives_->Root() / "PROG");
     TempDrives::Write(drives_->Root() / "PROG" / "Sumbra.tmp", "REM TYPED\r\n");
     TempDrives::Write(drives_->Src() / "SCRIPT.TXT", "REM FILE\r\n");
-    fs_ = std::make_unique<PosixFs>(drives_->Drives());
+    fs_ = std::make_unique<DosLayer>(drives_->Drives());
     session_ = std::make_unique<Session>(*fs_, host_);
     session_->state.ExeDir = "T:\\PROG\\";
     form_ = std::make_unique<TForm4>(*session_, 100);

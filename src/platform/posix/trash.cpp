@@ -1,4 +1,4 @@
-#include "platform/trash.h"
+#include "platform/posix/trash.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replacement_file.h"
+#include "platform/posix/replacement_file.h"
 
 namespace sumbra::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/replacement_file.h"
+#include "platform/posix/replacement_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <random>
 
-#include "platform/copy_temporaries.h"
+#include "platform/posix/copy_temporaries.h"
 #include "platform/posix_paths.h"
 
 namespace sumbra::platform {

@@ -1,6 +1,8 @@
-// The POSIX backend of the DOS file system: drive letters mapped to host folders, names
-// resolved case-insensitively, DOS attributes kept in the user.DOSATTRIB extended attribute,
-// and the Windows refusals enforced here, because root bypasses the kernel's permissions.
+// The one DOS file system: every Windows rule written once (DOS paths and the 260-byte limit,
+// each drive letter routed to its host volume, the search's masks, order, dot entries, twins
+// and notices, the copy with its refusals, change check, kept old file and journal, the durable
+// move, the causes in the user's words), over the host volumes of the drives. A copy from one
+// drive to another reads from one volume and writes to the other.
 #pragma once
 
 #include <map>
@@ -10,19 +12,25 @@
 
 #include "platform/dos_fs.h"
 #include "platform/host_fs.h"
+#include "platform/host_volume.h"
 
 namespace sumbra::platform {
+
+// The volumes of a run, by drive letter (upper case).
+using DriveVolumes = std::map<char, std::unique_ptr<HostVolume>>;
 
 // Searches return 0 or the errno values DosFs names: ENOENT only when the folder was read and
 // no (further) entry matches, ENOTDIR for a missing folder, else the reason the folder could
 // not be read. Every failing call hands back its errno value and a text naming the step and
 // the DOS path in the error it is given.
-class PosixFs : public DosFs {
+class DosLayer : public DosFs {
  public:
-  // links_out holds the drives whose links may lead out of them; every other drive refuses
-  // such a link (EXDEV) and keeps each step beneath its root.
-  explicit PosixFs(DriveMap drives, const std::set<char>& links_out = {});
-  ~PosixFs() override;
+  // The host's volume for each mapped drive; links_out holds the drives whose links may lead
+  // out of them: every other drive refuses such a link (EXDEV).
+  explicit DosLayer(DriveMap drives, const std::set<char>& links_out = {});
+  // Over volumes made elsewhere (one kind per letter, or one that wraps another).
+  explicit DosLayer(DriveVolumes volumes);
+  ~DosLayer() override;
 
   int FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
                 DosError* error = nullptr) override;
@@ -38,6 +46,13 @@ class PosixFs : public DosFs {
                 CopyDurability durability = CopyDurability::kCached,
                 FileStamp* copied_source = nullptr, FileStamp* copy = nullptr,
                 DosError* error = nullptr) override;
+  std::unique_ptr<StagedCopy> StageCopy(std::string_view source, std::string_view destination,
+                                        const CopyProgress& progress = {},
+                                        CopyDurability durability = CopyDurability::kCached,
+                                        DosError* error = nullptr) override;
+  bool PublishCopy(std::unique_ptr<StagedCopy> staged, FileStamp* copied_source = nullptr,
+                   FileStamp* copy = nullptr, DosError* error = nullptr) override;
+  bool StagesCopies() const override { return true; }
   bool CanFlushCopies() const override { return true; }
   bool FlushCopies(std::string_view folder, DosError* error = nullptr) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr,
@@ -59,23 +74,15 @@ class PosixFs : public DosFs {
   std::optional<std::string> DosPathOf(std::string_view host_path) const override;
   std::vector<char> Drives() const override;
 
-  // Makes every copy fail with ENOSPC once it has written this many bytes of a file, as a
-  // full disk would, so tests can show what a copy that breaks off halfway leaves behind.
-  // A negative value turns the fault off.
-  void FailWritesAfterForTesting(long long bytes);
-  // Makes copies use a named temporary file, as they do on file systems that cannot create
-  // a nameless one, so tests cover that way too.
-  void UseNamedTemporaryFilesForTesting(bool named);
-  // Makes the flush of a durable copy fail with EIO, as a disk that cannot write back would.
-  void FailFlushesForTesting(bool fail);
-  // Runs the hook at the points between the steps of an operation: "looked up" once a path is
-  // resolved, "checked" once a delete has checked its file, so tests can swap a folder for a
-  // link there as another user might.
-  void BetweenStepsForTesting(std::function<void(std::string_view point)> hook);
-
-  struct Impl;  // declared here so the backend's own helpers can name it
+  struct Impl;  // declared here so the layer's own files can name it
 
  private:
+  void Start();
+  // Gives a staged copy its name; looked_just_now when the copy was staged on this thread a
+  // moment ago, so the destination need not be looked at again.
+  bool Publish(std::unique_ptr<StagedCopy> staged, bool looked_just_now, FileStamp* copied_source,
+               FileStamp* copy, DosError& error);
+
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,11 +1,10 @@
-// The POSIX host: its default drives and its backend.
+// The POSIX host: its default drives.
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/host_fs.h"
-#include "platform/posix_fs.h"
 
 namespace sumbra::platform {
 
@@ -22,10 +21,6 @@ DriveMap DefaultDriveMap() {
 
 bool IsAbsoluteHostPath(const std::string& host_path) {
   return !host_path.empty() && host_path.front() == '/';
-}
-
-std::unique_ptr<DosFs> MakeHostFs(DriveMap drives, const std::set<char>& links_out) {
-  return std::make_unique<PosixFs>(std::move(drives), links_out);
 }
 
 }  // namespace sumbra::platform

@@ -15,16 +15,9 @@
 #include <optional>
 #include <string>
 
-namespace sumbra::platform {
+#include "platform/trash_entry.h"
 
-// One file in a trash: files/NAME holds it, info/NAME.trashinfo says where it came from.
-struct TrashEntry {
-  std::string folder;  // the trash folder (host path), holding files/ and info/
-  std::string name;
-  std::string FilePath() const { return folder + "/files/" + name; }
-  std::string InfoPath() const { return folder + "/info/" + name + ".trashinfo"; }
-  bool operator==(const TrashEntry&) const = default;
-};
+namespace sumbra::platform {
 
 // How a file gets into its trash: a second name for it there, so the name it has stays taken
 // until a new file is renamed over it (a replace readers never see half done), or its name

@@ -1,4 +1,4 @@
-#include "platform/posix_beneath.h"
+#include "platform/posix/posix_beneath.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

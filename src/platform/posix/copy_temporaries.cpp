@@ -1,4 +1,4 @@
-#include "platform/copy_temporaries.h"
+#include "platform/posix/copy_temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,16 +1,13 @@
-// The directory search of the POSIX backend: a folder read once, its entries judged, looked at
+// The directory search of the DOS layer: a folder read once, its entries judged, looked at
 // (on workers for a large folder) and handed out in the order an NTFS folder gives them.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/cause_words.h"
+#include "platform/dos/dos_layer_impl.h"
+#include "platform/local_time_cache.h"
 #include "platform/packed_time.h"
-#include "platform/posix_fs_impl.h"
+#include "platform/posix_paths.h"
 #include "platform/search_state.h"
 #include "platform/sjis.h"
 #include "platform/wildcard.h"
@@ -24,9 +21,13 @@ bool HasWildcard(std::string_view mask) {
   return mask.find_first_of("*?<>\"") != std::string_view::npos;
 }
 
-std::int32_t PackedTimeOf(const struct stat& st, LocalTimeCache& local_time) {
-  if (auto packed = local_time.PackedTime(st.st_mtim.tv_sec)) return *packed;
-  return packed_time::FromHostTimeClamped(st.st_mtim.tv_sec);
+// The files of one folder mostly share their hour; each thread keeps its own.
+std::int32_t PackedTimeOf(const EntryStatus& st) {
+  thread_local LocalTimeCache local_time;
+  const std::int64_t seconds =
+      st.mtime_ns >= 0 ? st.mtime_ns / 1000000000 : -((-st.mtime_ns + 999999999) / 1000000000);
+  if (auto packed = local_time.PackedTime(seconds)) return *packed;
+  return packed_time::FromHostTimeClamped(static_cast<time_t>(seconds));
 }
 
 // One entry a search keeps, with what sorting and the case-twin notice need.
@@ -62,118 +63,83 @@ void SortAndTellTwins(std::vector<Found>& found, const std::string& host, Notice
   }
 }
 
-bool IsDotOrDotDot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// Every entry of an open folder but "." and "..", with its type as the folder records it,
-// read straight from the kernel: the search holds the folder open anyway, and a second
-// descriptor with a directory stream over it would only cost calls. Returns 0, or the errno
-// value of a read that failed part way: a half-read folder must not pass for a whole one.
-// A folder removed while open reads as ENOENT, which here means the folder is gone (ENOTDIR).
-template <typename EntryFn>
-int ReadFolder(int fd, EntryFn each) {
-  alignas(struct dirent64) char buffer[32768];
-  for (;;) {
-    ssize_t length = ::getdents64(fd, buffer, sizeof buffer);
-    if (length < 0 && errno == EINTR) continue;
-    if (length < 0) return errno == ENOENT ? ENOTDIR : errno;
-    if (length == 0) return 0;
-    for (ssize_t at = 0; at < length;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      if (!IsDotOrDotDot(entry->d_name)) each(entry->d_name, entry->d_type);
-    }
-  }
-}
-
-// A search's folder: its DOS path, its host path and its descriptor, closed with it.
+// A search's folder: its DOS path, its host path, and the folder open on its volume.
 struct SearchFolder {
   DosPath dos;
   std::string host;
-  int fd = -1;  // held open by beneath, which follows the links in it
-  const DriveRoot* drive = nullptr;
-  BeneathFolder beneath;
+  HostVolume* volume = nullptr;
+  FolderRef at;
 };
 
 // The folder of a search pattern, located and opened; 0, or the error the search returns.
 // A missing folder is ENOTDIR, never ENOENT: ENOENT is kept for "read, and nothing matches",
 // so that a caller never takes a folder that is not there for one that is empty.
-int OpenSearchFolder(PosixFs::Impl& impl, std::string_view folder_text, const std::string& step,
-                     SearchFolder& folder) {
-  std::optional<PosixFs::Impl::Located> located =
-      impl.Locate(folder_text.empty() ? impl.current.Text() : folder_text, step, "");
+int OpenSearchFolder(DosLayer::Impl& impl, std::string_view folder_text, const std::string& step,
+                     SearchFolder& folder, DosError& error) {
+  using Impl = DosLayer::Impl;
+  std::optional<Impl::Located> located =
+      impl.Locate(folder_text.empty() ? impl.Current().Text() : folder_text, step, "", error, false,
+                  /*with_attributes=*/false);
   if (!located) {
-    if (CallFailure::Current().code == ENOENT) CallFailure::Current().code = ENOTDIR;
-    return CallFailure::Current().code;
+    if (error.code == ENOENT) error.code = ENOTDIR;
+    return error.code;
   }
   if (!located->exists && located->unsure) {
     // Perhaps there, in another spelling or behind a folder we may not pass: such a folder
     // cannot be read, and is never one that is not there.
-    impl.Fail(located->unsure, step,
-              "folder " + located->dos.Text() + ": " + ErrorWords(located->unsure));
+    Impl::Fail(error, located->unsure, step,
+               "folder " + located->dos.Text() + ": " + ErrorWords(located->unsure));
     return located->unsure;
   }
   if (!located->exists) {
-    impl.Fail(ENOTDIR, step, "folder " + located->dos.Text() + " not found");
+    Impl::Fail(error, ENOTDIR, step, "folder " + located->dos.Text() + " not found");
     return ENOTDIR;
   }
   folder.dos = located->dos;
   folder.host = located->host;
-  folder.drive = located->drive;
+  folder.volume = located->volume;
+  if (located->dos.IsRoot()) {
+    folder.at = located->dir;
+    return 0;
+  }
   // A link to a folder is followed beneath the drive, and the folder it names opened as it
   // is, so every look of the search is at that folder whatever its path names by then.
-  BeneathTarget at{located->dir, located->name};
-  const bool link = located->leaf_lstat && S_ISLNK(located->leaf_lstat->st_mode);
-  int error = link ? NothingOrOut(located->drive->FollowLink(located->dir, located->name, at),
-                                  located->dir, located->name)
-                   : 0;
-  int fd = error != 0 ? -1
-                      : ::openat(at.folder.fd->get(), at.name.c_str(),
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && error == 0) error = errno;
-  if (fd < 0 && error == ENOENT && link) {
+  const bool link = located->leaf && located->leaf->kind == EntryKind::kLink;
+  VolumeError opened = located->volume->OpenChild(located->dir, located->name, folder.at);
+  if (opened.code == ENOENT && link) {
     // A link to nothing is there, and what it stands for (a disk not plugged in, a share not
     // mounted) may be: such a folder cannot be read, and is never one that is not there.
-    impl.FailOn(ErrorSide::kNone, ELOOP, step,
-                "folder " + located->dos.Text() + " links to nothing", cause::kLinkToNothing);
+    Impl::FailOn(error, ErrorSide::kNone, ELOOP, step,
+                 "folder " + located->dos.Text() + " links to nothing", cause::kLinkToNothing);
     return ELOOP;
   }
-  if (error == EXDEV) {
-    impl.FailOpening(EXDEV, step, "folder " + located->dos.Text());
+  if (opened.code == EXDEV) {
+    Impl::FailOpening(error, EXDEV, step, "folder " + located->dos.Text());
     return EXDEV;
   }
-  if (fd < 0) {
-    error = error == ENOENT || error == ELOOP ? ENOTDIR : error;
-    impl.Fail(error, step, ErrorWords(error));
-    return error;
+  if (opened) {
+    int code = opened.code == ENOENT || opened.code == ELOOP ? ENOTDIR : opened.code;
+    Impl::Fail(error, code, step, ErrorWords(code));
+    return code;
   }
-  // The folder as it is open is also where its entries' links are followed from.
-  folder.beneath.fd = std::make_shared<const FileDescriptor>(fd);
-  folder.fd = fd;
-  folder.beneath.parts = at.folder.parts;
-  if (at.name != ".") folder.beneath.parts.push_back(at.name);
-  folder.beneath.outside = at.folder.outside;
   return 0;
 }
 
-// What an entry of a search's folder is with a link there followed beneath the drive: 0, its
-// status and where it is (for its attributes), or the errno value of the look (EXDEV for a
-// link that leads out of the drive).
-int LookAt(const SearchFolder& folder, const std::string& name, struct stat& st,
-           BeneathTarget& where) {
-  if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (!S_ISLNK(st.st_mode)) {
-    where = {folder.beneath, name};
-    return 0;
+// What an entry of a search's folder is with a link there followed beneath the drive: 0 and
+// its status with attributes, or the errno value of the look (EXDEV for a link that leads out
+// of the drive).
+int LookAt(const SearchFolder& folder, const std::string& name, EntryStatus& st,
+           bool with_attributes) {
+  if (VolumeError looked = folder.volume->Look(folder.at, name, st, with_attributes)) {
+    return looked.code;
   }
-  if (int error = folder.drive->FollowLink(folder.beneath, name, where)) {
-    return NothingOrOut(error, folder.beneath, name);
+  if (st.kind != EntryKind::kLink) return 0;
+  VolumeTarget where;
+  if (VolumeError followed = folder.volume->Follow(folder.at, name, where, st)) {
+    return followed.code;
   }
-  if (::fstatat(where.folder.fd->get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno;
-  }
-  return S_ISLNK(st.st_mode) ? ELOOP : 0;
+  if (st.kind == EntryKind::kMissing) return ENOENT;
+  return st.kind == EntryKind::kLink ? ELOOP : 0;
 }
 
 // The note for an entry a search leaves out: the host path and why, in the program's words.
@@ -212,25 +178,26 @@ std::optional<std::string> ListableName(const std::string& host, const std::stri
 // more than a race with a removal, for an entry that is neither a file nor a folder or that
 // could not be looked at (error is the look's errno value, 0 when it succeeded).
 template <typename NoticeFn>
-bool Listable(int dir_fd, const std::string& host, const std::string& host_name, int error,
-              const struct stat& st, NoticeFn Notice) {
+bool Listable(const SearchFolder& folder, const std::string& host_name, int error,
+              const EntryStatus& st, NoticeFn Notice) {
   if (error != 0) {
-    struct stat link {};
-    if (::fstatat(dir_fd, host_name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+    EntryStatus link;
+    if (folder.volume->Look(folder.at, host_name, link, false)) {
       return false;  // removed since the folder was read
     }
-    std::string shown = Join(host, host_name);
-    if (S_ISLNK(link.st_mode) && error == EXDEV) {
+    std::string shown = Join(folder.host, host_name);
+    const bool is_link = link.kind == EntryKind::kLink;
+    if (is_link && error == EXDEV) {
       Notice(NotListed(shown, " はドライブの外を指すリンクです"));
-    } else if (S_ISLNK(link.st_mode) && (error == ENOENT || error == ELOOP)) {
+    } else if (is_link && (error == ENOENT || error == ELOOP)) {
       Notice(NotListed(shown, " はリンク先がありません"));
     } else {
       Notice(NotListed(shown, " は読めません").Words(" (" + ErrorWords(error) + ")"));
     }
     return false;
   }
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    Notice(NotListed(Join(host, host_name), " はファイルでもフォルダーでもありません"));
+  if (st.kind != EntryKind::kFile && st.kind != EntryKind::kFolder) {
+    Notice(NotListed(Join(folder.host, host_name), " はファイルでもフォルダーでもありません"));
     return false;
   }
   return true;
@@ -242,32 +209,41 @@ struct Candidate {
   std::string host_name;
   std::optional<std::string> cp932;  // none: not listed
   std::vector<NoticeText> notices;   // from the name checks, told in the folder's order
-  struct stat st {};
+  EntryStatus st;
   int error = 0;
-  StoredAttrib stored;
 };
+
+DosError& ErrorOf(DosError* given, DosError& scratch) {
+  DosError& error = given ? *given : scratch;
+  error = {};
+  return error;
+}
 
 }  // namespace
 
-int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec, DosError* error) {
-  CallFailure failure(error);
+int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec, DosError* given) {
+  DosError scratch;
+  DosError& error = ErrorOf(given, scratch);
   rec.Handle.reset();
   std::string step = "search " + std::string(pattern);
   if (pattern.size() > kMaxPath) {
-    impl_->Fail(ENAMETOOLONG, step, "path longer than 260 bytes");
+    Impl::Fail(error, ENAMETOOLONG, step, "path longer than 260 bytes");
     return ENAMETOOLONG;
   }
   std::size_t split = sjis::SplitPosition(pattern);
   std::string_view mask = pattern.substr(split);
   if (mask.empty()) {
-    impl_->Fail(ENOENT, step, "no name or mask");
+    Impl::Fail(error, ENOENT, step, "no name or mask");
     return ENOENT;
   }
   SearchFolder folder;
-  if (int error = OpenSearchFolder(*impl_, pattern.substr(0, split), step, folder)) return error;
+  if (int code = OpenSearchFolder(*impl_, pattern.substr(0, split), step, folder, error)) {
+    return code;
+  }
   auto notice = [this](NoticeKind kind, const NoticeText& text) { Notice(kind, text); };
   auto left_out = [this](const NoticeText& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
+  HostVolume& volume = *folder.volume;
 
   bool wildcard_mask = HasWildcard(mask);
   std::vector<std::string> host_names;
@@ -277,41 +253,42 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec, 
   }
   auto plain_host = Cp932ToHostName(plain_name);
   if (!wildcard_mask && plain_host && !plain_host->empty()) {
-    // One name, in any spelling: the folder's kept listing answers without reading it whole.
-    auto spellings = impl_->index.Find(folder.fd, *plain_host);
-    if (!spellings) {
-      int error = errno == ENOENT ? ENOTDIR : errno;
-      impl_->Fail(error, step, ErrorWords(error));
-      return error;
+    // One name, in any spelling: the volume answers without reading the folder whole.
+    std::vector<std::string> spellings;
+    if (VolumeError listed = volume.Spellings(folder.at, *plain_host, spellings)) {
+      int code = listed.code == ENOENT ? ENOTDIR : listed.code;
+      Impl::Fail(error, code, step, ErrorWords(code));
+      return code;
     }
     // The name as spelled wins: a name found by a search (its own spelling) or typed so must
     // reach that entry and never a namesake. Only with no such spelling may another
     // spelling answer, and only when it is the one there is.
-    if (std::find(spellings->begin(), spellings->end(), *plain_host) != spellings->end()) {
+    if (std::find(spellings.begin(), spellings.end(), *plain_host) != spellings.end()) {
       host_names.assign(1, *plain_host);
-    } else if (spellings->size() > 1) {
-      std::sort(spellings->begin(), spellings->end());
+    } else if (spellings.size() > 1) {
+      std::sort(spellings.begin(), spellings.end());
       std::string list;
       NoticeText text;
       text.Words(sjis::Cp932("大文字と小文字だけが違う名前があり、どれか決められません: "));
-      for (const std::string& name : *spellings) {
+      for (const std::string& name : spellings) {
         if (!list.empty()) text.Words(", ");
         list += (list.empty() ? "" : ", ") + HostPathForText(Join(host, name));
         text.Path(Join(host, name), HostPathForText(Join(host, name)));
       }
-      impl_->Fail(ENOTUNIQ, step, "names equal but for case, none spelled so: " + list);
+      Impl::Fail(error, ENOTUNIQ, step, "names equal but for case, none spelled so: " + list);
       notice(NoticeKind::kInfo, text);
       return ENOTUNIQ;
     } else {
-      host_names = std::move(*spellings);
+      host_names = std::move(spellings);
     }
   } else if (wildcard_mask) {
-    int error = ReadFolder(folder.fd,
-                           [&](const char* name, unsigned char) { host_names.emplace_back(name); });
-    if (error != 0) {
-      impl_->Fail(error, step, ErrorWords(error));
-      return error;
+    std::vector<RawEntry> entries;
+    if (VolumeError listed = volume.List(folder.at, entries)) {
+      Impl::Fail(error, listed.code, step, ErrorWords(listed.code));
+      return listed.code;
     }
+    host_names.reserve(entries.size());
+    for (auto& entry : entries) host_names.push_back(std::move(entry.name));
   }
 
   wildcard::Pattern matcher(mask);
@@ -326,28 +303,24 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec, 
     c.cp932 = ListableName(host, c.host_name, matcher, wildcard_mask,
                            [&c](const NoticeText& text) { c.notices.push_back(text); });
   }
-  // Each look is two calls that wait on the kernel; a large folder shares them out.
-  const int dir_fd = folder.fd;
-  impl_->workers.ForEach(candidates.size(), [&](std::size_t i) {
+  // Each look waits on the host; a large folder shares them out.
+  auto look = [&](std::size_t i) {
     Candidate& c = candidates[i];
     if (!c.cp932) return;
-    BeneathTarget where;
-    c.error = LookAt(folder, c.host_name, c.st, where);
-    if (c.error == 0 && (S_ISREG(c.st.st_mode) || S_ISDIR(c.st.st_mode))) {
-      c.stored = ReadStoredAttribAt(where.folder.fd->get(), where.name);
-    }
-  });
+    c.error = LookAt(folder, c.host_name, c.st, true);
+  };
+  impl_->workers.ForEach(candidates.size(), look);
 
   std::vector<Found> found;
   found.reserve(candidates.size());
   for (Candidate& c : candidates) {
     for (const NoticeText& text : c.notices) Notice(NoticeKind::kLeftOut, text);
-    if (!c.cp932 || !Listable(dir_fd, host, c.host_name, c.error, c.st, left_out)) continue;
-    int attr = DosAttributes(c.st, c.stored, IsDotName(*c.cp932));
+    if (!c.cp932 || !Listable(folder, c.host_name, c.error, c.st, left_out)) continue;
+    int attr = c.st.attr;
     if (!mask_allows(attr)) continue;
     Found item;
-    item.entry.time = PackedTimeOf(c.st, impl_->local_time);
-    item.entry.size = S_ISDIR(c.st.st_mode) ? 0 : static_cast<std::int64_t>(c.st.st_size);
+    item.entry.time = PackedTimeOf(c.st);
+    item.entry.size = c.st.kind == EntryKind::kFolder ? 0 : c.st.size;
     item.entry.attr = attr;
     item.entry.name = std::move(*c.cp932);
     item.upper = sjis::UpperCase(item.entry.name);
@@ -363,64 +336,66 @@ int PosixFs::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec, 
     const char* dots[] = {".", ".."};
     for (int k = 0; k < 2; ++k) {
       if (!matcher.Matches(dots[k])) continue;
-      DosPath which = k == 0 ? folder.dos : folder.dos.Parent();
-      // Relative to the open folder, so neither look walks the whole path again.
-      struct stat st {};
-      if (::fstatat(folder.fd, dots[k], &st, 0) != 0) continue;
-      int attr = DosAttributes(st, ReadStoredAttribAt(folder.fd, dots[k]),
-                               !which.IsRoot() && IsDotName(which.Leaf()));
-      if (!mask_allows(attr)) continue;
-      state->entries.push_back({PackedTimeOf(st, impl_->local_time), 0, attr, dots[k]});
+      EntryStatus st;
+      if (volume.Identity(folder.at, k == 1, st)) continue;
+      if (!mask_allows(st.attr)) continue;
+      state->entries.push_back({PackedTimeOf(st), 0, st.attr, dots[k]});
     }
   }
   for (auto& item : found) state->entries.push_back(std::move(item.entry));
   if (state->entries.empty()) {
-    impl_->Fail(ENOENT, step, "no entry matches");
+    Impl::Fail(error, ENOENT, step, "no entry matches");
     return ENOENT;
   }
   rec.Handle = std::move(state);
   return FindNext(rec);
 }
 
-int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders,
-                         DosError* error) {
-  CallFailure failure(error);
+int DosLayer::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders,
+                          DosError* given) {
+  DosError scratch;
+  DosError& error = ErrorOf(given, scratch);
   folders.clear();
   std::string step = "search " + std::string(folder_text) + "*.*";
   if (folder_text.size() + 3 > kMaxPath) {
-    impl_->Fail(ENAMETOOLONG, step, "path longer than 260 bytes");
+    Impl::Fail(error, ENAMETOOLONG, step, "path longer than 260 bytes");
     return ENAMETOOLONG;
   }
   SearchFolder folder;
-  if (int error = OpenSearchFolder(*impl_, folder_text, step, folder)) return error;
+  if (int code = OpenSearchFolder(*impl_, folder_text, step, folder, error)) return code;
   auto notice = [this](NoticeKind kind, const NoticeText& text) { Notice(kind, text); };
   auto left_out = [this](const NoticeText& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
   // The mask 63 lets every attribute through, so a folder needs no attribute read, and the
-  // directory's own entry type rules out files without looking at them. Links and entries of
+  // folder's own entry type rules out files without looking at them. Links and entries of
   // unknown type are looked at, as the full search would.
   static const wildcard::Pattern kEverything("*.*");
+  std::vector<RawEntry> entries;
+  if (VolumeError listed = folder.volume->List(folder.at, entries)) {
+    Impl::Fail(error, listed.code, step, ErrorWords(listed.code));
+    return listed.code;
+  }
   std::vector<Found> found;
-  int read_error = ReadFolder(folder.fd, [&](const char* name, unsigned char type) {
-    if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) return;
-    std::string host_name = name;
+  for (RawEntry& raw : entries) {
+    if (raw.kind != EntryKind::kFolder && raw.kind != EntryKind::kLink &&
+        raw.kind != EntryKind::kUnknown) {
+      continue;
+    }
+    std::string host_name = std::move(raw.name);
     auto cp932 = ListableName(host, host_name, kEverything, true, left_out);
-    if (!cp932) return;
-    struct stat st {};
-    BeneathTarget where;
-    int error = LookAt(folder, host_name, st, where);
-    if (!Listable(folder.fd, host, host_name, error, st, left_out) || !S_ISDIR(st.st_mode)) return;
+    if (!cp932) continue;
+    EntryStatus st;
+    int look = LookAt(folder, host_name, st, false);
+    if (!Listable(folder, host_name, look, st, left_out) || st.kind != EntryKind::kFolder) {
+      continue;
+    }
     Found item;
-    item.device = static_cast<std::uint64_t>(st.st_dev);
-    item.inode = static_cast<std::uint64_t>(st.st_ino);
+    item.device = st.device;
+    item.inode = st.inode;
     item.entry.name = std::move(*cp932);
     item.upper = sjis::UpperCase(item.entry.name);
     item.host_name = std::move(host_name);
     found.push_back(std::move(item));
-  });
-  if (read_error != 0) {
-    impl_->Fail(read_error, step, ErrorWords(read_error));
-    return read_error;
   }
   SortAndTellTwins(found, host, notice);
   folders.reserve(found.size());
@@ -430,13 +405,14 @@ int PosixFs::FindFolders(std::string_view folder_text, std::vector<FolderEntry>&
   return 0;
 }
 
-int PosixFs::FindNext(SearchRec& rec, DosError* error) {
-  CallFailure failure(error);
+int DosLayer::FindNext(SearchRec& rec, DosError* given) {
+  DosError scratch;
+  DosError& error = ErrorOf(given, scratch);
   if (TakeNextEntry(rec)) return 0;
-  impl_->Fail(ENOENT, "search further", "no more entries");
+  Impl::Fail(error, ENOENT, "search further", "no more entries");
   return ENOENT;
 }
 
-void PosixFs::FindClose(SearchRec& rec) { rec.Handle.reset(); }
+void DosLayer::FindClose(SearchRec& rec) { rec.Handle.reset(); }
 
 }  // namespace sumbra::platform
