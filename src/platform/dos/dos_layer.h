@@ -53,7 +53,8 @@ class DosLayer : public DosFs {
   bool PublishCopy(std::unique_ptr<StagedCopy> staged, FileStamp* copied_source = nullptr,
                    FileStamp* copy = nullptr, DosError* error = nullptr) override;
   bool StagesCopies() const override { return true; }
-  bool CanFlushCopies() const override { return true; }
+  // Where every drive's volume can flush its whole file system at once.
+  bool CanFlushCopies() const override;
   bool FlushCopies(std::string_view folder, DosError* error = nullptr) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr,
                   DosError* error = nullptr) override;
