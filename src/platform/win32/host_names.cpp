@@ -107,6 +107,24 @@ std::vector<std::wstring> SplitHost(std::wstring_view path) {
   return parts;
 }
 
+std::optional<std::wstring> FinalPath(HANDLE handle) {
+  std::wstring buffer(512, L'\0');
+  for (;;) {
+    DWORD length =
+        ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.assign(length + 1, L'\0');
+  }
+  if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + buffer.substr(8);
+  if (buffer.rfind(L"\\\\?\\", 0) == 0) buffer.erase(0, 4);
+  return WithoutTrailingSeparator(buffer);
+}
+
 bool SameText(std::wstring_view a, std::wstring_view b) {
   return a.size() == b.size() &&
          ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),

@@ -2,9 +2,12 @@
 // layer above, joined and split by '\', compared as the file system compares them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/win32/windows_api.h"
 
 namespace sumbra::platform::win32 {
 
@@ -22,6 +25,9 @@ std::wstring Join(const std::wstring& folder, std::wstring_view name);
 // The same for a path as a text shows it (UTF-8).
 std::string JoinShown(const std::string& folder, const std::string& name);
 std::vector<std::wstring> SplitHost(std::wstring_view path);
+// The path of an open file or folder with every link on the way resolved, in the form a
+// drive's folder is given (D:\data, \\server\share\data); nothing when the host cannot tell.
+std::optional<std::wstring> FinalPath(HANDLE handle);
 
 // Equal as the file system takes names: without regard to case.
 bool SameText(std::wstring_view a, std::wstring_view b);

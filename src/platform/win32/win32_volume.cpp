@@ -1,7 +1,6 @@
 #include "platform/win32/win32_volume.h"
 
 #include <cerrno>
-#include <mutex>
 #include <random>
 
 #include "platform/attr_bits.h"
@@ -154,26 +153,6 @@ HANDLE OpenToLook(const std::wstring& path, bool follow) {
       FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
 }
 
-// The path of an open file or folder with every link on the way resolved, in the form the
-// drive's folder is given (D:\data, \\server\share\data); nothing when the host cannot tell.
-std::optional<std::wstring> FinalPath(HANDLE handle) {
-  std::wstring buffer(512, L'\0');
-  for (;;) {
-    DWORD length =
-        ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return std::nullopt;
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      break;
-    }
-    buffer.assign(length + 1, L'\0');
-  }
-  if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + buffer.substr(8);
-  if (buffer.rfind(L"\\\\?\\", 0) == 0) buffer.erase(0, 4);
-  return win32::WithoutTrailingSeparator(buffer);
-}
-
 std::wstring ParentOf(const std::wstring& path) {
   const std::size_t slash = path.find_last_of(L'\\');
   if (slash == std::wstring::npos) return path;
@@ -184,9 +163,7 @@ std::wstring ParentOf(const std::wstring& path) {
 
 // A name of its own beside the old file, for the moment the old file is held under two names.
 std::wstring HeldName(const std::wstring& folder) {
-  static std::mt19937_64 random(std::random_device{}());
-  static std::mutex mutex;
-  std::lock_guard<std::mutex> lock(mutex);
+  thread_local std::mt19937_64 random(std::random_device{}());
   wchar_t name[48];
   std::swprintf(name, 48, L".sumbra-old-%016llx.tmp", static_cast<unsigned long long>(random()));
   return Join(folder, name);
@@ -200,7 +177,7 @@ Win32Volume::Win32Volume(const DriveEntry& drive) : links_out_(drive.links_out) 
   real_root_wide_ = root_;
   Handle root(OpenToLook(root_, /*follow=*/true));
   if (root.valid()) {
-    if (auto final_path = FinalPath(root.get())) real_root_wide_ = *final_path;
+    if (auto final_path = win32::FinalPath(root.get())) real_root_wide_ = *final_path;
   }
   real_root_ = win32::WideToName(real_root_wide_);
 }
@@ -224,7 +201,7 @@ VolumeError Win32Volume::OpenAt(const std::wstring& host, std::string shown, Vol
   if (!::GetFileInformationByHandle(folder.get(), &info)) return Failed(step);
   if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return VolumeError::Of(ENOTDIR, step);
   // The folder as the host resolved it: where its links led, if anywhere.
-  std::wstring final_path = FinalPath(folder.get()).value_or(host);
+  std::wstring final_path = win32::FinalPath(folder.get()).value_or(host);
   const bool outside = !Beneath(final_path);
   if (outside && !links_out_) return VolumeError::Of(EXDEV, step);
   out = std::make_shared<const Win32Folder>(std::move(final_path), std::move(shown), outside);
@@ -302,6 +279,21 @@ VolumeError Win32Volume::Look(const FolderRef& folder, const std::string& name, 
   Handle entry(OpenToLook(path, /*follow=*/false));
   if (entry.valid()) {
     if (!FillFrom(entry.get(), out)) return Failed(kLook);
+    if (out.kind == EntryKind::kLink) return {};
+    if (auto final_path = win32::FinalPath(entry.get())) {
+      // A host may follow a link it does not show as one (Wine, a POSIX link): opened as
+      // itself, it then lies elsewhere, and is a link all the same, to be followed beneath the
+      // drive.
+      if (!win32::SameText(*final_path, path)) {
+        out.kind = EntryKind::kLink;
+      } else if (*final_path != path) {
+        // The host found the name in another spelling: as on a host that tells spellings
+        // apart, this one is not there, and the layer above asks for the spelling on disk,
+        // so a replace keeps the name the file had.
+        out = {};
+        return VolumeError::Of(ENOENT, kLook);
+      }
+    }
     return {};
   }
   const DWORD error = ::GetLastError();
@@ -341,7 +333,7 @@ VolumeError Win32Volume::Follow(const FolderRef& folder, const std::string& name
     out = {folder, name};  // a link to nothing: kMissing
     return {};
   }
-  std::optional<std::wstring> final_path = FinalPath(target.get());
+  std::optional<std::wstring> final_path = win32::FinalPath(target.get());
   if (!final_path) return Failed(kFollow);
   const bool outside = !Beneath(*final_path);
   if (outside && !links_out_) return VolumeError::Of(EXDEV, kFollow);
@@ -384,7 +376,7 @@ VolumeError Win32Volume::OpenRead(const VolumeTarget& at, std::unique_ptr<Volume
   // A host that follows a link without saying it is one (Wine's view of a POSIX link) is held
   // to the drive here, on the file as opened.
   if (!folder.outside && !links_out_) {
-    if (auto final_path = FinalPath(file.get()); final_path && !Beneath(*final_path)) {
+    if (auto final_path = win32::FinalPath(file.get()); final_path && !Beneath(*final_path)) {
       return VolumeError::Of(EXDEV, kOpen, ErrorSide::kSource);
     }
   }
@@ -413,7 +405,7 @@ VolumeError Win32Volume::OpenWrite(const VolumeTarget& at, bool create, bool tru
     return VolumeError::Of(EINVAL, kOpen);
   }
   if (!folder.outside && !links_out_) {
-    if (auto final_path = FinalPath(file.get()); final_path && !Beneath(*final_path)) {
+    if (auto final_path = win32::FinalPath(file.get()); final_path && !Beneath(*final_path)) {
       return VolumeError::Of(EXDEV, kOpen);
     }
   }
@@ -539,10 +531,10 @@ VolumeError Win32Volume::FlushFolder(const FolderRef& folder) {
 }
 
 // Windows flushes a whole volume only for an administrator, so no one wait can cover many
-// copies: each flushed copy was written through on its own.
+// copies (FlushesAll): each copy that must be durable was flushed and named on its own.
 VolumeError Win32Volume::FlushAll(const FolderRef& folder) {
   (void)folder;
-  return {};
+  return VolumeError::Of(ENOTSUP, kFlush, ErrorSide::kDestination);
 }
 
 VolumeError Win32Volume::Publish(std::unique_ptr<VolumeTemporary> temporary,

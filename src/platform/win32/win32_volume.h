@@ -50,6 +50,7 @@ class Win32Volume : public HostVolume {
   VolumeError Flush(VolumeFile& file) override;
   VolumeError FlushFolder(const FolderRef& folder) override;
   VolumeError FlushAll(const FolderRef& folder) override;
+  bool FlushesAll() const override { return false; }
   VolumeError Publish(std::unique_ptr<VolumeTemporary> temporary, const std::string& name,
                       bool replacing) override;
   VolumeError Rename(const FolderRef& from, const std::string& name, const FolderRef& to,
