@@ -1,12 +1,13 @@
 // The DOS file system the engine was written against: every file operation of the core goes
 // through this interface, in DOS paths of CP932 bytes (Z:\HOME\USER\DATA\A.TXT). A backend
-// maps it onto a host; the POSIX one is in posix_fs.h.
+// maps it onto a host; the DOS layer (dos/dos_layer.h) does so over host volumes.
 #pragma once
 
 #include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -256,15 +257,19 @@ class DosFs {
   // The drive letters, in order.
   virtual std::vector<char> Drives() const = 0;
 
+  // The sink hears each notice on the thread of the call that gave it (a copy staged on a
+  // worker, say), one notice at a time.
   void SetNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
 
  protected:
   void Notice(NoticeKind kind, const NoticeText& notice) const {
+    std::lock_guard<std::recursive_mutex> lock(notice_mutex_);
     if (notice_) notice_(kind, notice);
   }
 
  private:
   NoticeSink notice_;
+  mutable std::recursive_mutex notice_mutex_;
 };
 
 }  // namespace sumbra::platform

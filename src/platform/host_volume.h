@@ -184,8 +184,9 @@ class HostVolume {
   virtual VolumeError Read(VolumeFile& from, char* buffer, std::size_t max, std::size_t& moved) = 0;
   // All of the bytes into the file at its position.
   virtual VolumeError Write(VolumeFile& to, const char* data, std::size_t size) = 0;
-  // Up to max bytes from a file of this volume into one of its temporaries, done by the host
-  // where it can; ENOTSUP when it cannot (the caller then reads and writes).
+  // Up to max bytes from an open file (of this volume or another) into one of this volume's
+  // temporaries, done by the host where it can; ENOTSUP when it cannot (a file of another
+  // kind of volume, file systems that cannot: the caller then reads and writes).
   virtual VolumeError CopyRange(VolumeFile& from, VolumeFile& to, std::size_t max,
                                 std::size_t& moved) = 0;
   // The open file's status now.

@@ -77,7 +77,10 @@ void WorkerPool::RunJobs(const std::function<void(std::size_t)>& job, std::size_
 }
 
 void WorkerPool::ForEach(std::size_t count, const std::function<void(std::size_t)>& job) {
-  if (count < kMinParallelCount || !Started()) {
+  // One round at a time: a caller that finds the pool busy (another thread's search) runs its
+  // own calls itself rather than wait.
+  std::unique_lock<std::mutex> round(round_mutex_, std::try_to_lock);
+  if (count < kMinParallelCount || !round.owns_lock() || !Started()) {
     for (std::size_t i = 0; i < count; ++i) job(i);
     return;
   }

@@ -27,7 +27,8 @@ class WorkerPool {
   // Runs job(i) for every i below count, on the pool's threads and the caller's, and returns
   // when every call has returned. The calls must be independent of each other and must not
   // throw. A small count, a pool that could not start, and a child process after fork (which
-  // has none of the pool's threads) run every call on the caller's thread, in order.
+  // has none of the pool's threads) run every call on the caller's thread, in order, and so
+  // does a call made while another thread's round runs.
   void ForEach(std::size_t count, const std::function<void(std::size_t)>& job);
 
  private:
@@ -35,6 +36,7 @@ class WorkerPool {
   void Work();
   void RunJobs(const std::function<void(std::size_t)>& job, std::size_t count);
 
+  std::mutex round_mutex_;  // held by the caller whose round runs
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,22 @@ class ErrorKeepingFs : public platform::DosFs {
     return Kept(error, inner_.CopyFile(source, destination, progress, durability, copied_source,
                                        copy, &last_));
   }
+  std::unique_ptr<platform::StagedCopy> StageCopy(
+      std::string_view source, std::string_view destination,
+      const platform::CopyProgress& progress = {},
+      platform::CopyDurability durability = platform::CopyDurability::kCached,
+      platform::DosError* error = nullptr) override {
+    auto staged = inner_.StageCopy(source, destination, progress, durability, &last_);
+    if (error) *error = last_;
+    return staged;
+  }
+  bool PublishCopy(std::unique_ptr<platform::StagedCopy> staged,
+                   platform::FileStamp* copied_source = nullptr,
+                   platform::FileStamp* copy = nullptr,
+                   platform::DosError* error = nullptr) override {
+    return Kept(error, inner_.PublishCopy(std::move(staged), copied_source, copy, &last_));
+  }
+  bool StagesCopies() const override { return inner_.StagesCopies(); }
   bool CanFlushCopies() const override { return inner_.CanFlushCopies(); }
   bool FlushCopies(std::string_view folder, platform::DosError* error = nullptr) override {
     return Kept(error, inner_.FlushCopies(folder, &last_));

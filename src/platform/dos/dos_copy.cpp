@@ -94,10 +94,10 @@ bool DestinationAllows(Impl::Located& to, const EntryStatus& dst, const EntrySta
 bool CopyContent(HostVolume& from_volume, VolumeFile& from, HostVolume& to_volume, VolumeFile& to,
                  std::uint64_t total, const CopyProgress& progress, const std::string& step,
                  std::uint64_t& copied, DosError& error) {
-  // The host copies within one volume where it can; between two, we read and write.
-  bool kernel_copy = &from_volume == &to_volume;
+  // The host copies where it can (within one file system, or between two of its volumes);
+  // where the destination's volume says it cannot, we read and write.
+  bool kernel_copy = true;
   std::vector<char> buffer;
-  if (!kernel_copy) buffer.resize(kFallbackBuffer);
   for (;;) {
     std::size_t moved = 0;
     if (kernel_copy) {

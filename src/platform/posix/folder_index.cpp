@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -105,6 +106,10 @@ void FolderIndex::ApplyChanges() {
       if (length < 0 && errno == EINTR) continue;
       return;  // EAGAIN: every queued change is applied
     }
+    // A read hands out every queued change that fits: with room left for the longest one, the
+    // queue was empty when it returned, and asking again would only cost a call.
+    const bool drained =
+        static_cast<std::size_t>(length) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer;
     for (ssize_t at = 0; at < length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -125,6 +130,7 @@ void FolderIndex::ApplyChanges() {
       if (event->mask & (IN_CREATE | IN_MOVED_TO)) Add(it->by_folded_name, name);
       if (event->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(it->by_folded_name, name);
     }
+    if (drained) return;
   }
 }
 
@@ -132,6 +138,14 @@ std::optional<std::vector<std::string>> FolderIndex::Find(int folder_fd,
                                                           const std::string& host_name) {
   struct stat st {};
   if (::fstat(folder_fd, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return Find(folder_fd, st.st_dev, st.st_ino, host_name);
+}
+
+std::optional<std::vector<std::string>> FolderIndex::Find(int folder_fd, dev_t dev, ino_t ino,
+                                                          const std::string& host_name) {
+  struct stat st {};
+  st.st_dev = dev;
+  st.st_ino = ino;
   ApplyChanges();
 
   const Names* names = nullptr;

@@ -36,6 +36,9 @@ class FolderIndex {
   // The host names in the open folder that fold to the same form as host_name; nothing when
   // the folder cannot be read, with errno saying why.
   std::optional<std::vector<std::string>> Find(int folder_fd, const std::string& host_name);
+  // The same for an open folder whose device and inode the caller knows already.
+  std::optional<std::vector<std::string>> Find(int folder_fd, dev_t dev, ino_t ino,
+                                               const std::string& host_name);
 
  private:
   using Names = std::unordered_map<std::string, std::vector<std::string>>;

@@ -25,7 +25,25 @@ class PosixFolder : public VolumeFolder {
   PosixFolder(BeneathFolder at, std::string shown)
       : VolumeFolder(std::move(shown)), at(std::move(at)) {}
   int fd() const { return at.fd->get(); }
+  // Which folder it is, looked at once however many steps ask; false when it cannot be.
+  bool Identity(dev_t& dev, ino_t& ino) const {
+    std::call_once(looked_, [this] {
+      struct stat st {};
+      known_ = ::fstat(fd(), &st) == 0 && S_ISDIR(st.st_mode);
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+    });
+    dev = dev_;
+    ino = ino_;
+    return known_;
+  }
   BeneathFolder at;
+
+ private:
+  mutable std::once_flag looked_;
+  mutable bool known_ = false;
+  mutable dev_t dev_ = 0;
+  mutable ino_t ino_ = 0;
 };
 
 const PosixFolder& Of(const FolderRef& folder) { return static_cast<const PosixFolder&>(*folder); }
@@ -55,7 +73,11 @@ class PosixTemporary : public VolumeTemporary, public PosixOpen {
   ReplacementFile file;
 };
 
-int FdOf(VolumeFile& file) { return dynamic_cast<PosixOpen&>(file).fd(); }
+// The descriptor of a file of a POSIX volume; -1 for one of another kind of volume.
+int FdOf(VolumeFile& file) {
+  auto* open = dynamic_cast<PosixOpen*>(&file);
+  return open ? open->fd() : -1;
+}
 
 VolumeError Errno(VolumeStep step, ErrorSide side = ErrorSide::kNone) {
   return VolumeError::Of(errno != 0 ? errno : EIO, step, side);
@@ -121,10 +143,15 @@ FolderRef PosixVolume::Held(BeneathFolder at, std::string shown) const {
   return std::make_shared<const PosixFolder>(std::move(at), std::move(shown));
 }
 
+// Opened once and held, with what the steps learn of it.
 VolumeError PosixVolume::Root(FolderRef& out) {
-  BeneathFolder at;
-  if (int error = drive_.Root(at)) return VolumeError::Of(error, kOpenRoot);
-  out = Held(std::move(at), drive_.root());
+  std::lock_guard<std::mutex> lock(root_mutex_);
+  if (!root_) {
+    BeneathFolder at;
+    if (int error = drive_.Root(at)) return VolumeError::Of(error, kOpenRoot);
+    root_ = Held(std::move(at), drive_.root());
+  }
+  out = root_;
   return {};
 }
 
@@ -177,8 +204,11 @@ VolumeError PosixVolume::List(const FolderRef& folder, std::vector<RawEntry>& ou
 
 VolumeError PosixVolume::Spellings(const FolderRef& folder, const std::string& name,
                                    std::vector<std::string>& out) {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  if (!Of(folder).Identity(dev, ino)) return VolumeError::Of(ENOTDIR, kList);
   std::lock_guard<std::mutex> lock(index_mutex_);
-  auto found = index_.Find(Of(folder).fd(), name);
+  auto found = index_.Find(Of(folder).fd(), dev, ino, name);
   if (!found) return VolumeError::Of(errno != 0 ? errno : EIO, kList);
   out = std::move(*found);
   return {};
@@ -281,11 +311,12 @@ VolumeError PosixVolume::OpenWrite(const VolumeTarget& at, bool create, bool tru
 
 void PosixVolume::SweepOnce(const FolderRef& folder) {
   const int folder_fd = Of(folder).fd();
-  struct stat st {};
-  if (::fstat(folder_fd, &st) != 0) return;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  if (!Of(folder).Identity(dev, ino)) return;
   {
     std::lock_guard<std::mutex> lock(swept_mutex_);
-    if (!swept_folders_.emplace(st.st_dev, st.st_ino).second) return;
+    if (!swept_folders_.emplace(dev, ino).second) return;
   }
   FileDescriptor fd(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return;
@@ -337,6 +368,7 @@ VolumeError PosixVolume::Write(VolumeFile& to, const char* data, std::size_t siz
 
 VolumeError PosixVolume::CopyRange(VolumeFile& from, VolumeFile& to, std::size_t max,
                                    std::size_t& moved) {
+  if (FdOf(from) < 0 || FdOf(to) < 0) return VolumeError::Of(ENOTSUP, kWrite);
   for (;;) {
     ssize_t n = ::copy_file_range(FdOf(from), nullptr, FdOf(to), nullptr, max, 0);
     if (n < 0 && errno == EINTR) continue;

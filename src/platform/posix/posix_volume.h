@@ -86,6 +86,8 @@ class PosixVolume : public HostVolume {
 
   DriveRoot drive_;
   PosixVolumeOptions options_;
+  std::mutex root_mutex_;
+  FolderRef root_;
   std::mutex index_mutex_;
   FolderIndex index_;
   std::mutex swept_mutex_;

@@ -144,7 +144,8 @@ bool ReplacementFile::Lock() {
 }
 
 std::string ReplacementFile::RandomName() {
-  static std::mt19937_64 random(std::random_device{}());
+  // One generator per thread: copies are staged on several at once.
+  thread_local std::mt19937_64 random(std::random_device{}());
   return CopyTemporaryName(random());
 }
 
