@@ -139,6 +139,35 @@ TEST_P(PosixFsCopyBothWays, ABrokenOffCopyLeavesTheOldDestinationByteForByte) {
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), content);
 }
 
+// Where the host cannot copy the content itself (between two kinds of volume, say), the copy
+// reads and writes it, with the same progress and the same end on a full disk.
+TEST_P(PosixFsCopyBothWays, ReadsAndWritesWhereTheHostCannotCopy) {
+  std::string content(3 << 20, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + 5);
+  TempDrives::Write(drives_.Src() / "BIG.BIN", content, 1000000000);
+  TempDrives::Write(drives_.Dst() / "BIG.BIN", "old", 900000000);
+  faults_->no_kernel_copy = true;
+
+  std::uint64_t last = 0;
+  int calls = 0;
+  ASSERT_TRUE(fs_.CopyFile("S:\\BIG.BIN", "D:\\NEW.BIN", [&](std::uint64_t copied, std::uint64_t) {
+    ++calls;
+    last = copied;
+    return true;
+  })) << fs_.Last().text;
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "NEW.BIN"), content);
+  EXPECT_EQ(TempDrives::MTime(drives_.Dst() / "NEW.BIN"), 1000000000);
+  EXPECT_GT(calls, 1);
+  EXPECT_EQ(last, content.size());
+
+  faults_->fail_writes_after = 1 << 20;
+  EXPECT_FALSE(fs_.CopyFile("S:\\BIG.BIN", "D:\\BIG.BIN"));
+  EXPECT_EQ(fs_.Last().code, ENOSPC);
+  EXPECT_EQ(fs_.Last().side, platform::ErrorSide::kDestination);
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "BIG.BIN"), "old");
+  EXPECT_EQ(HostNames(drives_.Dst()), (std::vector<std::string>{"BIG.BIN", "NEW.BIN"}));
+}
+
 TEST_P(PosixFsCopyBothWays, ADurableCopyLandsOnlyOnceItsFlushSucceeded) {
   TempDrives::Write(drives_.Src() / "A.TXT", "new content", 895647724);
   const std::string old = "the old destination, which must survive";

@@ -28,6 +28,9 @@ struct VolumeFaults {
   // Copies write into a hidden named temporary, as on file systems that cannot make a nameless
   // one, instead of a nameless one.
   bool named_temporary_files = false;
+  // The host copies no content itself, as between two kinds of volume: the layer reads and
+  // writes.
+  bool no_kernel_copy = false;
   // Runs before every step a volume takes, named by the step ("look", "delete", ...).
   std::function<void(std::string_view step)> between_steps;
 };
@@ -118,6 +121,7 @@ class FaultInjectingVolume : public platform::HostVolume {
   }
   Error CopyRange(VolumeFile& from, VolumeFile& to, std::size_t max, std::size_t& moved) override {
     Step("copy");
+    if (faults_->no_kernel_copy) return Error::Of(ENOTSUP, platform::VolumeStep::kWrite);
     std::size_t room = Room(to, max);
     if (room == 0) {
       // A disk full exactly at the end of the file still takes the file: only a byte more
