@@ -17,11 +17,13 @@ constexpr char kVertial[] = "Vertial";
 constexpr char kRead[] = "Read";
 constexpr char kWrite[] = "Write";
 constexpr char kKeepOld[] = "KeepOld";
+constexpr char kJobs[] = "Jobs";
 
 constexpr int kDefaultAttrMask = platform::kAttrArchive;
 constexpr int kDefaultSortOrder = kSortByName;
 constexpr bool kDefaultVirtualMode = true;
 constexpr bool kDefaultKeepOld = true;
+constexpr int kDefaultJobs = 0;  // the number of cores, at most 8
 
 }  // namespace
 
@@ -58,6 +60,7 @@ void ReadSettings(const platform::ProfileFile& ini, RunState& state,
   state.SortOrder = ini.ReadInteger(kOption, kSortOrder, kDefaultSortOrder);
   state.VirtualMode = ini.ReadBool(kMode, kVertial, kDefaultVirtualMode);
   state.KeepOld = ini.ReadBool(kOption, kKeepOld, kDefaultKeepOld);
+  state.Jobs = ini.ReadInteger(kOption, kJobs, kDefaultJobs);
   state.IniReadDir = ini.ReadString(kDirectory, kRead, folder_default);
   state.IniWriteDir = ini.ReadString(kDirectory, kWrite, folder_default);
 }

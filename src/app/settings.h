@@ -30,7 +30,8 @@ std::string VirtualPrefixFor(bool virtual_mode);
 // Reads, in this order, Option/FileAttri into AttrMask (default 32), Option/SortOrder into
 // SortOrder (0), Mode/Vertial into VirtualMode (on), Directory/Read into IniReadDir and
 // Directory/Write into IniWriteDir (both default ExePath, so set ExePath first), and
-// Option/KeepOld into KeepOld (on; only ever read, so a user's 0 stays as written). A missing
+// Option/KeepOld into KeepOld (on; only ever read, so a user's 0 stays as written) and
+// Option/Jobs into Jobs (0, the number of cores at most 8; only ever read). A missing
 // file, a missing key or a value that is no number gives the default, silently. Values are
 // kept as read: a SortOrder of 7 stays 7.
 void ReadSettings(const platform::ProfileFile& ini, RunState& state);

@@ -8,6 +8,7 @@
 
 #include "cli/display_text.h"
 #include "cli/terminal.h"
+#include "engine/copy_workers.h"
 #include "sumbra_version.h"
 
 namespace sumbra::cli {
@@ -57,6 +58,17 @@ void AddCommonOptions(CLI::App& command, OptionWords& words, CliOptions& out) {
       ->type_name("text|tsv");
 }
 
+// How many files a real copy works on at once; run and exec copy, a listing does not.
+void AddJobsOption(CLI::App& command, CliOptions& out) {
+  command
+      .add_option("--jobs", out.jobs,
+                  "copy up to N files at once (1 to " + std::to_string(kMaxJobs) +
+                      "; default: the settings file's Option/Jobs, else the number of cores, at "
+                      "most 8); 1 copies one file after the other")
+      ->check(CLI::Range(1, kMaxJobs))
+      ->type_name("N");
+}
+
 }  // namespace
 
 std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
@@ -69,7 +81,8 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
   app.footer(
       "run, exec and list take --real | --virtual (-n, --dry-run), --keep | --no-keep, "
       "--quiet, --ini FILE, --drive L=DIR, --answer yes|no|all|cancel and --format text|tsv "
-      "after their name; sumbra-cli COMMAND --help tells more. A real run keeps what it "
+      "after their name, run and exec --jobs N too; sumbra-cli COMMAND --help tells more. "
+      "A real run keeps what it "
       "replaces or deletes in the trash and journals its changes: runs lists the runs, undo "
       "puts the last one back (0 all went back, 3 some were left, each named on stderr).\n"
       "Exit code: 0 every selected entry reached its place (or the folder was listed); "
@@ -80,11 +93,13 @@ std::optional<int> ParseOptions(int argc, char** argv, CliOptions& out) {
 
   CLI::App* run = app.add_subcommand("run", "check pass, then run pass of a script file");
   AddCommonOptions(*run, words, out);
+  AddJobsOption(*run, out);
   run->add_option("SCRIPT", out.script_file, "script file (Shift-JIS), a host or DOS path")
       ->required();
 
   CLI::App* exec = app.add_subcommand("exec", "check pass, then run pass of script lines");
   AddCommonOptions(*exec, words, out);
+  AddJobsOption(*exec, out);
   exec->add_option("LINE", out.lines, "one script line per argument")->required();
 
   CLI::App* list = app.add_subcommand("list", "list the files of a folder");

@@ -22,6 +22,7 @@ struct CliOptions {
   Command command = Command::Run;
   std::optional<bool> virtual_mode;  // --real / --virtual (-n, --dry-run); else the settings file
   std::optional<bool> keep_old;      // --keep / --no-keep; else the settings file
+  std::optional<int> jobs;           // run, exec: --jobs N; else the settings file
   bool quiet = false;                // --quiet: no status lines, no progress line
   std::string ini_file;              // empty: the defaults
   std::vector<std::string> drives;   // L=DIR, in order

@@ -144,6 +144,7 @@ int RunCli(const CliOptions& options) {
   state.VirtualMode = options.virtual_mode.value_or(state.VirtualMode);
   state.VirtualPrefix = VirtualPrefixFor(state.VirtualMode);
   state.KeepOld = options.keep_old.value_or(state.KeepOld);
+  state.Jobs = options.jobs.value_or(state.Jobs);
   state.AttrMask = options.attr_mask.value_or(state.AttrMask);
   state.SortOrder = options.sort_order.value_or(state.SortOrder);
 

@@ -3,10 +3,14 @@
 #include "engine/transfer_pass.h"
 
 #include <cerrno>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/copy_workers.h"
 #include "engine/progress_throttle.h"
 #include "engine/search_failure.h"
 #include "platform/dos_path.h"
@@ -101,6 +105,10 @@ bool Selected(const RunState& st, const platform::SearchRec& rec) {
 // rows keep coming in a large folder.
 constexpr std::size_t kMoveBatch = 256;
 
+// How many entries of a folder a pass with workers reads ahead of the one in hand, for each
+// worker: enough to keep every worker busy past an entry that is not copied.
+constexpr std::size_t kAheadPerWorker = 4;
+
 class TransferPass {
  public:
   explicit TransferPass(Session& s) : s_(s), st_(s.state) {
@@ -119,6 +127,12 @@ class TransferPass {
     st_.StopFlag = kGoOn;
     st_.TotalBytes = 0;
     if (!Confirm(s_)) return;
+    // Copies are staged ahead only where staging does the work: a backend without it makes
+    // the whole copy when it is published, and a pass of one worker keeps the order of
+    // calls of one file after the other.
+    jobs_ = WorkerCount(st_.Jobs);
+    ahead_ = jobs_ > 1 && !st_.VirtualMode && s_.fs.StagesCopies() &&
+             (st_.CheckDes || st_.CopyStep || st_.MoveMode);
 
     s_.status.Set(kPassLine, StatusColor::Running,
                   "- " + st_.VirtualPrefix + st_.OpName + sjis::Cp932("実行中 -"));
@@ -189,33 +203,183 @@ class TransferPass {
     std::unordered_map<std::string, std::string> written;
     const bool writes = st_.CheckDes || st_.CopyStep || st_.MoveMode;
     batch_folder_ = relative.empty() ? st_.DesDir : st_.DesDir + relative;
-    for (; found == 0 && st_.StopFlag == kGoOn; found = s_.fs.FindNext(rec)) {
-      if (!PassesAttrTest(st_.AttrMask, rec.Attr)) continue;
-      const std::string exact_name = rec.Name;
-      rec.Name = sjis::UpperCase(rec.Name);
-      st_.SearchRec.Time = rec.Time;
-      st_.SearchRec.Size = rec.Size;
-      st_.SearchRec.Attr = rec.Attr;
-      st_.SearchRec.Name = rec.Name;
-      bool selected = Selected(st_, rec);
-      s_.host.ProcessMessages();
-      if (!selected) continue;
-      if (st_.StopFlag != kGoOn) break;
-      std::string tail = relative.empty() ? rec.Name : relative + "\\" + rec.Name;
-      std::string exact_source =
-          st_.SrcDir + (relative.empty() ? exact_name : exact_relative + "\\" + exact_name);
-      if (writes) {
-        auto [first, fresh] = written.emplace(rec.Name, exact_source);
-        if (!fresh) {
-          FinishMoves();  // the notice comes after the rows of the files before it
-          LeaveOutTwin(exact_source, st_.DesDir + tail, first->second);
-          continue;
+    if (ahead_) ListDestination(relative);
+    // Entries read and not yet done, in search order; without workers, one at a time.
+    std::deque<Entry> queue;
+    bool searching = found == 0;
+    for (;;) {
+      while (searching && st_.StopFlag == kGoOn && WantsMore(queue)) {
+        if (PassesAttrTest(st_.AttrMask, rec.Attr)) {
+          Read(rec, relative, exact_relative, writes, written, queue);
+          if (st_.StopFlag != kGoOn) break;
         }
+        found = s_.fs.FindNext(rec);
+        searching = found == 0;
       }
-      RunFile(st_.SrcDir + tail, exact_source, st_.DesDir + tail);
+      if (queue.empty() || st_.StopFlag != kGoOn) break;
+      Entry entry = std::move(queue.front());
+      queue.pop_front();
+      if (!Do(entry)) break;
     }
+    // A stop leaves the entries read ahead as they are: what a worker staged for them is
+    // dropped, their old destinations and their sources stay.
+    if (workers_) workers_->DropAll();
     FinishMoves();
     s_.fs.FindClose(rec);
+  }
+
+  // An entry on its way to its turn: what its row is made from, where it goes, and the
+  // event turns it owes (those of entries passed over are taken where they stand in order).
+  struct Entry {
+    std::int32_t time = 0;
+    std::int64_t size = 0;
+    int attr = 0;
+    std::string name;
+    std::string shown_source;
+    std::string exact_source;
+    std::string destination;
+    std::string twin_of;    // the source that reached its destination name first, for a twin
+    bool own_turn = false;  // its event turn is still to come
+    int turns_after = 0;    // the turns of the entries passed over after it
+    bool asks = false;      // may need a prompt: nothing after it is handed out before it is done
+    std::optional<std::uint64_t> ticket;  // its copy, handed to a worker
+  };
+
+  // Whether to read the next entry: always when none is waiting; with workers, while one is
+  // free and no entry waiting may need a prompt.
+  bool WantsMore(const std::deque<Entry>& queue) const {
+    if (queue.empty()) return true;
+    if (!ahead_ || queue.back().asks) return false;
+    return queue.size() < kAheadPerWorker * static_cast<std::size_t>(jobs_) &&
+           (!workers_ || workers_->InHand() < static_cast<std::size_t>(jobs_));
+  }
+
+  void HandOn(const Entry& entry) {
+    st_.SearchRec.Time = entry.time;
+    st_.SearchRec.Size = entry.size;
+    st_.SearchRec.Attr = entry.attr;
+    st_.SearchRec.Name = entry.name;
+  }
+
+  // Selects the entry the search is at and queues it. With nothing waiting its event turn
+  // is taken at once, as one file after the other has it; behind other entries it is owed
+  // and taken when they are done, so turns and rows keep their order.
+  void Read(platform::SearchRec& rec, const std::string& relative,
+            const std::string& exact_relative, bool writes,
+            std::unordered_map<std::string, std::string>& written, std::deque<Entry>& queue) {
+    const std::string exact_name = rec.Name;
+    rec.Name = sjis::UpperCase(rec.Name);
+    bool selected = Selected(st_, rec);
+    Entry entry;
+    entry.time = rec.Time;
+    entry.size = rec.Size;
+    entry.attr = rec.Attr;
+    entry.name = rec.Name;
+    if (queue.empty()) {
+      HandOn(entry);
+      s_.host.ProcessMessages();
+      if (!selected || st_.StopFlag != kGoOn) return;
+    } else if (!selected) {
+      ++queue.back().turns_after;
+      return;
+    } else {
+      entry.own_turn = true;
+    }
+    std::string tail = relative.empty() ? rec.Name : relative + "\\" + rec.Name;
+    entry.shown_source = st_.SrcDir + tail;
+    entry.exact_source =
+        st_.SrcDir + (relative.empty() ? exact_name : exact_relative + "\\" + exact_name);
+    entry.destination = st_.DesDir + tail;
+    if (writes) {
+      auto [first, fresh] = written.emplace(rec.Name, entry.exact_source);
+      if (!fresh) entry.twin_of = first->second;
+    }
+    if (ahead_ && entry.twin_of.empty()) {
+      entry.asks = MayAsk(entry);
+      if (!entry.asks) {
+        if (!workers_) workers_ = std::make_unique<CopyWorkers>(s_.fs, jobs_, progress_);
+        entry.ticket =
+            workers_->Stage(entry.exact_source, entry.destination,
+                            st_.MoveMode && !BatchesMoves() ? platform::CopyDurability::kDurable
+                                                            : platform::CopyDurability::kCached);
+      }
+    }
+    queue.push_back(std::move(entry));
+  }
+
+  // Does one entry in its turn; false when the pass stopped.
+  bool Do(Entry& entry) {
+    HandOn(entry);
+    if (entry.own_turn) {
+      s_.host.ProcessMessages();
+      if (st_.StopFlag != kGoOn) return false;
+    }
+    if (!entry.twin_of.empty()) {
+      FinishMoves();  // the notice comes after the rows of the files before it
+      LeaveOutTwin(entry.exact_source, entry.destination, entry.twin_of);
+    } else {
+      staged_ = entry.ticket;
+      RunFile(entry.shown_source, entry.exact_source, entry.destination);
+      // A file that ended before its copy was taken drops it here: the copies are taken in
+      // the order they were handed out, and the next file's is behind it.
+      if (staged_) TakeStaged();
+    }
+    for (int turn = 0; turn < entry.turns_after && st_.StopFlag == kGoOn; ++turn) {
+      s_.host.ProcessMessages();
+    }
+    return st_.StopFlag == kGoOn;
+  }
+
+  // Whether the entry's turn may bring the read-only prompt, as its destination was when the
+  // pass looked (or, for a move, its source): a file after it must not be begun before the
+  // answer, which may be Cancel.
+  bool MayAsk(const Entry& entry) const {
+    if (!(st_.ReadOnlyPolicy & kPolicyAsk)) return false;
+    if (st_.MoveMode && (entry.attr & kAttrReadOnly)) return true;
+    int attr = 0;
+    if (st_.CheckDes) {
+      auto at = st_.DesNameIndex.find(entry.name);
+      if (at != st_.DesNameIndex.end()) attr = st_.DesStampBuf[at->second].Attr;
+    } else if (auto at = destination_attrs_.find(entry.name); at != destination_attrs_.end()) {
+      attr = at->second;
+    }
+    return (attr & kAttrReadOnly) != 0;
+  }
+
+  // The attributes of the files of the folder the pass copies into, for MayAsk. A pass that
+  // compares with the destination has them in its snapshot. A folder that cannot be searched
+  // (not there yet, above all) holds no file that could ask.
+  void ListDestination(const std::string& relative) {
+    destination_attrs_.clear();
+    if (st_.CheckDes) return;
+    ScopedFlag muted(st_.NoticesMuted);
+    platform::SearchRec rec;
+    const std::string pattern =
+        relative.empty() ? st_.DesDir + "*.*" : st_.DesDir + relative + "\\*.*";
+    for (int found = s_.fs.FindFirst(pattern, kAttrAnyFile, rec); found == 0;
+         found = s_.fs.FindNext(rec)) {
+      destination_attrs_.emplace(sjis::UpperCase(rec.Name), rec.Attr);
+    }
+    s_.fs.FindClose(rec);
+  }
+
+  // The staged copy of the file in hand, once its worker is done. While it waits, progress is
+  // reported and events are handled; a stop asked for meanwhile gives up the copies after
+  // this one at once, and an abandon this one too.
+  StageResult TakeStaged() {
+    const std::uint64_t ticket = *staged_;
+    staged_.reset();
+    return workers_->Take(ticket, [this, ticket](std::uint64_t copied, std::uint64_t total) {
+      s_.progress.file_bytes_done = copied;
+      s_.progress.file_size = total;
+      Report(false);
+      s_.host.ProcessMessages();
+      if (st_.AbandonFile) {
+        workers_->Abandon(ticket);
+      } else if (st_.StopFlag != kGoOn) {
+        workers_->Abandon(ticket + 1);
+      }
+    });
   }
 
   // The moves whose copies are made and not yet durable: the source of each is deleted, and
@@ -309,8 +473,20 @@ class TransferPass {
       auto durability = st_.MoveMode && st_.CopyStep && !BatchesMoves()
                             ? platform::CopyDurability::kDurable
                             : platform::CopyDurability::kCached;
-      ok = s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_, &copy_stamp_,
-                          &attempt_failure_);
+      if (staged_) {
+        // The first attempt publishes what a worker staged; a second, after a repair, copies
+        // here as a pass of one worker does.
+        StageResult staged = TakeStaged();
+        if (staged.copy) {
+          ok = s_.fs.PublishCopy(std::move(staged.copy), &copied_source_, &copy_stamp_,
+                                 &attempt_failure_);
+        } else {
+          attempt_failure_ = std::move(staged.error);
+        }
+      } else {
+        ok = s_.fs.CopyFile(source, destination, progress_, durability, &copied_source_,
+                            &copy_stamp_, &attempt_failure_);
+      }
     }
     if (st_.DeleteStep) {
       // A move deletes its source only while its copy is still the one it made: another
@@ -529,6 +705,11 @@ class TransferPass {
   std::string target_path_;   // as the attribute calls reach it
   std::string shown_source_;
   int files_done_ = 0;
+  int jobs_ = 1;
+  bool ahead_ = false;  // copies are staged on workers ahead of the file in hand
+  std::unique_ptr<CopyWorkers> workers_;
+  std::optional<std::uint64_t> staged_;  // the file in hand's staged copy, until it is taken
+  std::unordered_map<std::string, int> destination_attrs_;  // upper-cased name -> attributes
 };
 
 }  // namespace

@@ -84,6 +84,9 @@ struct RunState {
   long double TotalBytes = 0;
   int AttrMask = platform::kAttrArchive;  // the "normal file" box of the attribute dialog
   int SortOrder = kSortByName;
+  // How many workers a real copy stages files on ahead of the one in hand: 1 copies one file
+  // after the other; 0, or a number past what a pass takes, the number of cores, at most 8.
+  int Jobs = 0;
   std::uint8_t ReadOnlyPolicy = kPolicyAsk;
 
   // Script state.
@@ -126,6 +129,10 @@ struct RunState {
   // CountLeftOut is raised (ScopedFlag) around a search of the source, and only that search.
   int LeftOut = 0;
   bool CountLeftOut = false;
+  // Raised around a search the user did not ask for and whose entries are not handed out
+  // (the pass's look at a destination folder): what it finds is told by the searches that
+  // hand those entries out, not twice.
+  bool NoticesMuted = false;
 
   // Guards of our own: a transfer pass or a script pass is running, so a second one asked
   // for from an event handled inside it is refused.

@@ -15,6 +15,7 @@ namespace sumbra {
 struct Session {
   Session(platform::DosFs& file_system, Host& ui_host) : fs(file_system), host(ui_host) {
     fs.SetNoticeSink([this](platform::NoticeKind kind, const platform::NoticeText& notice) {
+      if (state.NoticesMuted) return;
       // Only what a search of the source leaves out is an entry the run did not reach: a
       // FIFO in the destination folder was never to be copied.
       if (kind == platform::NoticeKind::kLeftOut && state.CountLeftOut) ++state.LeftOut;

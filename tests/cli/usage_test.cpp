@@ -36,6 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadFormat", {"exec", "--format", "csv", "REM"}, 2, "--format"},
         UsageCase{"ListBadSort", {"list", "--sort", "colour", "S:\\"}, 2, "--sort"},
         UsageCase{"ListAttrOutOfRange", {"list", "--attr", "64", "S:\\"}, 2, "--attr"},
+        UsageCase{"JobsZero", {"exec", "--jobs", "0", "REM"}, 2, "--jobs: Value 0 not in range"},
+        UsageCase{"JobsNegative", {"exec", "--jobs", "-1", "REM"}, 2, "--jobs: Value -1"},
+        UsageCase{"JobsText", {"exec", "--jobs", "many", "REM"}, 2, "--jobs: Value many"},
+        UsageCase{"JobsTooMany", {"exec", "--jobs", "65", "REM"}, 2, "not in range 1 to 64"},
+        UsageCase{"JobsWithoutNumber", {"exec", "REM", "--jobs"}, 2, "--jobs"},
+        UsageCase{"JobsForAListing", {"list", "--jobs", "2", "S:\\"}, 2, "--jobs"},
         UsageCase{"RunWithoutScript", {"run"}, 2, "SCRIPT"},
         UsageCase{"ExecWithoutLines", {"exec"}, 2, "LINE"},
         UsageCase{
@@ -59,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Good usage that the script itself ends: 0 when it runs to its end, 1 when a check
         // fails.
         UsageCase{"CommentOnly", {"exec", "REM nothing to do"}, 0, ""},
+        UsageCase{"JobsInRange", {"exec", "--jobs", "64", "REM"}, 0, ""},
         UsageCase{
             "FailedCheck", {"exec", "REM", "KOPY A B"}, 1, "2行目:　ｺﾏﾝﾄﾞ (KOPY) が違います"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });

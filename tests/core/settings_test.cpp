@@ -115,6 +115,30 @@ INSTANTIATE_TEST_SUITE_P(
                   .sort_order = 0,
                   .virtual_mode = true}));
 
+// The number of workers is read as written; what a pass makes of a number it does not take is
+// its own affair. It is never written: the file keeps what the user put there.
+TEST_F(SettingsTest, JobsAreReadAsWrittenAndNeverWritten) {
+  const struct {
+    const char* ini;
+    int jobs;
+  } cases[] = {{"", 0},
+               {"[Option]\nJobs=3\n", 3},
+               {"[option]\njobs=1\n", 1},
+               {"[Option]\nJobs=many\n", 0},
+               {"[Option]\nJobs=-2\n", -2},
+               {"[Mode]\nJobs=4\n", 0}};
+  for (const auto& c : cases) {
+    WriteIni(c.ini);
+    EXPECT_EQ(ReadBack().Jobs, c.jobs) << c.ini;
+  }
+
+  WriteIni("[Option]\nJobs=5\n");
+  state.Jobs = 2;
+  platform::ProfileFile ini(IniPath().string());
+  ASSERT_TRUE(WriteSettings(ini, state));
+  EXPECT_EQ(ReadBack().Jobs, 5);
+}
+
 TEST_F(SettingsTest, FoldersAreReadWithOrWithoutTheirBackslash) {
   WriteIni("[Directory]\nRead=D:\\DATA\\\nWrite=D:\\DATA\n");
   ReadSettings(platform::ProfileFile(IniPath().string()), state);

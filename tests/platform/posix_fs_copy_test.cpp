@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "platform/cause_words.h"
 #include "posix_fs_fixture.h"
 
 namespace sumbra::testing {
@@ -99,6 +100,22 @@ INSTANTIATE_TEST_SUITE_P(Destinations, PosixFsCopyRefusal,
                                                        .copies = false,
                                                        .reason = "read-only destination"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The content is written when the copy is staged: a source written between the staging and
+// the publish is no longer what was copied, and the destination never gets it.
+TEST_F(PosixFsCopy, AStagedCopyWhoseSourceChangedSinceIsNotPublished) {
+  TempDrives::Write(drives_.Src() / "B.TXT", "first");
+  TempDrives::Write(drives_.Dst() / "B.TXT", "old", 1000000000);
+  auto staged = fs_.StageCopy("S:\\B.TXT", "D:\\B.TXT");
+  ASSERT_TRUE(staged) << fs_.Last().text;
+  TempDrives::Write(drives_.Src() / "B.TXT", "second, longer", 1200000000);
+  EXPECT_FALSE(fs_.PublishCopy(std::move(staged)));
+  EXPECT_EQ(fs_.Last().code, ESTALE);
+  EXPECT_EQ(fs_.Last().Reason(), sjis::Cp932(platform::cause::kChangedWhileCopied));
+  EXPECT_EQ(fs_.Last().side, platform::ErrorSide::kSource);
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "B.TXT"), "old");
+  EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"B.TXT"});
+}
 
 TEST_F(PosixFsCopy, RefusesToCopyAFileOntoItselfThroughAnyName) {
   TempDrives::Write(drives_.Src() / "SAME.TXT", "keep me");

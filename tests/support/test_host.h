@@ -27,8 +27,9 @@ class TestHost : public Host {
   std::vector<ShownBox> boxes;
   int unexpected_boxes = 0;
 
-  std::string mask = "*.*";          // Edit1, CP932
-  std::function<void()> on_process;  // runs inside each ProcessMessages
+  std::string mask = "*.*";                        // Edit1, CP932
+  std::function<void()> on_process;                // runs inside each ProcessMessages
+  std::function<void(const std::string&)> on_box;  // runs as each box is shown, with its text
   int process_calls = 0;
   std::vector<std::string> notices;
   std::vector<RunProgress> progress;         // every report, in order
@@ -72,6 +73,7 @@ class TestHost : public Host {
  private:
   BoxAnswer Show(const std::string& text, BoxStyle style, BoxButtons buttons) {
     boxes.push_back({text, style, buttons});
+    if (on_box) on_box(text);
     if (!answers.empty()) {
       BoxAnswer answer = answers.front();
       answers.pop_front();

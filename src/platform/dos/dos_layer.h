@@ -52,7 +52,10 @@ class DosLayer : public DosFs {
                                         DosError* error = nullptr) override;
   bool PublishCopy(std::unique_ptr<StagedCopy> staged, FileStamp* copied_source = nullptr,
                    FileStamp* copy = nullptr, DosError* error = nullptr) override;
-  bool StagesCopies() const override { return true; }
+  // StageCopy does its work itself and may run on several threads at once; the pass is not
+  // told so yet, and copies one file after the other, until a file abandoned or changed while
+  // a worker copies it stops the pass as one copied in hand does.
+  bool StagesCopies() const override { return false; }
   // Where every drive's volume can flush its whole file system at once.
   bool CanFlushCopies() const override;
   bool FlushCopies(std::string_view folder, DosError* error = nullptr) override;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/dos_attrib.h"
 #include "platform/posix/copy_temporaries.h"
@@ -22,8 +23,8 @@ using enum VolumeStep;
 
 class PosixFolder : public VolumeFolder {
  public:
-  PosixFolder(BeneathFolder at, std::string shown)
-      : VolumeFolder(std::move(shown)), at(std::move(at)) {}
+  PosixFolder(BeneathFolder at, std::string shown, bool readable = false)
+      : VolumeFolder(std::move(shown)), at(std::move(at)), readable(readable) {}
   int fd() const { return at.fd->get(); }
   // Which folder it is, looked at once however many steps ask; false when it cannot be.
   bool Identity(dev_t& dev, ino_t& ino) const {
@@ -38,6 +39,11 @@ class PosixFolder : public VolumeFolder {
     return known_;
   }
   BeneathFolder at;
+  // A folder opened for reading lists through its own descriptor, from its start each time;
+  // one listing at a time, since they share the descriptor's place.
+  const bool readable;
+  mutable std::mutex listing;
+  mutable bool listed = false;
 
  private:
   mutable std::once_flag looked_;
@@ -139,8 +145,8 @@ PosixVolume::PosixVolume(const DriveEntry& drive, PosixVolumeOptions options)
           drive.links_out),
       options_(options) {}
 
-FolderRef PosixVolume::Held(BeneathFolder at, std::string shown) const {
-  return std::make_shared<const PosixFolder>(std::move(at), std::move(shown));
+FolderRef PosixVolume::Held(BeneathFolder at, std::string shown, bool readable) const {
+  return std::make_shared<const PosixFolder>(std::move(at), std::move(shown), readable);
 }
 
 // Opened once and held, with what the steps learn of it.
@@ -168,6 +174,18 @@ VolumeError PosixVolume::OpenChild(const FolderRef& folder, const std::string& n
                                    FolderRef& out) {
   const PosixFolder& parent = Of(folder);
   BeneathFolder at;
+  // A folder (no link) that may be read is opened for reading: a search lists it through the
+  // same descriptor. A link, or a folder we may pass but not read, is opened by the walk.
+  if (!parent.at.outside && name != "." && name != ".." && name.find('/') == std::string::npos) {
+    int fd = ::openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      at.fd = std::make_shared<const FileDescriptor>(fd);
+      at.parts = parent.at.parts;
+      at.parts.push_back(name);
+      out = Held(std::move(at), Join(parent.shown(), name), true);
+      return {};
+    }
+  }
   if (int error = drive_.OpenChild(parent.at, name, at)) {
     return VolumeError::Of(NothingOrOut(error, parent.at, name), kOpenFolder);
   }
@@ -179,11 +197,22 @@ VolumeError PosixVolume::OpenChild(const FolderRef& folder, const std::string& n
 // over it would only cost calls.
 VolumeError PosixVolume::List(const FolderRef& folder, std::vector<RawEntry>& out) {
   out.clear();
-  FileDescriptor fd(::openat(Of(folder).fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return VolumeError::Of(errno == ENOENT ? ENOTDIR : errno, kList);
+  const PosixFolder& held = Of(folder);
+  std::unique_lock<std::mutex> lock(held.listing, std::defer_lock);
+  std::optional<FileDescriptor> own;
+  int fd = held.fd();
+  if (held.readable) {
+    lock.lock();
+    if (held.listed && ::lseek(fd, 0, SEEK_SET) != 0) return Errno(kList);
+    held.listed = true;
+  } else {
+    own.emplace(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    fd = own->get();
+    if (fd < 0) return VolumeError::Of(errno == ENOENT ? ENOTDIR : errno, kList);
+  }
   alignas(struct dirent64) char buffer[32768];
   for (;;) {
-    ssize_t length = ::getdents64(fd.get(), buffer, sizeof buffer);
+    ssize_t length = ::getdents64(fd, buffer, sizeof buffer);
     if (length < 0 && errno == EINTR) continue;
     // A folder removed while open reads as ENOENT: the folder is gone.
     if (length < 0) return VolumeError::Of(errno == ENOENT ? ENOTDIR : errno, kList);

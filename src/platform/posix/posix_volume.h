@@ -78,7 +78,7 @@ class PosixVolume : public HostVolume {
   const std::string& RealRoot() const override { return drive_.real_root(); }
 
  private:
-  FolderRef Held(BeneathFolder at, std::string shown) const;
+  FolderRef Held(BeneathFolder at, std::string shown, bool readable = false) const;
   // Removes what killed copies left in a folder, once per folder for as long as the volume
   // lives: the leftovers are hidden, can be as large as the file, and nothing else ever
   // removes them. Tells of those it leaves because nothing there can prove them leftovers.

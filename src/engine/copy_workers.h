@@ -1,0 +1,100 @@
+// The workers of a transfer pass: they stage the copies of the files ahead of the one in hand
+// (read the source, write the new content where no one sees it), while the pass publishes
+// them one after the other in the order of its entries. Only StageCopy runs on a worker;
+// every other call, and everything a user sees, stays on the pass's thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dos_fs.h"
+
+namespace sumbra {
+
+// The most workers a setting may ask for.
+inline constexpr int kMaxJobs = 64;
+
+// The workers a setting asks for: 1 to kMaxJobs as given; anything else (0, the default)
+// the number of cores, at most 8.
+int WorkerCount(int jobs_setting);
+
+// What staging one file gave: the staged copy, or none and why.
+struct StageResult {
+  std::unique_ptr<platform::StagedCopy> copy;
+  platform::DosError error;
+};
+
+class CopyWorkers {
+ public:
+  // on_pass_thread is the pass's own progress: a backend that stages nothing does the copy
+  // when it is published, on the pass's thread, and there progress is reported and events
+  // handled as in a copy made there.
+  CopyWorkers(platform::DosFs& fs, int threads, platform::CopyProgress on_pass_thread);
+  // Drops every copy in hand, once no worker holds it.
+  ~CopyWorkers();
+  CopyWorkers(const CopyWorkers&) = delete;
+  CopyWorkers& operator=(const CopyWorkers&) = delete;
+
+  // Hands the copy of one file to the next free worker; the ticket numbers copies in the
+  // order of these calls, and they are taken in that order.
+  std::uint64_t Stage(std::string source, std::string destination,
+                      platform::CopyDurability durability);
+  // Copies handed out and neither taken nor dropped.
+  std::size_t InHand() const;
+
+  // Hands over the oldest copy in hand, whose ticket this must be, once its worker is done.
+  // While it waits, turn(copied, total) runs at least every 25 ms with that copy's counts, on
+  // this thread and without any lock held, so the pass can report and handle events.
+  StageResult Take(std::uint64_t ticket,
+                   const std::function<void(std::uint64_t, std::uint64_t)>& turn);
+  // The copies with this ticket or a later one are given up: a worker staging one stops at
+  // its next chunk, and one not begun is never begun.
+  void Abandon(std::uint64_t from);
+  // Gives up every copy in hand, waits until no worker holds one and drops them all, so
+  // nothing they staged stays behind.
+  void DropAll();
+
+ private:
+  // What a worker tells the pass while it stages, and what the pass tells it back.
+  struct Counters {
+    std::atomic<std::uint64_t> copied{0};
+    std::atomic<std::uint64_t> total{0};
+    std::atomic<bool> abandoned{false};
+  };
+  struct Slot {
+    std::uint64_t ticket = 0;
+    std::string source;
+    std::string destination;
+    platform::CopyDurability durability = platform::CopyDurability::kCached;
+    std::shared_ptr<Counters> counters;
+    bool finished = false;  // under mutex_
+    StageResult result;     // once finished
+  };
+
+  void Work();
+  void StageOne(Slot& slot);
+  void Start();
+
+  platform::DosFs& fs_;
+  const int threads_wanted_;
+  const platform::CopyProgress on_pass_thread_;
+  const std::thread::id pass_thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable work_;               // a copy was queued, or the workers are to end
+  std::condition_variable done_;               // a worker finished a copy
+  std::deque<std::unique_ptr<Slot>> in_hand_;  // ticket order
+  std::deque<Slot*> queued_;                   // not begun, ticket order
+  std::uint64_t next_ticket_ = 0;
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace sumbra
