@@ -54,7 +54,8 @@ class DosLayer : public DosFs {
                    FileStamp* copy = nullptr, DosError* error = nullptr) override;
   // StageCopy does its work itself and may run on several threads at once.
   bool StagesCopies() const override { return true; }
-  bool CanFlushCopies() const override { return true; }
+  // Where every drive's volume can flush its whole file system at once.
+  bool CanFlushCopies() const override;
   bool FlushCopies(std::string_view folder, DosError* error = nullptr) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr,
                   DosError* error = nullptr) override;
