@@ -63,8 +63,8 @@ void AddJobsOption(CLI::App& command, CliOptions& out) {
   command
       .add_option("--jobs", out.jobs,
                   "copy up to N files at once (1 to " + std::to_string(kMaxJobs) +
-                      "; default: the settings file's Option/Jobs, else the number of cores, at "
-                      "most 8); 1 copies one file after the other")
+                      "; default: the settings file's Option/Jobs, else the cores it may run "
+                      "on, at most 8, and 1 on two or fewer); 1 copies one file after the other")
       ->check(CLI::Range(1, kMaxJobs))
       ->type_name("N");
 }

@@ -14,6 +14,10 @@ namespace {
 // A default of more workers than this gains nothing on the disks this program meets and
 // leaves the machine to nothing else.
 constexpr int kMostDefaultJobs = 8;
+// The pass's own thread keeps one core busy publishing; with no more than this many cores the
+// workers only take turns with it, and a copy in hand is quicker (W1 on two cores: 2.5 s with
+// two workers, 2.0 s with one).
+constexpr unsigned kFewestCoresForWorkers = 3;
 // How often the pass gets a turn while it waits: well inside the 50 ms a window may go
 // without handling its events.
 constexpr auto kTurnInterval = std::chrono::milliseconds(25);
@@ -23,6 +27,7 @@ constexpr auto kTurnInterval = std::chrono::milliseconds(25);
 int WorkerCount(int jobs_setting) {
   if (jobs_setting >= 1 && jobs_setting <= kMaxJobs) return jobs_setting;
   const unsigned cores = platform::UsableCores();
+  if (cores < kFewestCoresForWorkers) return 1;
   return std::clamp(static_cast<int>(cores), 1, kMostDefaultJobs);
 }
 

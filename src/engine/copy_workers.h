@@ -23,7 +23,8 @@ namespace sumbra {
 inline constexpr int kMaxJobs = 64;
 
 // The workers a setting asks for: 1 to kMaxJobs as given; anything else (0, the default)
-// the number of cores this process may run on, at most 8.
+// the number of cores this process may run on, at most 8, and 1 where it may run on two or
+// fewer.
 int WorkerCount(int jobs_setting);
 
 // What staging one file gave: the staged copy, or none and why.

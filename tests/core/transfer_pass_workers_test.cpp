@@ -562,23 +562,26 @@ TEST(OverTheDosLayer, AnAbandonWhileWorkersRunGivesUpTheFileInHandAndTheFilesAft
 }
 
 TEST(WorkerCount, TakesWhatIsAskedAndTheCoresForAnythingElse) {
-  // Confined to one of its cores, as taskset would: the default is the one core, and what is
-  // asked for outright is still what it gets.
+  // Confined to some of its cores, as taskset would: the default follows the cores it may
+  // run on (one worker on two or fewer), and what is asked for outright is what it gets.
   cpu_set_t before;
   ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-  int first = 0;
-  while (!CPU_ISSET(first, &before)) ++first;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(first, &one);
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  const int confined = WorkerCount(0);
-  const int asked = WorkerCount(4);
-  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
-  EXPECT_EQ(confined, 1);
-  EXPECT_EQ(asked, 4);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &before)) allowed.push_back(cpu);
+  for (std::size_t count = 1; count <= std::min<std::size_t>(allowed.size(), 4); ++count) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t i = 0; i < count; ++i) CPU_SET(allowed[i], &some);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+    const int confined = WorkerCount(0);
+    const int asked = WorkerCount(4);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(confined, count <= 2 ? 1 : static_cast<int>(count)) << count << " cores";
+    EXPECT_EQ(asked, 4) << count << " cores";
+  }
 
-  const int cores = std::clamp(CPU_COUNT(&before), 1, 8);
+  const int cores = allowed.size() <= 2 ? 1 : std::clamp(static_cast<int>(allowed.size()), 1, 8);
   const struct {
     int setting;
     int workers;
