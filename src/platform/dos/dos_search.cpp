@@ -415,4 +415,6 @@ int DosLayer::FindNext(SearchRec& rec, DosError* given) {
 
 void DosLayer::FindClose(SearchRec& rec) { rec.Handle.reset(); }
 
+void DosLayer::SetSearchThreads(int threads) { impl_->workers.SetThreads(threads); }
+
 }  // namespace sumbra::platform
