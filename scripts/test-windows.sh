@@ -87,6 +87,13 @@ touch -d '2021-03-04 05:06:08' "$tree/src"/* "$tree/src/SUB"/* "$tree/src/SUB/DE
 mkdir -p "$tree/dst"
 printf 'old' >"$tree/dst/A.TXT"
 touch -d '2020-01-01 00:00:00' "$tree/dst/A.TXT"
+# Links that lead out of drive S:, a folder's and a file's, planted as a POSIX host has them.
+# Wine shows such a link as the folder or file it leads to; the Windows program tells it is a
+# link by where the host's own path of it leads, and refuses it as the native one does.
+mkdir -p "$tree/outside" "$tree/src/LINKS"
+printf 'secret' >"$tree/outside/SECRET.TXT"
+ln -s ../../outside "$tree/src/LINKS/OUT"
+ln -s ../../outside/SECRET.TXT "$tree/src/LINKS/LEAK.TXT"
 cp -a "$tree" "$work/tree-native"
 cp -a "$tree" "$work/tree-windows"
 [ "$(id -u)" -eq 0 ] && chown -R "$user:" "$work"
@@ -97,19 +104,51 @@ lines=('REPLACE S:\*.* D:\' 'ADD S:\*.TXT D:\' 'MD D:\OUT' 'XCOPY S:\SUB D:\OUT'
 native() {
   (cd "$work/tree-native" && "${run_as[@]}" env TZ="${TZ:-UTC}" "$work/sumbra-cli" "$1" --real \
     --format tsv --drive "S=$work/tree-native/src" --drive "D=$work/tree-native/dst" \
-    --drive "J=$work/tree-native/src/資料/下書き" "${@:2}") 2>/dev/null || true
+    --drive "J=$work/tree-native/src/資料/下書き" "${@:2}") || true
 }
 windows() {
   local tree_windows="Z:${work//\//\\}\\tree-windows"
   (cd "$work/tree-windows" && wine "$work/sumbra-cli.exe" "$1" --real --format tsv \
     --drive "S=$tree_windows\\src" --drive "D=$tree_windows\\dst" \
-    --drive "J=$tree_windows\\src\\資料\\下書き" "${@:2}") 2>/dev/null | tr -d '\r' || true
+    --drive "J=$tree_windows\\src\\資料\\下書き" "${@:2}") | tr -d '\r' || true
 }
-{ native exec "${lines[@]}"; native run 手順.TXT; } >"$work/native.tsv"
-{ windows exec "${lines[@]}"; windows run 手順.TXT; } >"$work/windows.tsv"
+{ native exec "${lines[@]}"; native run 手順.TXT; } >"$work/native.tsv" 2>/dev/null
+{ windows exec "${lines[@]}"; windows run 手順.TXT; } >"$work/windows.tsv" 2>/dev/null
+# A run stops at its first failure, so each line through a link out runs on its own, and
+# each must be told of the link, by a failure or by a notice that the link is left out. The
+# words of each failure (its indented lines) name no host path, so they must be the same;
+# the notices name one, and a search for folders alone may skip those about plain files,
+# which Wine shows such a file link as.
+link_lines=('COPY S:\LINKS\OUT\*.* D:\' 'COPY S:\LINKS\LEAK.TXT D:\' 'DEL S:\LINKS\OUT\*.*'
+  'XCOPY S:\LINKS\OUT D:\' 'MOVE S:\LINKS\LEAK.TXT D:\')
+untold=()
+: >"$work/native-reasons.txt"
+: >"$work/windows-reasons.txt"
+for side in native windows; do
+  for i in "${!link_lines[@]}"; do
+    "$side" exec "${link_lines[$i]}" >>"$work/$side.tsv" 2>"$work/$side-link.err"
+    tr -d '\r' <"$work/$side-link.err" | grep '^  ' >>"$work/$side-reasons.txt" || true
+    grep -q 'ドライブの外を指すリンクです' "$work/$side-link.err" || untold+=("$side: ${link_lines[$i]}")
+  done
+done
 if ! diff -u "$work/native.tsv" "$work/windows.tsv"; then
   echo "sumbra-cli.exe under Wine gave other result rows than the native sumbra-cli" >&2
   exit 1
 fi
 [ -s "$work/native.tsv" ] || { echo "the native sumbra-cli gave no result rows" >&2; exit 1; }
+if ! diff -u "$work/native-reasons.txt" "$work/windows-reasons.txt"; then
+  echo "sumbra-cli.exe under Wine gave other reasons for the links out of a drive" >&2
+  exit 1
+fi
+if [ ${#untold[@]} -gt 0 ]; then
+  printf 'not told of the link out of its drive: %s\n' "${untold[@]}" >&2
+  exit 1
+fi
+for side in native windows; do
+  if [ "$(cat "$work/tree-$side/outside/SECRET.TXT")" != secret ] ||
+    [ -e "$work/tree-$side/dst/LEAK.TXT" ] || [ -e "$work/tree-$side/dst/SECRET.TXT" ]; then
+    echo "the $side sumbra-cli reached a file outside its drives through a link" >&2
+    exit 1
+  fi
+done
 echo "Windows build: tests passed under Wine, and sumbra-cli.exe gave the native result rows"

@@ -210,6 +210,10 @@ class HostVolume {
   virtual VolumeError Flush(VolumeFile& file) = 0;
   virtual VolumeError FlushFolder(const FolderRef& folder) = 0;
   virtual VolumeError FlushAll(const FolderRef& folder) = 0;
+  // Whether FlushAll can do so for the program at all; where it cannot (Windows flushes a
+  // whole volume only for an administrator), every copy that must be durable is flushed and
+  // named on the disk on its own, and FlushAll is not asked.
+  virtual bool FlushesAll() const { return true; }
 
   // The temporary takes the name in the folder it was made in: over the old file when
   // replacing, else only while the name is free (EEXIST). On failure the old file stands and

@@ -47,7 +47,14 @@ bool OffsetAt(std::int64_t unix_seconds, long& offset) {
   auto host = static_cast<std::time_t>(unix_seconds);
   std::tm local{};
   if (!localtime_r(&host, &local)) return false;
+#ifdef _WIN32
+  // The C run-time of Windows keeps no offset in the broken-down time: the same fields read
+  // as UTC give it.
+  std::tm as_utc = local;
+  offset = static_cast<long>(_mkgmtime(&as_utc) - host);
+#else
   offset = local.tm_gmtoff;
+#endif
   packed_time::DateTimeParts expected{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                       local.tm_hour,        local.tm_min,     local.tm_sec};
   return PartsOf(unix_seconds, offset) == expected;

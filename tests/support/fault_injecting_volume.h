@@ -167,6 +167,7 @@ class FaultInjectingVolume : public platform::HostVolume {
     Step("flush");
     return faults_->fail_flushes ? Flushless() : inner_->FlushAll(folder);
   }
+  bool FlushesAll() const override { return inner_->FlushesAll(); }
   Error Publish(std::unique_ptr<platform::VolumeTemporary> temporary, const std::string& name,
                 bool replacing) override {
     Step("publish");

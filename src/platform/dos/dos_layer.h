@@ -57,7 +57,8 @@ class DosLayer : public DosFs {
   // told so yet, and copies one file after the other, until a file abandoned or changed while
   // a worker copies it stops the pass as one copied in hand does.
   bool StagesCopies() const override { return false; }
-  bool CanFlushCopies() const override { return true; }
+  // Where every drive's volume can flush its whole file system at once.
+  bool CanFlushCopies() const override;
   bool FlushCopies(std::string_view folder, DosError* error = nullptr) override;
   bool DeleteFile(std::string_view path, const FileStamp* expected = nullptr,
                   DosError* error = nullptr) override;

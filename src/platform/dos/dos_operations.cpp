@@ -1,5 +1,6 @@
 // The small operations of the DOS layer: attributes, delete, folders, the current folder, an
 // open file's date, the flush of a move's copies, and the run's journal and kept files.
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -91,6 +92,11 @@ bool DosLayer::FileSetAttr(std::string_view path, int attr, DosError* given) {
 // system, and one wait for its journal costs what a flush of a single file does, where a flush
 // per file waits once per file. It reports write-back failures of any file on it since the
 // last one, so a failure here is never taken for a success.
+bool DosLayer::CanFlushCopies() const {
+  return std::all_of(impl_->drives.begin(), impl_->drives.end(),
+                     [](const auto& drive) { return drive.second.volume->FlushesAll(); });
+}
+
 bool DosLayer::FlushCopies(std::string_view path, DosError* given) {
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);

@@ -346,13 +346,12 @@ std::optional<KeptFile> DosLayer::Impl::KeepInTrash(HostVolume& volume, const Fo
 
 DosLayer::DosLayer(DriveMap drives, const std::set<char>& links_out)
     : impl_(std::make_unique<Impl>()) {
-  std::string cwd = CurrentHostFolder();
   for (auto& [letter, root] : drives) {
     char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
     if (upper < 'A' || upper > 'Z') continue;
     DriveEntry entry;
     entry.letter = upper;
-    entry.root = JoinHost(SplitHost(root.empty() || root.front() != '/' ? cwd + "/" + root : root));
+    entry.root = AbsoluteHostPath(root);
     entry.links_out = links_out.count(upper) != 0;
     impl_->drives[upper].volume = MakeHostVolume(entry);
   }
@@ -388,9 +387,7 @@ std::optional<std::string> DosLayer::HostPath(std::string_view dos_path) const {
 }
 
 std::optional<std::string> DosLayer::DosPathOf(std::string_view host_path) const {
-  std::string absolute(host_path);
-  if (absolute.empty() || absolute.front() != '/') absolute = CurrentHostFolder() + "/" + absolute;
-  auto parts = SplitHost(absolute);
+  auto parts = SplitHost(AbsoluteHostPath(std::string(host_path)));
 
   auto try_roots = [&](const std::vector<std::string>& path,
                        bool real) -> std::optional<std::string> {
@@ -398,7 +395,8 @@ std::optional<std::string> DosLayer::DosPathOf(std::string_view host_path) const
     std::size_t best_length = 0;
     for (const auto& [letter, drive] : impl_->drives) {
       auto root = SplitHost(real ? drive.volume->RealRoot() : drive.volume->HostRoot());
-      if (root.size() > path.size() || !std::equal(root.begin(), root.end(), path.begin())) {
+      if (root.size() > path.size() ||
+          !std::equal(root.begin(), root.end(), path.begin(), SameHostName)) {
         continue;
       }
       if (!best || root.size() > best_length) {
@@ -419,8 +417,7 @@ std::optional<std::string> DosLayer::DosPathOf(std::string_view host_path) const
     return text;
   };
   if (auto dos = try_roots(parts, false)) return dos;
-  char real[PATH_MAX];
-  if (::realpath(absolute.c_str(), real)) return try_roots(SplitHost(real), true);
+  if (auto real = RealHostPath(std::string(host_path))) return try_roots(SplitHost(*real), true);
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "platform/host_file.h"
+#include "platform/win32/host_names.h"
 #include "platform/win32/windows_api.h"
 
 namespace sumbra::platform {
@@ -24,14 +25,9 @@ std::string WriteTargetOf(const std::string& host_path) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return host_path;
-  wchar_t buffer[32768];
-  DWORD length = ::GetFinalPathNameByHandleW(file.get(), buffer, 32768, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= 32768) return host_path;
-  std::wstring final_path(buffer, length);
-  if (final_path.rfind(L"\\\\?\\", 0) == 0 && final_path.size() > 6 && final_path[5] == L':') {
-    final_path.erase(0, 4);
-  }
-  return win32::WideToUtf8(final_path).value_or(host_path);
+  auto final_path = win32::FinalPath(file.get());
+  if (!final_path) return host_path;
+  return win32::WideToUtf8(*final_path).value_or(host_path);
 }
 
 bool HostFileWritable(const std::string& host_path) {

@@ -1,6 +1,5 @@
-// The Windows host: its default drives and its backend.
+// The Windows host: its default drives and the host paths a drive may map to.
 #include "platform/host_fs.h"
-#include "platform/win32/win32_fs.h"
 #include "platform/win32/windows_api.h"
 
 namespace sumbra::platform {
@@ -26,12 +25,6 @@ bool IsAbsoluteHostPath(const std::string& host_path) {
   }
   return host_path.size() > 2 && (host_path[0] == '\\' || host_path[0] == '/') &&
          (host_path[1] == '\\' || host_path[1] == '/');
-}
-
-// Windows follows its own links the system's way: links_out is the POSIX volumes' rule.
-std::unique_ptr<DosFs> MakeHostFs(DriveMap drives, const std::set<char>& links_out) {
-  (void)links_out;
-  return std::make_unique<Win32Fs>(std::move(drives));
 }
 
 }  // namespace sumbra::platform

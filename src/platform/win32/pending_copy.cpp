@@ -1,6 +1,6 @@
 #include "platform/win32/pending_copy.h"
 
-#include "platform/win32/win32_fs_impl.h"
+#include "platform/win32/host_names.h"
 
 #include <cstdio>
 #include <random>
@@ -9,7 +9,8 @@ namespace sumbra::platform::win32 {
 namespace {
 
 std::wstring RandomTempName() {
-  static std::mt19937_64 random(std::random_device{}());
+  // One engine per thread: copies are staged on several at once.
+  thread_local std::mt19937_64 random(std::random_device{}());
   wchar_t name[48];
   std::swprintf(name, 48, L".sumbra-copy-%016llx.tmp", static_cast<unsigned long long>(random()));
   return name;
@@ -19,8 +20,7 @@ std::wstring RandomTempName() {
 
 bool PendingCopy::Create(const std::wstring& folder) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path_ = folder.empty() || folder.back() == L'\\' ? folder + RandomTempName()
-                                                     : folder + L"\\" + RandomTempName();
+    path_ = Join(folder, RandomTempName());
     // Others may read it and rename or delete it, never write into it: the copy is ours
     // until it has the destination's name. DELETE access lets the handle mark it.
     file_.reset(::CreateFileW(LongPath(path_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
@@ -49,15 +49,7 @@ bool PendingCopy::MarkForDeletion(bool marked) {
 }
 
 bool PendingCopy::Publish(const std::wstring& target, bool replace, bool durable,
-                          const FILETIME& last_write, DWORD attributes, FileStamp* published) {
-  // The content first, while the old destination still stands: a flush that fails leaves it.
-  if (durable && !::FlushFileBuffers(file_.get())) return false;
-  FILE_BASIC_INFO basic{};
-  basic.LastWriteTime.LowPart = last_write.dwLowDateTime;
-  basic.LastWriteTime.HighPart = static_cast<LONG>(last_write.dwHighDateTime);
-  if (!::SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic)) {
-    return false;
-  }
+                          DWORD attributes) {
   if (!MarkForDeletion(false)) return false;
   // From here to the rename a kill would leave the file behind; every slower step is done.
   auto fail = [this] {
@@ -74,14 +66,6 @@ bool PendingCopy::Publish(const std::wstring& target, bool replace, bool durable
   if (!::SetFileInformationByHandle(file_.get(), FileBasicInfo, &attributes_only,
                                     sizeof attributes_only)) {
     return fail();
-  }
-  // Read from the handle before the rename, which changes none of it: a look-up by name after
-  // it could find another program's file, and some hosts (Wine) no longer tell a renamed
-  // handle's volume.
-  if (published) {
-    const std::optional<FileStamp> stamp = StampOf(file_.get());
-    if (!stamp) return fail();
-    *published = *stamp;
   }
   // A new file takes only a free name: one that appeared meanwhile is never overwritten.
   const DWORD flags =

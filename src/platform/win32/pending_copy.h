@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "platform/dos_fs.h"
 #include "platform/win32/windows_api.h"
 
 namespace sumbra::platform::win32 {
@@ -25,12 +24,10 @@ class PendingCopy {
   bool Create(const std::wstring& folder);
   HANDLE handle() const { return file_.get(); }
 
-  // Flushes the content to disk, when asked, then gives the file its last-write time and
-  // attributes and the name target, replacing a file of that name only when replace is set.
-  // False with the Win32 error left in GetLastError; the file then still goes on close.
-  // published, when given, receives the file's stamp as it takes the name.
-  bool Publish(const std::wstring& target, bool replace, bool durable, const FILETIME& last_write,
-               DWORD attributes, FileStamp* published = nullptr);
+  // Gives the file its attributes and the name target (a full host path), replacing a file of
+  // that name only when replace is set, written through to the disk when durable. False with
+  // the Win32 error left in GetLastError; the file then still goes on close.
+  bool Publish(const std::wstring& target, bool replace, bool durable, DWORD attributes);
 
  private:
   bool MarkForDeletion(bool marked);

@@ -18,12 +18,6 @@
 #include <string>
 #include <string_view>
 
-// The C run-time of Windows has no code for a file that changed under a stale stamp; the
-// backend reports it with this one, above every code the run-time defines.
-#ifndef ESTALE
-#define ESTALE 200
-#endif
-
 namespace sumbra::platform::win32 {
 
 // Exact conversions between UTF-8 and UTF-16; an invalid sequence gives no value.
@@ -57,6 +51,12 @@ class Handle {
     handle_ = handle;
   }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  // Hands the handle on, closing nothing.
+  HANDLE release() {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
 
  private:
   HANDLE handle_;
