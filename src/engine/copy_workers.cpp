@@ -11,9 +11,6 @@
 namespace sumbra {
 namespace {
 
-// A default of more workers than this gains nothing on the disks this program meets and
-// leaves the machine to nothing else.
-constexpr int kMostDefaultJobs = 8;
 // The pass's own thread keeps one core busy publishing; with no more than this many cores the
 // workers only take turns with it, and a copy in hand is quicker (W1 on two cores: 2.5 s with
 // two workers, 2.0 s with one).
@@ -24,11 +21,10 @@ constexpr auto kTurnInterval = std::chrono::milliseconds(25);
 
 }  // namespace
 
-int WorkerCount(int jobs_setting) {
-  if (jobs_setting >= 1 && jobs_setting <= kMaxJobs) return jobs_setting;
-  const unsigned cores = platform::UsableCores();
-  if (cores < kFewestCoresForWorkers) return 1;
-  return std::clamp(static_cast<int>(cores), 1, kMostDefaultJobs);
+int CopyWorkerCount(int jobs_setting) {
+  const bool asked = jobs_setting >= 1 && jobs_setting <= kMaxJobs;
+  if (!asked && platform::UsableCores() < kFewestCoresForWorkers) return 1;
+  return WorkerCount(jobs_setting);
 }
 
 CopyWorkers::CopyWorkers(platform::DosFs& fs, int threads, platform::CopyProgress on_pass_thread)

@@ -16,16 +16,17 @@
 #include <vector>
 
 #include "platform/dos_fs.h"
+#include "platform/worker_count.h"
 
 namespace sumbra {
 
-// The most workers a setting may ask for.
-inline constexpr int kMaxJobs = 64;
+// The setting's rule is the search pool's: one setting sizes both.
+using platform::kMaxJobs;
+using platform::WorkerCount;
 
-// The workers a setting asks for: 1 to kMaxJobs as given; anything else (0, the default)
-// the number of cores this process may run on, at most 8, and 1 where it may run on two or
-// fewer.
-int WorkerCount(int jobs_setting);
+// The workers that copy a pass's files: as the setting asks, but by default one where this
+// process may run on two cores or fewer.
+int CopyWorkerCount(int jobs_setting);
 
 // What staging one file gave: the staged copy, or none and why.
 struct StageResult {

@@ -130,7 +130,8 @@ class TransferPass {
     // Copies are staged ahead only where staging does the work: a backend without it makes
     // the whole copy when it is published, and a pass of one worker keeps the order of
     // calls of one file after the other.
-    jobs_ = WorkerCount(st_.Jobs);
+    jobs_ = CopyWorkerCount(st_.Jobs);
+    s_.fs.SetSearchThreads(jobs_);
     ahead_ = jobs_ > 1 && !st_.VirtualMode && s_.fs.StagesCopies() &&
              (st_.CheckDes || st_.CopyStep || st_.MoveMode);
 

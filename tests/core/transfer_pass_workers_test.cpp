@@ -563,7 +563,8 @@ TEST(OverTheDosLayer, AnAbandonWhileWorkersRunGivesUpTheFileInHandAndTheFilesAft
 
 TEST(WorkerCount, TakesWhatIsAskedAndTheCoresForAnythingElse) {
   // Confined to some of its cores, as taskset would: the default follows the cores it may
-  // run on (one worker on two or fewer), and what is asked for outright is what it gets.
+  // run on, and the copy's workers are one on two cores or fewer; what is asked for outright
+  // is what it gets.
   cpu_set_t before;
   ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
   std::vector<int> allowed;
@@ -574,19 +575,28 @@ TEST(WorkerCount, TakesWhatIsAskedAndTheCoresForAnythingElse) {
     CPU_ZERO(&some);
     for (std::size_t i = 0; i < count; ++i) CPU_SET(allowed[i], &some);
     ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
-    const int confined = WorkerCount(0);
-    const int asked = WorkerCount(4);
+    const int threads = WorkerCount(0);
+    const int copiers = CopyWorkerCount(0);
+    const int asked = CopyWorkerCount(4);
     ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
-    EXPECT_EQ(confined, count <= 2 ? 1 : static_cast<int>(count)) << count << " cores";
+    EXPECT_EQ(threads, static_cast<int>(count)) << count << " cores";
+    EXPECT_EQ(copiers, count <= 2 ? 1 : static_cast<int>(count)) << count << " cores";
     EXPECT_EQ(asked, 4) << count << " cores";
   }
 
-  const int cores = allowed.size() <= 2 ? 1 : std::clamp(static_cast<int>(allowed.size()), 1, 8);
+  const int cores = std::clamp(static_cast<int>(allowed.size()), 1, 8);
+  const int copiers = allowed.size() <= 2 ? 1 : cores;
   const struct {
     int setting;
-    int workers;
-  } cases[] = {{1, 1}, {2, 2}, {8, 8}, {64, 64}, {0, cores}, {-1, cores}, {65, cores}};
-  for (const auto& c : cases) EXPECT_EQ(WorkerCount(c.setting), c.workers) << c.setting;
+    int threads;
+    int copiers;
+  } cases[] = {{1, 1, 1},           {2, 2, 2},           {8, 8, 8},
+               {64, 64, 64},        {0, cores, copiers}, {-1, cores, copiers},
+               {65, cores, copiers}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(WorkerCount(c.setting), c.threads) << c.setting;
+    EXPECT_EQ(CopyWorkerCount(c.setting), c.copiers) << c.setting;
+  }
 }
 
 }  // namespace
