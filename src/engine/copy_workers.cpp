@@ -10,20 +10,11 @@
 namespace sumbra {
 namespace {
 
-// A default of more workers than this gains nothing on the disks this program meets and
-// leaves the machine to nothing else.
-constexpr int kMostDefaultJobs = 8;
 // How often the pass gets a turn while it waits: well inside the 50 ms a window may go
 // without handling its events.
 constexpr auto kTurnInterval = std::chrono::milliseconds(25);
 
 }  // namespace
-
-int WorkerCount(int jobs_setting) {
-  if (jobs_setting >= 1 && jobs_setting <= kMaxJobs) return jobs_setting;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, kMostDefaultJobs);
-}
 
 CopyWorkers::CopyWorkers(platform::DosFs& fs, int threads, platform::CopyProgress on_pass_thread)
     : fs_(fs),

@@ -16,15 +16,13 @@
 #include <vector>
 
 #include "platform/dos_fs.h"
+#include "platform/worker_count.h"
 
 namespace sumbra {
 
-// The most workers a setting may ask for.
-inline constexpr int kMaxJobs = 64;
-
-// The workers a setting asks for: 1 to kMaxJobs as given; anything else (0, the default)
-// the number of cores, at most 8.
-int WorkerCount(int jobs_setting);
+// The setting's rule is the search pool's: one setting sizes both.
+using platform::kMaxJobs;
+using platform::WorkerCount;
 
 // What staging one file gave: the staged copy, or none and why.
 struct StageResult {

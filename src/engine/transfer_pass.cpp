@@ -131,6 +131,7 @@ class TransferPass {
     // the whole copy when it is published, and a pass of one worker keeps the order of
     // calls of one file after the other.
     jobs_ = WorkerCount(st_.Jobs);
+    s_.fs.SetSearchThreads(jobs_);
     ahead_ = jobs_ > 1 && !st_.VirtualMode && s_.fs.StagesCopies() &&
              (st_.CheckDes || st_.CopyStep || st_.MoveMode);
 

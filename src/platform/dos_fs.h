@@ -136,6 +136,10 @@ class DosFs {
                         DosError* error = nullptr) = 0;
   virtual int FindNext(SearchRec& rec, DosError* error = nullptr) = 0;
   virtual void FindClose(SearchRec& rec) = 0;
+  // How many threads may share the looks at the entries of one search, the caller's among
+  // them (1: every look on the caller's thread); a pass sets it from the same setting as its
+  // copies' workers. A backend that looks at entries one by one ignores it.
+  virtual void SetSearchThreads(int threads) { (void)threads; }
 
   // The folder entries a search of folder + "*.*" with the mask 63 returns, in the same order
   // and with the same names and notices for them, without "." and "..", into out (emptied

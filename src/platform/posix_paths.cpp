@@ -14,24 +14,11 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + kHostSeparator + name;
 }
 
-namespace {
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-}  // namespace
-
-// CP932 and UTF-8 agree on every byte below 0x80, so the common all-ASCII name needs no
-// conversion; every other name goes through the exact conversion both ways.
 std::optional<std::string> HostNameToCp932(const std::string& host_name) {
-  if (IsAscii(host_name)) return host_name;
   return sjis::FromUtf8(host_name);
 }
 
 std::optional<std::string> Cp932ToHostName(const std::string& cp932_name) {
-  if (IsAscii(cp932_name)) return cp932_name;
   return sjis::ToUtf8(cp932_name);
 }
 

@@ -57,7 +57,22 @@ int Compare(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+namespace {
+
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// CP932 and UTF-8 agree on every byte below 0x80 (the backslash and the tilde included), so
+// the common all-ASCII text, every name and row of most trees, needs no conversion; every
+// other text goes through the exact conversion both ways.
 std::optional<std::string> ToUtf8(std::string_view cp932) {
+  if (IsAscii(cp932)) return std::string(cp932);
   auto utf8 = ConvertToUtf8(cp932);
   if (!utf8) return std::nullopt;
   auto back = ConvertFromUtf8(*utf8);
@@ -68,6 +83,7 @@ std::optional<std::string> ToUtf8(std::string_view cp932) {
 std::optional<std::string> FromUtf8(std::string_view utf8) {
   // CP932 folds several characters onto one code (¥ onto the backslash, U+301C onto
   // U+FF5E's code): converting back tells an exact form from a lossy one.
+  if (IsAscii(utf8)) return std::string(utf8);
   auto cp932 = ConvertFromUtf8(utf8);
   if (!cp932) return std::nullopt;
   auto back = ConvertToUtf8(*cp932);

@@ -13,14 +13,26 @@ namespace {
 
 // Below this many calls a round costs more in waking threads than it saves.
 constexpr std::size_t kMinParallelCount = 32;
-// Threads besides the caller: enough to keep a few calls in flight, few enough to leave the
-// machine to everything else.
-constexpr unsigned kMaxWorkers = 3;
 
 }  // namespace
 
-WorkerPool::~WorkerPool() {
-  if (!threads_.empty() && ::getpid() != owner_) {
+WorkerPool::~WorkerPool() { StopThreads(); }
+
+void WorkerPool::SetThreads(int threads) {
+  const int wanted = std::clamp(threads, 1, kMaxJobs);
+  // A child after fork keeps running every call itself: the locks may have been held by the
+  // parent's threads at the fork.
+  if (!threads_.empty() && ::getpid() != owner_) return;
+  std::lock_guard<std::mutex> round(round_mutex_);  // never while a round runs
+  if (wanted == threads_wanted_) return;
+  threads_wanted_ = wanted;
+  StopThreads();
+  start_failed_ = false;
+}
+
+void WorkerPool::StopThreads() {
+  if (threads_.empty()) return;
+  if (::getpid() != owner_) {
     // A child after fork has none of these threads, and the lock may have been held by one
     // of them at the fork: nothing here may be touched, so the handles are left behind.
     new std::vector<std::thread>(std::move(threads_));
@@ -34,14 +46,16 @@ WorkerPool::~WorkerPool() {
   for (std::thread& thread : threads_) {
     if (thread.joinable()) thread.join();
   }
+  threads_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  stop_ = false;
 }
 
 bool WorkerPool::Started() {
   if (!threads_.empty()) return ::getpid() == owner_;
   if (start_failed_) return false;
-  unsigned cores = std::thread::hardware_concurrency();
-  unsigned workers = std::min(kMaxWorkers, cores > 1 ? cores - 1 : 0);
-  if (workers == 0) {
+  const int workers = threads_wanted_ - 1;
+  if (workers <= 0) {
     start_failed_ = true;
     return false;
   }
@@ -54,7 +68,7 @@ bool WorkerPool::Started() {
   pthread_sigmask(SIG_SETMASK, &all, &old);
 #endif
   try {
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
     // Whatever started still works; with none the caller does everything.
   }

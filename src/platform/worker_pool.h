@@ -14,11 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/worker_count.h"
+
 namespace sumbra::platform {
 
 class WorkerPool {
  public:
-  // Starts no thread until a step is large enough to need one.
+  // Starts no thread until a step is large enough to need one; until told otherwise a round
+  // uses as many threads as the default setting asks for.
   WorkerPool() = default;
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -31,8 +34,14 @@ class WorkerPool {
   // does a call made while another thread's round runs.
   void ForEach(std::size_t count, const std::function<void(std::size_t)>& job);
 
+  // The threads a round may use, the caller's among them: 1 runs every call on the caller's
+  // thread. Waits for a round that runs; threads of another size end and start anew when a
+  // round needs them.
+  void SetThreads(int threads);
+
  private:
   bool Started();
+  void StopThreads();
   void Work();
   void RunJobs(const std::function<void(std::size_t)>& job, std::size_t count);
 
@@ -48,6 +57,7 @@ class WorkerPool {
   std::uint64_t round_ = 0;
   bool stop_ = false;
   bool start_failed_ = false;
+  int threads_wanted_ = WorkerCount(0);
   pid_t owner_ = 0;
   std::vector<std::thread> threads_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "platform/worker_count.h"
 #include "results/result_log.h"
 #include "state/folder_path.h"
 #include "state/row_store.h"
@@ -52,6 +53,7 @@ ListingOutcome DirectoryDisp(Session& s, const std::string& folder,
   int listed = 0;
   ListingOutcome outcome = ListingOutcome::kListed;
   int found = 0;
+  s.fs.SetSearchThreads(platform::WorkerCount(st.Jobs));
   {
     ScopedFlag counting(st.CountLeftOut);
     found = s.fs.FindFirst(pattern, st.AttrMask, st.SearchRec, search_failure);

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/sjis_convert.h"
+
 namespace sumbra::sjis {
 namespace {
 
@@ -135,6 +137,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Cp932Row{"\x81\x7C", "－"},  // U+FF0D
                       Cp932Row{"\x87\x40", "①"}, Cp932Row{"\xFA\x40", "ⅰ"},
                       Cp932Row{"\x83\x74\x83\x40\x83\x43\x83\x8B.TXT", "ファイル.TXT"}));
+
+TEST(SjisConversion, TakesAsciiAsTheHostConverterDoes) {
+  // Text below 0x80 is taken as it is, without the host's converter: every such byte must be
+  // what that converter makes of it, each way, alone and inside a longer text.
+  std::string all;
+  for (int byte = 0; byte < 0x80; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    all += one;
+    EXPECT_EQ(ToUtf8(one), ConvertToUtf8(one)) << byte;
+    EXPECT_EQ(FromUtf8(one), ConvertFromUtf8(one)) << byte;
+  }
+  EXPECT_EQ(ToUtf8(all), ConvertToUtf8(all));
+  EXPECT_EQ(FromUtf8(all), ConvertFromUtf8(all));
+  // One byte above 0x7F and the whole text goes through the converter.
+  EXPECT_EQ(ToUtf8("A\\\x95\x5C~"), std::optional<std::string>("A\\表~"));
+  EXPECT_FALSE(ToUtf8("A\x80~").has_value());
+}
 
 TEST(SjisConversion, RefusesWhatHasNoExactForm) {
   // Texts whose CP932 form would stand for another text: ¥ would become a backslash and

@@ -38,6 +38,7 @@ class ErrorKeepingFs : public platform::DosFs {
     return Kept(error, inner_.FindFolders(folder, out, &last_));
   }
   void FindClose(platform::SearchRec& rec) override { inner_.FindClose(rec); }
+  void SetSearchThreads(int threads) override { inner_.SetSearchThreads(threads); }
   std::optional<platform::FolderIdentity> FolderIdentityOf(std::string_view path) const override {
     return inner_.FolderIdentityOf(path);
   }

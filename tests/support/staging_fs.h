@@ -143,6 +143,10 @@ class StagingFs : public platform::DosFs {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     inner_.FindClose(rec);
   }
+  void SetSearchThreads(int threads) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    inner_.SetSearchThreads(threads);
+  }
   std::optional<platform::FolderIdentity> FolderIdentityOf(std::string_view path) const override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return inner_.FolderIdentityOf(path);

@@ -38,6 +38,7 @@ class DosLayer : public DosFs {
   int FindFolders(std::string_view folder, std::vector<FolderEntry>& out,
                   DosError* error = nullptr) override;
   void FindClose(SearchRec& rec) override;
+  void SetSearchThreads(int threads) override;
   std::optional<FolderIdentity> FolderIdentityOf(std::string_view path) const override;
   int FileGetAttr(std::string_view path, DosError* error = nullptr) override;
   bool FileSetAttr(std::string_view path, int attr, DosError* error = nullptr) override;

@@ -2,6 +2,9 @@
 // (on workers for a large folder) and handed out in the order an NTFS folder gives them.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/cause_words.h"
 #include "platform/dos/dos_layer_impl.h"
@@ -40,27 +43,37 @@ struct Found {
 };
 
 // NTFS order: by the upper-cased name, names equal but for case by their own bytes. Twins
-// are each listed, and named in a notice, since a DOS path can reach only one of them.
+// are each listed, and named in a notice, since a DOS path can reach only one of them. The
+// order is given as positions in found: a large folder's entries stay where they are, and
+// only their numbers move while sorting.
 template <typename NoticeFn>
-void SortAndTellTwins(std::vector<Found>& found, const std::string& host, NoticeFn notice) {
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+std::vector<std::uint32_t> SortAndTellTwins(const std::vector<Found>& found,
+                                            const std::string& host, NoticeFn notice) {
+  std::vector<std::uint32_t> order(found.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&found](std::uint32_t x, std::uint32_t y) {
+    const Found& a = found[x];
+    const Found& b = found[y];
     int c = sjis::Compare(a.upper, b.upper);
     return c != 0 ? c < 0 : sjis::Compare(a.entry.name, b.entry.name) < 0;
   });
-  for (std::size_t i = 0; i < found.size();) {
+  for (std::size_t i = 0; i < order.size();) {
+    const std::string& upper = found[order[i]].upper;
     std::size_t j = i + 1;
-    while (j < found.size() && found[j].upper == found[i].upper) ++j;
+    while (j < order.size() && found[order[j]].upper == upper) ++j;
     if (j - i > 1) {
       NoticeText text;
       text.Words(sjis::Cp932("大文字と小文字だけが違う名前です (どれも一覧に出します): "));
       for (std::size_t k = i; k < j; ++k) {
         if (k > i) text.Words(", ");
-        text.Path(Join(host, found[k].host_name), HostPathForText(Join(host, found[k].host_name)));
+        const std::string path = Join(host, found[order[k]].host_name);
+        text.Path(path, HostPathForText(path));
       }
       notice(NoticeKind::kInfo, text);
     }
     i = j;
   }
+  return order;
 }
 
 // A search's folder: its DOS path, its host path, and the folder open on its volume.
@@ -303,6 +316,9 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
     c.cp932 = ListableName(host, c.host_name, matcher, wildcard_mask,
                            [&c](const NoticeText& text) { c.notices.push_back(text); });
   }
+  // A large folder's entries pass through several records on their way; each is given back
+  // once the next holds them, so a search holds about two records an entry at its peak.
+  std::vector<std::string>().swap(host_names);
   // Each look waits on the host; a large folder shares them out.
   auto look = [&](std::size_t i) {
     Candidate& c = candidates[i];
@@ -327,7 +343,8 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
     item.host_name = std::move(c.host_name);
     found.push_back(std::move(item));
   }
-  SortAndTellTwins(found, host, notice);
+  std::vector<Candidate>().swap(candidates);
+  const std::vector<std::uint32_t> order = SortAndTellTwins(found, host, notice);
 
   auto state = std::make_shared<SearchState>();
   state->entries.reserve(found.size() + 2);
@@ -342,7 +359,7 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
       state->entries.push_back({PackedTimeOf(st), 0, st.attr, dots[k]});
     }
   }
-  for (auto& item : found) state->entries.push_back(std::move(item.entry));
+  for (std::uint32_t k : order) state->entries.push_back(std::move(found[k].entry));
   if (state->entries.empty()) {
     Impl::Fail(error, ENOENT, step, "no entry matches");
     return ENOENT;
@@ -397,9 +414,10 @@ int DosLayer::FindFolders(std::string_view folder_text, std::vector<FolderEntry>
     item.host_name = std::move(host_name);
     found.push_back(std::move(item));
   }
-  SortAndTellTwins(found, host, notice);
+  const std::vector<std::uint32_t> order = SortAndTellTwins(found, host, notice);
   folders.reserve(found.size());
-  for (auto& item : found) {
+  for (std::uint32_t k : order) {
+    Found& item = found[k];
     folders.push_back({std::move(item.entry.name), true, item.device, item.inode});
   }
   return 0;
@@ -414,5 +432,7 @@ int DosLayer::FindNext(SearchRec& rec, DosError* given) {
 }
 
 void DosLayer::FindClose(SearchRec& rec) { rec.Handle.reset(); }
+
+void DosLayer::SetSearchThreads(int threads) { impl_->workers.SetThreads(threads); }
 
 }  // namespace sumbra::platform
