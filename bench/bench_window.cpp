@@ -233,6 +233,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   sumbra::ui::Dialogs::SetTestMode(true);
   const Work work = MakeWork(files);
+  // The real runs' journals (and anything they keep) go to the work folder, removed at the
+  // end, never into the home of whoever runs the benchmark; sumbra-cli inherits them.
+  ::setenv("XDG_DATA_HOME", (work.root / "data").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (work.root / "state").c_str(), 1);
   std::printf("%d files of 10 bytes, median of %d rounds, %s\n", files, rounds,
               QGuiApplication::platformName().toUtf8().constData());
   for (bool real : {true, false}) {

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "cli/script_front.h"
 #include "cli/status_echo.h"
 #include "cli/terminal.h"
+#include "platform/error_reason.h"
 #include "platform/host_fs.h"
 #include "platform/profile.h"
 #include "platform/regular_file.h"
@@ -181,6 +183,14 @@ int RunCli(const CliOptions& options) {
       if (!dos.value) return Refuse(dos.error);
       // Asked of the drives, not of the host: a folder is what the file system can reach.
       if (!fs.FolderIdentityOf(*dos.value)) {
+        // A folder that is there but cannot be reached (a link out of the drive, no right to
+        // enter it) is told as that: "no such folder" would send the user looking for a typo.
+        platform::DosError why;
+        if (fs.FileGetAttr(*dos.value, &why) < 0 && why.code != 0 && why.code != ENOENT &&
+            why.code != ENOTDIR) {
+          return Refuse("FOLDER " + QuotedArgument(options.folder) + ": " +
+                        DisplayText(platform::ErrorReason(why.code)));
+        }
         return Refuse("FOLDER " + QuotedArgument(options.folder) + ": no such folder");
       }
       folder = std::move(*dos.value);

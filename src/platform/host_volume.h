@@ -243,9 +243,9 @@ class HostVolume {
   // The host path of a name in folder, as a text shows it.
   virtual std::string Shown(const FolderRef& folder, const std::string& name) const = 0;
   // The drive's host folder as mapped, and with its links resolved, for the bridges between
-  // host paths and DOS paths.
+  // host paths and DOS paths; the real one is learnt once the folder is there.
   virtual const std::string& HostRoot() const = 0;
-  virtual const std::string& RealRoot() const = 0;
+  virtual std::string RealRoot() const = 0;
 
   // Receives what the volume tells of on its own (files it finds and leaves alone).
   void SetNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }

@@ -10,6 +10,7 @@
 
 #include "cli_fixture.h"
 #include "support/scoped_env.h"
+#include "support/scoped_mount.h"
 
 namespace sumbra::testing {
 namespace {
@@ -104,6 +105,23 @@ TEST_F(CliKeepTest, AReplaceWithNoTrashFailsWithTheReasonAndKeepsTheOldFile) {
   run = RunCli(Args({"exec", "--real", "--no-keep", "REPLACE S:\\*.* D:\\"}));
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(TempDrives::Read(drives.Dst() / "A.TXT"), "new");
+}
+
+// On a drive mounted read-only a delete fails for that, kept or not: the trash on the same file
+// system is not what refused it.
+TEST_F(CliKeepTest, ADeleteOnAReadOnlyDriveSaysItIsWriteProtected) {
+  ScopedMount mount(drives.Dst(), "1m");
+  if (!mount.Mounted()) GTEST_SKIP() << mount.WhyNot();
+  TempDrives::Write(drives.Dst() / "B.TXT", "b");
+  if (!mount.MakeReadOnly()) GTEST_SKIP() << "the host does not remount read-only";
+  for (const char* keep : {"--keep", "--no-keep"}) {
+    SCOPED_TRACE(keep);
+    CliRun run = RunCli(Args({"exec", "--real", keep, "DEL D:\\B.TXT"}));
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_NE(run.err.find("削除できませんでした: 書き込みが禁止されています"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(TempDrives::Read(drives.Dst() / "B.TXT"), "b");
+  }
 }
 
 }  // namespace

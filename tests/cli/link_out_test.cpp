@@ -1,6 +1,6 @@
 // A nightly run as root over a folder another user owns: that user's link from D:\SHARED\SUB to
-// a root-only folder outside every drive must not let COPY, XCOPY, MOVE or DEL reach it. Each
-// run says it did not do what it was asked, and names the link's cause.
+// a root-only folder outside every drive must not let COPY, XCOPY, MOVE or DEL reach it, nor a
+// listing show it. Each run says it did not do what it was asked, and names the link's cause.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 struct LinkOutCase {
   const char* name;
-  const char* line;
+  const char* line;  // a script line, or the folder a listing is asked for
+  bool listing = false;
 };
 void PrintTo(const LinkOutCase& c, std::ostream* os) { *os << c.name; }
 
@@ -52,11 +53,16 @@ TEST_P(LinkOutTest, ReachesNothingOutsideTheDrive) {
   }
   const auto before = Secret();
 
-  CliRun run = RunCli(Args({"exec", "--real", "--answer", "all", c.line}));
+  CliRun run = RunCli(
+      Args(c.listing ? std::vector<std::string>{"list", c.line}
+                     : std::vector<std::string>{"exec", "--real", "--answer", "all", c.line}));
 
   EXPECT_NE(run.exit_code, 0) << run.err;
   EXPECT_NE(run.err.find("ドライブの外を指すリンクです"), std::string::npos) << run.err;
   EXPECT_EQ(Secret(), before);
+  if (c.listing) {
+    EXPECT_EQ(run.out.find("PASSWD"), std::string::npos) << run.out;
+  }
   // A move whose copy was refused keeps its source.
   EXPECT_EQ(TempDrives::Read(drives.Src() / "PASSWD"), "replaced");
 }
@@ -65,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, LinkOutTest,
                          ::testing::Values(LinkOutCase{"Copy", "COPY S:\\PASSWD D:\\SHARED\\SUB\\"},
                                            LinkOutCase{"Xcopy", "XCOPY S:\\ D:\\SHARED\\"},
                                            LinkOutCase{"Move", "MOVE S:\\PASSWD D:\\SHARED\\SUB\\"},
-                                           LinkOutCase{"Delete", "DEL D:\\SHARED\\SUB\\*.*"}),
+                                           LinkOutCase{"Delete", "DEL D:\\SHARED\\SUB\\*.*"},
+                                           LinkOutCase{"List", "D:\\SHARED\\SUB\\", true}),
                          [](const ::testing::TestParamInfo<LinkOutCase>& info) {
                            return info.param.name;
                          });

@@ -305,5 +305,27 @@ TEST_F(PosixFsBeneath, ADriveThatAllowsLinksOutFollowsThem) {
   EXPECT_EQ(open_fs.Last().code, EXDEV);
 }
 
+// A drive mapped through a link before its folder is made learns the folder's real name once
+// it is there: the links inside it that name it by that name stay inside, and its DOS paths
+// are told from either name.
+TEST_F(PosixFsBeneath, ADriveMadeAfterItWasMappedKnowsItsRealName) {
+  const fs::path real = drives_.Root() / "real";
+  fs::create_directory(real);
+  fs::create_directory_symlink(real, drives_.Root() / "via");
+  platform::DriveMap map = drives_.Drives();
+  map.erase('T');  // the drive over them all would name every host path first
+  map['L'] = TempDrives::HostText(drives_.Root() / "via" / "LATER");
+  platform::DosLayer later_backend(map, {});
+  ErrorKeepingFs later(later_backend);
+  EXPECT_FALSE(later.CopyFile("S:\\A.TXT", "L:\\A.TXT"));
+
+  fs::create_directories(real / "LATER" / "TARGET");
+  PlantLink(real / "LATER" / "TARGET", real / "LATER" / "SUB");
+  EXPECT_TRUE(later.CopyFile("S:\\A.TXT", "L:\\SUB\\A.TXT")) << later.Last().text;
+  EXPECT_EQ(TempDrives::Read(real / "LATER" / "TARGET" / "A.TXT"), "source");
+  EXPECT_EQ(later_backend.DosPathOf(TempDrives::HostText(real / "LATER" / "TARGET")), "L:\\TARGET");
+  ExpectOutsideUntouched();
+}
+
 }  // namespace
 }  // namespace sumbra::testing

@@ -201,7 +201,7 @@ class FaultInjectingVolume : public platform::HostVolume {
     return inner_->Shown(folder, name);
   }
   const std::string& HostRoot() const override { return inner_->HostRoot(); }
-  const std::string& RealRoot() const override { return inner_->RealRoot(); }
+  std::string RealRoot() const override { return inner_->RealRoot(); }
 
   // The DOS layer over fault-injecting POSIX volumes for drives (as a DosLayer maps them),
   // those of links_out following links out of them.

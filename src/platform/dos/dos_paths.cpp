@@ -1,6 +1,7 @@
 // The DOS layer's paths: drive letters routed to their volumes, a DOS path resolved to the
 // entry it names (case-insensitively, never a silent pick among twins), and back; and the
 // failure record every operation leaves.
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -338,7 +339,10 @@ std::optional<KeptFile> DosLayer::Impl::KeepInTrash(HostVolume& volume, const Fo
   });
   if (failed && told) Journal(RunStep::Of(RunStep::Kind::kWithdrawn, host));
   if (failed) {
-    FailOn(error, ErrorSide::kNone, failed.code, step, why, cause::kCannotKeep);
+    // The trash is always on the file's own file system: one mounted read-only refuses the
+    // change itself, which is what the user must hear, not that the trash did.
+    FailOn(error, ErrorSide::kNone, failed.code, step, why,
+           failed.code == EROFS ? nullptr : cause::kCannotKeep);
     return std::nullopt;
   }
   return kept;

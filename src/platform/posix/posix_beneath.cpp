@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/posix_paths.h"
@@ -108,11 +109,29 @@ int DriveRoot::Root(BeneathFolder& out) const {
     int fd = ::open(root_.c_str(), kFolderFlags);
     if (fd < 0) return errno;
     root_fd_ = Own(fd);
+    // The folder's own name now, links and all resolved: a drive mapped before its folder was
+    // made, through a link, would else take its own absolute links for links out.
+    char real[PATH_MAX];
+    ssize_t length = ::readlink(ProcPath(fd).c_str(), real, sizeof real);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof real && real[0] == '/') {
+      real_root_.assign(real, static_cast<std::size_t>(length));
+    }
   }
   out.fd = root_fd_;
   out.parts.clear();
   out.outside = false;
   return 0;
+}
+
+std::string DriveRoot::real_root() const {
+  {
+    std::lock_guard<std::mutex> lock(root_mutex);
+    if (root_fd_) return real_root_;
+  }
+  // Not used yet: the folder as it is now, without opening it, since the first use decides
+  // which folder the drive holds.
+  char real[PATH_MAX];
+  return ::realpath(root_.c_str(), real) ? std::string(real) : root_;
 }
 
 int DriveRoot::OpenFolder(const std::vector<std::string>& parts, BeneathFolder& out) const {
@@ -268,7 +287,8 @@ int DriveRoot::TargetBeneath(const std::vector<std::string>& link_folder, const 
       whole.pop_back();
     }
   }
-  for (const std::string* root : {&root_, &real_root_}) {
+  const std::string real = real_root();
+  for (const std::string* root : {&root_, &real}) {
     std::vector<std::string> top = Names(*root);
     if (top.size() <= whole.size() && std::equal(top.begin(), top.end(), whole.begin())) {
       out.assign(whole.begin() + static_cast<std::ptrdiff_t>(top.size()), whole.end());

@@ -34,7 +34,8 @@ struct BeneathTarget {
 class DriveRoot {
  public:
   // root as mapped and real_root with its links resolved: an absolute link target may name
-  // the drive by either.
+  // the drive by either. A folder that is not there yet has no real name: it is taken from the
+  // folder itself once it is first opened.
   DriveRoot(std::string root, std::string real_root, bool links_out_allowed);
 
   // The root folder, opened on first use so a drive mapped before its folder exists works
@@ -49,7 +50,9 @@ class DriveRoot {
   int FollowLink(const BeneathFolder& folder, const std::string& name, BeneathTarget& out) const;
 
   const std::string& root() const { return root_; }
-  const std::string& real_root() const { return real_root_; }
+  // The real name of the folder the drive holds once first used; before that, of the folder
+  // there now (or root as given while there is none).
+  std::string real_root() const;
   bool links_out_allowed() const { return links_out_allowed_; }
 
  private:
@@ -62,7 +65,7 @@ class DriveRoot {
   int Outside(const std::string& host_path, BeneathFolder& out) const;
 
   std::string root_;
-  std::string real_root_;
+  mutable std::string real_root_;  // under the roots' lock
   bool links_out_allowed_;
   mutable std::shared_ptr<const FileDescriptor> root_fd_;
 };

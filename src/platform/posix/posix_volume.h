@@ -75,7 +75,7 @@ class PosixVolume : public HostVolume {
                 const std::string& name) override;
   std::string Shown(const FolderRef& folder, const std::string& name) const override;
   const std::string& HostRoot() const override { return drive_.root(); }
-  const std::string& RealRoot() const override { return drive_.real_root(); }
+  std::string RealRoot() const override { return drive_.real_root(); }
 
  private:
   FolderRef Held(BeneathFolder at, std::string shown, bool readable = false) const;

@@ -66,7 +66,7 @@ class Win32Volume : public HostVolume {
                 const std::string& name) override;
   std::string Shown(const FolderRef& folder, const std::string& name) const override;
   const std::string& HostRoot() const override { return host_root_; }
-  const std::string& RealRoot() const override { return real_root_; }
+  std::string RealRoot() const override { return real_root_; }
 
  private:
   // The folder at host (a full path), refused with EXDEV when its links lead out of the drive.
