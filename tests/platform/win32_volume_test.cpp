@@ -27,11 +27,6 @@ using platform::FolderRef;
 using platform::HostVolume;
 using platform::RawEntry;
 
-bool UnderWine() {
-  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 void WriteFile(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
@@ -75,11 +70,7 @@ TEST_F(Win32VolumeTest, ListingTellsWhatALookFinds) {
   ASSERT_EQ(entries.size(), 3u);
   for (const RawEntry& entry : entries) {
     SCOPED_TRACE(entry.name);
-    // Wine shows a POSIX link to a file as that file, so only a look tells; a folder's link
-    // it marks, as Windows marks both.
-    const bool told = entry.kind == EntryKind::kFolder || !UnderWine();
-    ASSERT_EQ(entry.status.has_value(), told);
-    if (!told) continue;
+    ASSERT_TRUE(entry.status.has_value());
     EntryStatus looked;
     ASSERT_FALSE(volume_->Look(root_, entry.name, looked, true));
     EXPECT_EQ(entry.status->kind, looked.kind);

@@ -202,17 +202,6 @@ bool FillFromListing(const std::wstring& path, EntryStatus& out) {
   return true;
 }
 
-// Whether the host's listing marks every link to a file as a reparse point. Windows does; Wine
-// shows a POSIX link to a file as the file it leads to (a link to a folder it marks), so there
-// only the final path of the entry opened tells, and a file it lists is looked at.
-bool ListingMarksFileLinks() {
-  static const bool marks = [] {
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll == nullptr || ::GetProcAddress(ntdll, "wine_get_version") == nullptr;
-  }();
-  return marks;
-}
-
 // An entry itself, a link as a link, opened only to be looked at.
 HANDLE OpenToLook(const std::wstring& path, bool follow) {
   return ::CreateFileW(
@@ -297,7 +286,22 @@ void Win32Volume::RememberSerial(const std::wstring& final_path, DWORD serial) c
   serials_.emplace(final_path, serial);
 }
 
-VolumeError Win32Volume::Root(FolderRef& out) { return OpenAt(root_, host_root_, kOpenRoot, out); }
+// Held for the run once opened, as a POSIX drive holds its root descriptor: every path of a
+// step is resolved again below it, and a folder or file there whose links lead out is refused
+// by its own final path, so nothing is reached through a root swapped since.
+VolumeError Win32Volume::Root(FolderRef& out) {
+  {
+    std::lock_guard lock(root_mutex_);
+    if (opened_root_) {
+      out = opened_root_;
+      return {};
+    }
+  }
+  if (VolumeError error = OpenAt(root_, host_root_, kOpenRoot, out)) return error;
+  std::lock_guard lock(root_mutex_);
+  if (!opened_root_) opened_root_ = out;
+  return {};
+}
 
 VolumeError Win32Volume::OpenFolder(const std::vector<std::string>& names, FolderRef& out) {
   std::wstring host = root_;
@@ -331,8 +335,9 @@ VolumeError Win32Volume::List(const FolderRef& folder, std::vector<RawEntry>& ou
     if (name == L"." || name == L"..") continue;
     RawEntry entry{win32::WideToName(name), KindOf(data.dwFileAttributes, data.dwReserved0), {}};
     // A reparse point is looked at whatever it is, so a link is followed beneath the drive.
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-        (entry.kind == EntryKind::kFolder || ListingMarksFileLinks())) {
+    // Wine shows a POSIX link to a file as that file: such a link is refused when it is
+    // opened, by the final path of what was opened.
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       entry.status = StatusOfListed(data);
     }
     out.push_back(std::move(entry));

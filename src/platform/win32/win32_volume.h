@@ -86,6 +86,8 @@ class Win32Volume : public HostVolume {
   std::string host_root_;
   std::string real_root_;
   bool links_out_;
+  std::mutex root_mutex_;
+  FolderRef opened_root_;  // once Root succeeded
   mutable std::mutex serials_mutex_;
   mutable std::unordered_map<std::wstring, DWORD> serials_;
 };
