@@ -20,6 +20,9 @@ WorkerPool::~WorkerPool() { StopThreads(); }
 
 void WorkerPool::SetThreads(int threads) {
   const int wanted = std::clamp(threads, 1, kMaxJobs);
+  // A child after fork keeps running every call itself: the locks may have been held by the
+  // parent's threads at the fork.
+  if (!threads_.empty() && ::getpid() != owner_) return;
   std::lock_guard<std::mutex> round(round_mutex_);  // never while a round runs
   if (wanted == threads_wanted_) return;
   threads_wanted_ = wanted;
