@@ -131,6 +131,14 @@ for side in native windows; do
     grep -q 'ドライブの外を指すリンクです' "$work/$side-link.err" || untold+=("$side: ${link_lines[$i]}")
   done
 done
+# A wildcard search takes each entry as its folder lists it, and Wine lists a POSIX link to a
+# file as that file: the native program leaves the link out with a notice, the Windows one
+# lists it and refuses it when it opens it. Their rows differ there, and both must tell of the
+# link and copy nothing through it.
+for side in native windows; do
+  "$side" exec 'COPY S:\LINKS\*.* D:\' >/dev/null 2>"$work/$side-link.err"
+  grep -q 'ドライブの外を指すリンクです' "$work/$side-link.err" || untold+=("$side: COPY S:\LINKS\*.* D:\ (a wildcard search)")
+done
 if ! diff -u "$work/native.tsv" "$work/windows.tsv"; then
   echo "sumbra-cli.exe under Wine gave other result rows than the native sumbra-cli" >&2
   exit 1

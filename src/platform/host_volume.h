@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -118,10 +119,14 @@ class VolumeFile {
 // Publish gives it the name. Destroyed unpublished, it leaves nothing behind.
 class VolumeTemporary : public VolumeFile {};
 
-// One raw entry of a folder listing.
+// One raw entry of a folder listing. A host whose listing already tells all a search needs of
+// an entry that is no link (kind, size, time, DOS attributes) gives it as status, so the search
+// need not look at the entry again; a link, and every entry of a host that tells less, has none
+// and is looked at (its device and inode are never told by a listing).
 struct RawEntry {
   std::string name;
   EntryKind kind = EntryKind::kUnknown;  // as the folder records it
+  std::optional<EntryStatus> status;
 };
 
 // How a file gets into the host's trash: a second name there (so the name it has stays taken

@@ -223,6 +223,7 @@ struct Candidate {
   std::optional<std::string> cp932;  // none: not listed
   std::vector<NoticeText> notices;   // from the name checks, told in the folder's order
   EntryStatus st;
+  bool told = false;  // st is what the listing told: no look needed
   int error = 0;
 };
 
@@ -260,6 +261,7 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
 
   bool wildcard_mask = HasWildcard(mask);
   std::vector<std::string> host_names;
+  std::vector<std::optional<EntryStatus>> told;  // by the listing, where it tells all
   std::string plain_name(mask);
   while (!plain_name.empty() && (plain_name.back() == '.' || plain_name.back() == ' ')) {
     plain_name.pop_back();  // as the mask's own rules drop them
@@ -301,7 +303,11 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
       return listed.code;
     }
     host_names.reserve(entries.size());
-    for (auto& entry : entries) host_names.push_back(std::move(entry.name));
+    told.reserve(entries.size());
+    for (auto& entry : entries) {
+      host_names.push_back(std::move(entry.name));
+      told.push_back(std::move(entry.status));
+    }
   }
 
   wildcard::Pattern matcher(mask);
@@ -315,14 +321,19 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
     c.host_name = std::move(host_names[i]);
     c.cp932 = ListableName(host, c.host_name, matcher, wildcard_mask,
                            [&c](const NoticeText& text) { c.notices.push_back(text); });
+    if (c.cp932 && i < told.size() && told[i]) {
+      c.st = std::move(*told[i]);
+      c.told = true;
+    }
   }
   // A large folder's entries pass through several records on their way; each is given back
   // once the next holds them, so a search holds about two records an entry at its peak.
   std::vector<std::string>().swap(host_names);
+  std::vector<std::optional<EntryStatus>>().swap(told);
   // Each look waits on the host; a large folder shares them out.
   auto look = [&](std::size_t i) {
     Candidate& c = candidates[i];
-    if (!c.cp932) return;
+    if (!c.cp932 || c.told) return;
     c.error = LookAt(folder, c.host_name, c.st, true);
   };
   impl_->workers.ForEach(candidates.size(), look);

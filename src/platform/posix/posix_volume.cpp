@@ -226,7 +226,7 @@ VolumeError PosixVolume::List(const FolderRef& folder, std::vector<RawEntry>& ou
                        : entry->d_type == DT_LNK     ? EntryKind::kLink
                        : entry->d_type == DT_UNKNOWN ? EntryKind::kUnknown
                                                      : EntryKind::kOther;
-      out.push_back({entry->d_name, kind});
+      out.push_back({entry->d_name, kind, std::nullopt});
     }
   }
 }

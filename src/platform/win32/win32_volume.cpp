@@ -1,6 +1,9 @@
 #include "platform/win32/win32_volume.h"
 
+#include <winternl.h>
+
 #include <cerrno>
+#include <optional>
 #include <random>
 
 #include "platform/attr_bits.h"
@@ -28,12 +31,20 @@ constexpr DWORD kHostSettableBits =
     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
 constexpr std::int64_t kFileTimeToUnixTicks = 11644473600LL * 10000000;  // 1601 to 1970
 
+// The serial number of the volume a file lies on, where it is known without asking the host:
+// asking costs a round trip to the volume's driver (under Wine, a millisecond or more), which
+// a copy would otherwise pay for every look at a file.
+using Serial = std::optional<DWORD>;
+
 class Win32Folder : public VolumeFolder {
  public:
-  Win32Folder(std::wstring host, std::string shown, bool outside)
-      : VolumeFolder(std::move(shown)), host(std::move(host)), outside(outside) {}
+  Win32Folder(std::wstring host, std::string shown, bool outside, Serial serial)
+      : VolumeFolder(std::move(shown)), host(std::move(host)), outside(outside), serial(serial) {}
   std::wstring host;  // its final path, links resolved
   bool outside;       // reached through a link out that the drive allows
+  // Its volume's, which every file in it and every entry opened as itself (a link, a mount
+  // point) shares: only a folder can be a volume's mount point.
+  Serial serial;
 };
 
 const Win32Folder& Of(const FolderRef& folder) { return static_cast<const Win32Folder&>(*folder); }
@@ -43,11 +54,12 @@ class Win32Open {
  public:
   virtual ~Win32Open() = default;
   virtual HANDLE handle() const = 0;
+  Serial serial;  // of the folder it lies in
 };
 
 class Win32File : public VolumeFile, public Win32Open {
  public:
-  explicit Win32File(HANDLE handle) : file_(handle) {}
+  Win32File(HANDLE handle, Serial serial) : file_(handle) { this->serial = serial; }
   HANDLE handle() const override { return file_.get(); }
 
  private:
@@ -56,7 +68,9 @@ class Win32File : public VolumeFile, public Win32Open {
 
 class Win32Temporary : public VolumeTemporary, public Win32Open {
  public:
-  explicit Win32Temporary(FolderRef folder) : folder(std::move(folder)) {}
+  explicit Win32Temporary(FolderRef folder) : folder(std::move(folder)) {
+    serial = Of(this->folder).serial;
+  }
   HANDLE handle() const override { return copy.handle(); }
   FolderRef folder;
   win32::PendingCopy copy;
@@ -66,7 +80,8 @@ class Win32Temporary : public VolumeTemporary, public Win32Open {
   bool durable = false;  // flushed: its name is written through too
 };
 
-HANDLE HandleOf(VolumeFile& file) { return dynamic_cast<Win32Open&>(file).handle(); }
+Win32Open& OpenOf(VolumeFile& file) { return dynamic_cast<Win32Open&>(file); }
+HANDLE HandleOf(VolumeFile& file) { return OpenOf(file).handle(); }
 
 VolumeError Failed(VolumeStep step, ErrorSide side = ErrorSide::kNone,
                    DWORD error = ::GetLastError()) {
@@ -105,10 +120,43 @@ void FillAttributes(DWORD attributes, EntryStatus& out) {
   out.mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
 }
 
-// An open entry's status; false with the Win32 error left.
-bool FillFrom(HANDLE handle, EntryStatus& out) {
+// The file's own attributes, size, time and index, without the volume's serial number (what
+// GetFileInformationByHandle asks the volume for each time); false with the Win32 error left.
+bool FillWithoutVolume(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+    return false;
+  }
+  IO_STATUS_BLOCK io{};
+  FILE_INTERNAL_INFORMATION internal{};
+  const NTSTATUS status =
+      ::NtQueryInformationFile(handle, &io, &internal, sizeof internal, FileInternalInformation);
+  if (status < 0) {
+    ::SetLastError(::RtlNtStatusToDosError(status));
+    return false;
+  }
+  info.dwFileAttributes = basic.FileAttributes;
+  info.ftLastWriteTime.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+  info.ftLastWriteTime.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+  info.nFileSizeLow = static_cast<DWORD>(standard.EndOfFile.QuadPart);
+  info.nFileSizeHigh = static_cast<DWORD>(standard.EndOfFile.QuadPart >> 32);
+  info.nFileIndexLow = static_cast<DWORD>(internal.IndexNumber.QuadPart);
+  info.nFileIndexHigh = static_cast<DWORD>(internal.IndexNumber.QuadPart >> 32);
+  return true;
+}
+
+// An open entry's status, serial the number of the volume it lies on where known; false with
+// the Win32 error left.
+bool FillFrom(HANDLE handle, EntryStatus& out, Serial serial = std::nullopt) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return false;
+  if (serial) {
+    if (!FillWithoutVolume(handle, info)) return false;
+    info.dwVolumeSerialNumber = *serial;
+  } else if (!::GetFileInformationByHandle(handle, &info)) {
+    return false;
+  }
   DWORD tag = 0;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     FILE_ATTRIBUTE_TAG_INFO tag_info{};
@@ -128,6 +176,20 @@ bool FillFrom(HANDLE handle, EntryStatus& out) {
   return true;
 }
 
+// What a folder's listing tells of an entry that is no link, as a look would find it but for
+// its device and inode, which no listing tells.
+EntryStatus StatusOfListed(const WIN32_FIND_DATAW& data) {
+  EntryStatus out;
+  out.kind = KindOf(data.dwFileAttributes, data.dwReserved0);
+  out.size = out.kind == EntryKind::kFolder
+                 ? 0
+                 : static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) |
+                                             data.nFileSizeLow);
+  out.mtime_ns = NanosecondsOf(data.ftLastWriteTime);
+  FillAttributes(data.dwFileAttributes, out);
+  return out;
+}
+
 // The status of an entry the volume may not open (a file another program holds with a lock
 // on its attributes, or an access list that denies them), as its folder lists it.
 bool FillFromListing(const std::wstring& path, EntryStatus& out) {
@@ -136,13 +198,7 @@ bool FillFromListing(const std::wstring& path, EntryStatus& out) {
                                    FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return false;
   ::FindClose(find);
-  out.kind = KindOf(data.dwFileAttributes, data.dwReserved0);
-  out.size = out.kind == EntryKind::kFolder
-                 ? 0
-                 : static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) |
-                                             data.nFileSizeLow);
-  out.mtime_ns = NanosecondsOf(data.ftLastWriteTime);
-  FillAttributes(data.dwFileAttributes, out);
+  out = StatusOfListed(data);
   return true;
 }
 
@@ -197,18 +253,55 @@ VolumeError Win32Volume::OpenAt(const std::wstring& host, std::string shown, Vol
     const DWORD error = ::GetLastError();
     return VolumeError::Of(Missing(error) ? ENOENT : win32::ErrnoOf(error), step);
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(folder.get(), &info)) return Failed(step);
-  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return VolumeError::Of(ENOTDIR, step);
   // The folder as the host resolved it: where its links led, if anywhere.
   std::wstring final_path = win32::FinalPath(folder.get()).value_or(host);
+  // A search or copy opens the same few folders again and again; their volume is asked once.
+  BY_HANDLE_FILE_INFORMATION info{};
+  const Serial known = KnownSerial(final_path);
+  if (known) {
+    if (!FillWithoutVolume(folder.get(), info)) return Failed(step);
+    info.dwVolumeSerialNumber = *known;
+  } else if (::GetFileInformationByHandle(folder.get(), &info)) {
+    RememberSerial(final_path, info.dwVolumeSerialNumber);
+  } else {
+    return Failed(step);
+  }
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return VolumeError::Of(ENOTDIR, step);
   const bool outside = !Beneath(final_path);
   if (outside && !links_out_) return VolumeError::Of(EXDEV, step);
-  out = std::make_shared<const Win32Folder>(std::move(final_path), std::move(shown), outside);
+  out = std::make_shared<const Win32Folder>(std::move(final_path), std::move(shown), outside,
+                                            info.dwVolumeSerialNumber);
   return {};
 }
 
-VolumeError Win32Volume::Root(FolderRef& out) { return OpenAt(root_, host_root_, kOpenRoot, out); }
+std::optional<DWORD> Win32Volume::KnownSerial(const std::wstring& final_path) const {
+  std::lock_guard lock(serials_mutex_);
+  auto found = serials_.find(final_path);
+  if (found == serials_.end()) return std::nullopt;
+  return found->second;
+}
+
+void Win32Volume::RememberSerial(const std::wstring& final_path, DWORD serial) const {
+  std::lock_guard lock(serials_mutex_);
+  serials_.emplace(final_path, serial);
+}
+
+// Held for the run once opened, as a POSIX drive holds its root descriptor: every path of a
+// step is resolved again below it, and a folder or file there whose links lead out is refused
+// by its own final path, so nothing is reached through a root swapped since.
+VolumeError Win32Volume::Root(FolderRef& out) {
+  {
+    std::lock_guard lock(root_mutex_);
+    if (opened_root_) {
+      out = opened_root_;
+      return {};
+    }
+  }
+  if (VolumeError error = OpenAt(root_, host_root_, kOpenRoot, out)) return error;
+  std::lock_guard lock(root_mutex_);
+  if (!opened_root_) opened_root_ = out;
+  return {};
+}
 
 VolumeError Win32Volume::OpenFolder(const std::vector<std::string>& names, FolderRef& out) {
   std::wstring host = root_;
@@ -240,7 +333,14 @@ VolumeError Win32Volume::List(const FolderRef& folder, std::vector<RawEntry>& ou
   do {
     const std::wstring_view name(data.cFileName);
     if (name == L"." || name == L"..") continue;
-    out.push_back({win32::WideToName(name), KindOf(data.dwFileAttributes, data.dwReserved0)});
+    RawEntry entry{win32::WideToName(name), KindOf(data.dwFileAttributes, data.dwReserved0), {}};
+    // A reparse point is looked at whatever it is, so a link is followed beneath the drive.
+    // Wine shows a POSIX link to a file as that file: such a link is refused when it is
+    // opened, by the final path of what was opened.
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      entry.status = StatusOfListed(data);
+    }
+    out.push_back(std::move(entry));
   } while (::FindNextFileW(find, &data));
   const DWORD error = ::GetLastError();
   ::FindClose(find);
@@ -278,7 +378,7 @@ VolumeError Win32Volume::Look(const FolderRef& folder, const std::string& name, 
   const std::wstring path = Join(Of(folder).host, win32::NameToWide(name));
   Handle entry(OpenToLook(path, /*follow=*/false));
   if (entry.valid()) {
-    if (!FillFrom(entry.get(), out)) return Failed(kLook);
+    if (!FillFrom(entry.get(), out, Of(folder).serial)) return Failed(kLook);
     if (out.kind == EntryKind::kLink) return {};
     if (auto final_path = win32::FinalPath(entry.get())) {
       // A host may follow a link it does not show as one (Wine, a POSIX link): opened as
@@ -357,7 +457,11 @@ VolumeError Win32Volume::Follow(const FolderRef& folder, const std::string& name
   }
   const std::wstring holder = ParentOf(*final_path);
   const std::wstring leaf = final_path->substr(std::min(final_path->size(), holder.size() + 1));
-  out.folder = std::make_shared<const Win32Folder>(holder, shown_of(holder), outside);
+  // A file lies on the volume of the folder that holds it; a folder may be another's root.
+  const Serial holder_serial =
+      status.kind == EntryKind::kFile ? Serial(static_cast<DWORD>(status.device)) : std::nullopt;
+  out.folder =
+      std::make_shared<const Win32Folder>(holder, shown_of(holder), outside, holder_serial);
   out.name = win32::WideToName(leaf);
   return {};
 }
@@ -369,7 +473,7 @@ VolumeError Win32Volume::OpenRead(const VolumeTarget& at, std::unique_ptr<Volume
                             GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) return Failed(kOpen, ErrorSide::kSource);
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK || !FillFrom(file.get(), status) ||
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK || !FillFrom(file.get(), status, folder.serial) ||
       status.kind != EntryKind::kFile) {
     return VolumeError::Of(EINVAL, kOpen, ErrorSide::kSource);
   }
@@ -380,7 +484,7 @@ VolumeError Win32Volume::OpenRead(const VolumeTarget& at, std::unique_ptr<Volume
       return VolumeError::Of(EXDEV, kOpen, ErrorSide::kSource);
     }
   }
-  out = std::make_unique<Win32File>(file.get());
+  out = std::make_unique<Win32File>(file.get(), folder.serial);
   file.release();
   return {};
 }
@@ -400,7 +504,7 @@ VolumeError Win32Volume::OpenWrite(const VolumeTarget& at, bool create, bool tru
     return VolumeError::Of(Missing(error) ? ENOENT : win32::ErrnoOf(error),
                            create ? kCreate : kOpen);
   }
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK || !FillFrom(file.get(), status) ||
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK || !FillFrom(file.get(), status, folder.serial) ||
       status.kind != EntryKind::kFile) {
     return VolumeError::Of(EINVAL, kOpen);
   }
@@ -411,9 +515,9 @@ VolumeError Win32Volume::OpenWrite(const VolumeTarget& at, bool create, bool tru
   }
   if (truncate) {
     if (!::SetEndOfFile(file.get())) return Failed(kWrite);
-    if (!FillFrom(file.get(), status)) return Failed(kLook);
+    if (!FillFrom(file.get(), status, folder.serial)) return Failed(kLook);
   }
-  out = std::make_unique<Win32File>(file.get());
+  out = std::make_unique<Win32File>(file.get(), folder.serial);
   file.release();
   return {};
 }
@@ -461,7 +565,7 @@ VolumeError Win32Volume::CopyRange(VolumeFile& from, VolumeFile& to, std::size_t
 
 VolumeError Win32Volume::Status(VolumeFile& file, EntryStatus& out) {
   out = {};
-  if (!FillFrom(HandleOf(file), out)) return Failed(kLook);
+  if (!FillFrom(HandleOf(file), out, OpenOf(file).serial)) return Failed(kLook);
   return {};
 }
 
@@ -575,7 +679,7 @@ VolumeError Win32Volume::Delete(const FolderRef& folder, const std::string& name
       return Failed(kDelete, ErrorSide::kNone, error);
     }
     EntryStatus now;
-    if (!FillFrom(file.get(), now)) return Failed(kDelete);
+    if (!FillFrom(file.get(), now, Of(folder).serial)) return Failed(kDelete);
     if (now.device != expected->device || now.inode != expected->inode ||
         now.size != expected->size || now.mtime_ns != expected->mtime_ns) {
       return VolumeError::Of(ESTALE, kDelete);

@@ -6,7 +6,10 @@
 // when it is opened, unless the drive allows links out.
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/host_volume.h"
 #include "platform/win32/windows_api.h"
@@ -74,12 +77,19 @@ class Win32Volume : public HostVolume {
                      FolderRef& out) const;
   // Whether a final path lies in the drive.
   bool Beneath(const std::wstring& final_path) const;
+  // The volume serial number of the folder at a final path, once a folder there was opened.
+  std::optional<DWORD> KnownSerial(const std::wstring& final_path) const;
+  void RememberSerial(const std::wstring& final_path, DWORD serial) const;
 
   std::wstring root_;            // the drive's folder as mapped, full
   std::wstring real_root_wide_;  // the same with its links resolved
   std::string host_root_;
   std::string real_root_;
   bool links_out_;
+  std::mutex root_mutex_;
+  FolderRef opened_root_;  // once Root succeeded
+  mutable std::mutex serials_mutex_;
+  mutable std::unordered_map<std::wstring, DWORD> serials_;
 };
 
 }  // namespace sumbra::platform
