@@ -131,7 +131,7 @@ class TransferPass {
     // the whole copy when it is published, and a pass of one worker keeps the order of
     // calls of one file after the other.
     jobs_ = CopyWorkerCount(st_.Jobs);
-    s_.fs.SetSearchThreads(jobs_);
+    s_.fs.SetSearchThreads(platform::SearchThreadCount(st_.Jobs));
     ahead_ = jobs_ > 1 && !st_.VirtualMode && s_.fs.StagesCopies() &&
              (st_.CheckDes || st_.CopyStep || st_.MoveMode);
 

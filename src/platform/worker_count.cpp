@@ -21,4 +21,8 @@ int WorkerCount(int jobs_setting) {
   return std::clamp(static_cast<int>(cores), 1, kMostDefaultJobs);
 }
 
+int SearchThreadCount(int jobs_setting) {
+  return std::max(WorkerCount(jobs_setting), kFewestSearchThreads);
+}
+
 }  // namespace sumbra::platform

@@ -11,4 +11,11 @@ inline constexpr int kMaxJobs = 64;
 // number of cores this process may run on, at most 8.
 int WorkerCount(int jobs_setting);
 
+// The threads that share a search's looks: as many as the setting asks for, but never fewer
+// than the four a search has always had. Looks wait on the disk, not the processor, so even
+// one job or two cores gain from them, and a run of one job must not search slower than runs
+// always did.
+inline constexpr int kFewestSearchThreads = 4;
+int SearchThreadCount(int jobs_setting);
+
 }  // namespace sumbra::platform

@@ -53,7 +53,7 @@ ListingOutcome DirectoryDisp(Session& s, const std::string& folder,
   int listed = 0;
   ListingOutcome outcome = ListingOutcome::kListed;
   int found = 0;
-  s.fs.SetSearchThreads(platform::WorkerCount(st.Jobs));
+  s.fs.SetSearchThreads(platform::SearchThreadCount(st.Jobs));
   {
     ScopedFlag counting(st.CountLeftOut);
     found = s.fs.FindFirst(pattern, st.AttrMask, st.SearchRec, search_failure);

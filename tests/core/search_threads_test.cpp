@@ -1,8 +1,9 @@
 // The threads that look at the entries of a search follow the setting that sizes the copies'
-// workers: one looks at every entry on the run's own thread; more share the looks of a large
-// folder, and the rows come out the same.
+// workers, never below the four searches have always had: they share the looks of a large
+// folder, and the rows come out the same however many there are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/worker_count.h"
 #include "results/directory_disp.h"
 #include "results/result_log.h"
 #include "support/fault_injecting_volume.h"
@@ -86,22 +88,21 @@ TEST_P(SearchThreadsTable, FollowTheJobsSetting) {
   ASSERT_GE(one_thread.size(), 80u);
 
   st().Jobs = c.jobs;
-  wait_for_second = c.jobs > 1;
+  wait_for_second = true;
   Watch();
   EXPECT_EQ(run(), one_thread);
-  if (c.jobs == 1) {
-    EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
-  } else {
-    EXPECT_GT(threads.size(), 1u);
-    EXPECT_LE(threads.size(), static_cast<std::size_t>(c.jobs));
-  }
+  // Never fewer than the threads a search has always had, never more than the setting asks
+  // for above them.
+  EXPECT_GT(threads.size(), 1u);
+  EXPECT_LE(threads.size(),
+            static_cast<std::size_t>(std::max(c.jobs, platform::kFewestSearchThreads)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SearchThreadsTable,
                          ::testing::Values(ThreadsCase{"VirtualRunOneJob", 1, false},
-                                           ThreadsCase{"VirtualRunThreeJobs", 3, false},
+                                           ThreadsCase{"VirtualRunSixJobs", 6, false},
                                            ThreadsCase{"ListingOneJob", 1, true},
-                                           ThreadsCase{"ListingThreeJobs", 3, true}),
+                                           ThreadsCase{"ListingSixJobs", 6, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
