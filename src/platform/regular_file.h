@@ -23,6 +23,9 @@ struct FileRead {
   FileReadStatus status = FileReadStatus::kCannotOpen;
   int error = 0;
   std::string data;
+
+  // A read that did not happen, and why.
+  static FileRead Failure(FileReadStatus status, int error = 0) { return {status, error, {}}; }
 };
 
 // Opens without waiting (a FIFO without a writer would block the open itself) and decides

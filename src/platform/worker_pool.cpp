@@ -1,11 +1,11 @@
 #include "platform/worker_pool.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
+
+#include "platform/quiet_thread.h"
 
 namespace sumbra::platform {
 
@@ -60,21 +60,12 @@ bool WorkerPool::Started() {
     return false;
   }
   // The workers take no signal: a program that waits for its signals on one thread, or
-  // handles them there, keeps doing so. Windows sends no signal to a thread.
-#ifndef _WIN32
-  sigset_t all;
-  sigset_t old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-#endif
+  // handles them there, keeps doing so.
   try {
-    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    for (int i = 0; i < workers; ++i) threads_.push_back(StartQuietThread([this] { Work(); }));
   } catch (const std::system_error&) {
     // Whatever started still works; with none the caller does everything.
   }
-#ifndef _WIN32
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-#endif
   owner_ = ::getpid();
   start_failed_ = threads_.empty();
   return !threads_.empty();

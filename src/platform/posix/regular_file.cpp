@@ -25,27 +25,21 @@ class Descriptor {
   int fd_;
 };
 
-FileRead Failed(FileReadStatus status, int error = 0) {
-  FileRead result;
-  result.status = status;
-  result.error = error;
-  return result;
-}
-
 }  // namespace
 
 FileRead ReadRegularFile(const std::string& host_path, std::uint64_t max_bytes) {
   Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
     const int error = errno;
-    return Failed(error == ENOENT ? FileReadStatus::kMissing : FileReadStatus::kCannotOpen, error);
+    return FileRead::Failure(
+        error == ENOENT ? FileReadStatus::kMissing : FileReadStatus::kCannotOpen, error);
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return Failed(FileReadStatus::kCannotOpen, errno);
-  if (S_ISDIR(info.st_mode)) return Failed(FileReadStatus::kFolder, EISDIR);
-  if (!S_ISREG(info.st_mode)) return Failed(FileReadStatus::kNotRegular);
+  if (::fstat(fd.get(), &info) != 0) return FileRead::Failure(FileReadStatus::kCannotOpen, errno);
+  if (S_ISDIR(info.st_mode)) return FileRead::Failure(FileReadStatus::kFolder, EISDIR);
+  if (!S_ISREG(info.st_mode)) return FileRead::Failure(FileReadStatus::kNotRegular);
   if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
-    return Failed(FileReadStatus::kTooLarge, EFBIG);
+    return FileRead::Failure(FileReadStatus::kTooLarge, EFBIG);
   }
 
   FileRead result;
@@ -56,10 +50,10 @@ FileRead ReadRegularFile(const std::string& host_path, std::uint64_t max_bytes) 
   for (;;) {
     ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Failed(FileReadStatus::kReadFailed, errno);
+    if (got < 0) return FileRead::Failure(FileReadStatus::kReadFailed, errno);
     if (got == 0) break;
     if (result.data.size() + static_cast<std::uint64_t>(got) > max_bytes) {
-      return Failed(FileReadStatus::kTooLarge, EFBIG);
+      return FileRead::Failure(FileReadStatus::kTooLarge, EFBIG);
     }
     result.data.append(buffer, static_cast<std::size_t>(got));
   }

@@ -7,20 +7,9 @@
 
 namespace sumbra::platform {
 
-namespace {
-
-FileRead Failed(FileReadStatus status, int error = 0) {
-  FileRead result;
-  result.status = status;
-  result.error = error;
-  return result;
-}
-
-}  // namespace
-
 FileRead ReadRegularFile(const std::string& host_path, std::uint64_t max_bytes) {
   auto wide = win32::Utf8ToWide(host_path);
-  if (!wide) return Failed(FileReadStatus::kCannotOpen, EILSEQ);
+  if (!wide) return FileRead::Failure(FileReadStatus::kCannotOpen, EILSEQ);
   // Backup semantics let the open succeed on a folder, so a folder is named as one.
   win32::Handle file(::CreateFileW(wide->c_str(), GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -28,20 +17,22 @@ FileRead ReadRegularFile(const std::string& host_path, std::uint64_t max_bytes) 
   if (!file.valid()) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      return Failed(FileReadStatus::kMissing, ENOENT);
+      return FileRead::Failure(FileReadStatus::kMissing, ENOENT);
     }
-    return Failed(FileReadStatus::kCannotOpen, win32::ErrnoOf(error));
+    return FileRead::Failure(FileReadStatus::kCannotOpen, win32::ErrnoOf(error));
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(file.get(), &info)) {
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK) return Failed(FileReadStatus::kNotRegular);
-    return Failed(FileReadStatus::kCannotOpen, win32::ErrnoOf(::GetLastError()));
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
+      return FileRead::Failure(FileReadStatus::kNotRegular);
+    return FileRead::Failure(FileReadStatus::kCannotOpen, win32::ErrnoOf(::GetLastError()));
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-    return Failed(FileReadStatus::kFolder, EISDIR);
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return Failed(FileReadStatus::kNotRegular);
+    return FileRead::Failure(FileReadStatus::kFolder, EISDIR);
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK)
+    return FileRead::Failure(FileReadStatus::kNotRegular);
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  if (size > max_bytes) return Failed(FileReadStatus::kTooLarge, EFBIG);
+  if (size > max_bytes) return FileRead::Failure(FileReadStatus::kTooLarge, EFBIG);
 
   FileRead result;
   result.data.reserve(static_cast<std::size_t>(size));
@@ -49,10 +40,11 @@ FileRead ReadRegularFile(const std::string& host_path, std::uint64_t max_bytes) 
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-      return Failed(FileReadStatus::kReadFailed, win32::ErrnoOf(::GetLastError()));
+      return FileRead::Failure(FileReadStatus::kReadFailed, win32::ErrnoOf(::GetLastError()));
     }
     if (got == 0) break;
-    if (result.data.size() + got > max_bytes) return Failed(FileReadStatus::kTooLarge, EFBIG);
+    if (result.data.size() + got > max_bytes)
+      return FileRead::Failure(FileReadStatus::kTooLarge, EFBIG);
     result.data.append(buffer, got);
   }
   result.status = FileReadStatus::kRead;
