@@ -109,6 +109,9 @@ constexpr std::size_t kMoveBatch = 256;
 // worker: enough to keep every worker busy past an entry that is not copied.
 constexpr std::size_t kAheadPerWorker = 4;
 
+// How many folders of a virtual run are searched ahead of the one the pass handles.
+constexpr std::size_t kFoldersAhead = 8;
+
 class TransferPass {
  public:
   explicit TransferPass(Session& s) : s_(s), st_(s.state) {
@@ -139,6 +142,13 @@ class TransferPass {
                   "- " + st_.VirtualPrefix + st_.OpName + sjis::Cp932("実行中 -"));
     s_.status.Set(kSummaryLine, StatusColor::Neutral, "");
 
+    // Nothing is written before the source folder is searched, so its search may run while
+    // the destination's snapshot is taken and the subfolders are scanned.
+    // One job searches each folder in its turn, as runs always did.
+    searches_ahead_ = platform::WorkerCount(st_.Jobs) > 1;
+    if (searches_ahead_ && (st_.CheckDes || st_.WithSubDirs)) {
+      s_.fs.SearchAhead({SourcePattern({}, {})}, st_.AttrMask);
+    }
     if (st_.CheckDes) TakeSnapshot(s_);
     st_.SubDirList.clear();
     st_.SubDirExact.clear();
@@ -146,12 +156,16 @@ class TransferPass {
 
     std::size_t folders = st_.SubDirList.size() + 1;
     for (std::size_t i = 0; i < folders && st_.StopFlag == kGoOn; ++i) {
+      // A virtual run writes nothing, so the folders after this one are searched while it
+      // is handled; a real run writes into the tree, and searches each folder in its turn.
+      if (st_.VirtualMode && folders > 1 && searches_ahead_) AskAhead(i, folders);
       if (i == 0) {
         RunFolder({}, {});
       } else {
         RunFolder(st_.SubDirList[i - 1], st_.SubDirExact[i - 1]);
       }
     }
+    s_.fs.SearchAhead({}, st_.AttrMask);
     // A stop before the folder loop (the snapshot, the scan) ends a script as one inside it.
     if (st_.StopFlag == kStop) st_.ScriptOk = false;
     Summary();
@@ -170,16 +184,12 @@ class TransferPass {
       s_.host.ProcessMessages();
       if (st_.StopFlag != kGoOn) return;
     }
-    const std::string& search_name =
-        st_.ExcludeRun && st_.FileSelected ? s_.host.MaskText() : st_.SrcFile;
-    std::string pattern;
+    const std::string pattern = SourcePattern(relative, exact_relative);
     if (relative.empty()) {
-      st_.WorkText = st_.SrcDir + search_name;
-      pattern = st_.WorkText;
+      st_.WorkText = pattern;
     } else {
       if (!st_.VirtualMode && st_.WithSubDirs) s_.fs.CreateDir(st_.DesDir + relative);
-      st_.WorkText = st_.SrcDir + relative + "\\" + search_name;
-      pattern = st_.SrcDir + exact_relative + "\\" + search_name;
+      st_.WorkText = st_.SrcDir + relative + "\\" + SearchName();
     }
     // The folder's search keeps its own record: a handler run inside the message turn may
     // search too, and must not close or move this search. Each entry is still handed on
@@ -227,6 +237,29 @@ class TransferPass {
     if (workers_) workers_->DropAll();
     FinishMoves();
     s_.fs.FindClose(rec);
+  }
+
+  // The name or mask each folder of the pass is searched for.
+  std::string SearchName() const {
+    return st_.ExcludeRun && st_.FileSelected ? s_.host.MaskText() : st_.SrcFile;
+  }
+
+  // The search of a folder of the pass, by its spelling on disk.
+  std::string SourcePattern(const std::string& relative, const std::string& exact_relative) const {
+    if (relative.empty()) return st_.SrcDir + SearchName();
+    return st_.SrcDir + exact_relative + "\\" + SearchName();
+  }
+
+  // Tells the file system the searches of the pass's folders from first (0: the source
+  // folder itself) on: the one in hand and enough after it to keep its threads busy while
+  // the pass handles it.
+  void AskAhead(std::size_t first, std::size_t folders) {
+    std::vector<std::string> patterns;
+    for (std::size_t i = first; i < folders && patterns.size() <= kFoldersAhead; ++i) {
+      patterns.push_back(i == 0 ? SourcePattern({}, {})
+                                : SourcePattern(st_.SubDirList[i - 1], st_.SubDirExact[i - 1]));
+    }
+    s_.fs.SearchAhead(patterns, st_.AttrMask);
   }
 
   // An entry on its way to its turn: what its row is made from, where it goes, and the
@@ -714,7 +747,8 @@ class TransferPass {
   std::string shown_source_;
   int files_done_ = 0;
   int jobs_ = 1;
-  bool ahead_ = false;  // copies are staged on workers ahead of the file in hand
+  bool ahead_ = false;           // copies are staged on workers ahead of the file in hand
+  bool searches_ahead_ = false;  // the file system is told the searches that come next
   std::unique_ptr<CopyWorkers> workers_;
   std::optional<std::uint64_t> staged_;  // the file in hand's staged copy, until it is taken
   std::unordered_map<std::string, int> destination_attrs_;  // upper-cased name -> attributes

@@ -69,8 +69,9 @@ class SearchThreadsTable : public SearchThreadsTest,
 
 TEST_P(SearchThreadsTable, FollowTheJobsSetting) {
   const ThreadsCase& c = GetParam();
-  // Enough entries that a search shares out its looks.
-  for (int i = 0; i < 80; ++i) Src("F" + std::to_string(100 + i) + ".TXT", "x");
+  // Enough entries that a search shares out its looks, also one made ahead of its turn
+  // (which looks at a small folder on one thread).
+  for (int i = 0; i < 300; ++i) Src("F" + std::to_string(1000 + i) + ".TXT", "x");
   // What the same run shows with one thread, before anything is watched.
   auto run = [&] {
     ClearResults(s_);
@@ -85,7 +86,7 @@ TEST_P(SearchThreadsTable, FollowTheJobsSetting) {
   Mode(3);  // XCOPY
   st().Jobs = 1;
   const std::vector<std::string> one_thread = run();
-  ASSERT_GE(one_thread.size(), 80u);
+  ASSERT_GE(one_thread.size(), 300u);
 
   st().Jobs = c.jobs;
   wait_for_second = true;

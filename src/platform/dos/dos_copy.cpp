@@ -139,6 +139,7 @@ std::unique_ptr<StagedCopy> DosLayer::StageCopy(std::string_view source,
                                                 std::string_view destination,
                                                 const CopyProgress& progress,
                                                 CopyDurability durability, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   auto staged = std::make_unique<DosStagedCopy>();
@@ -377,6 +378,7 @@ bool DosLayer::Publish(std::unique_ptr<StagedCopy> copy, bool looked_just_now,
 
 bool DosLayer::PublishCopy(std::unique_ptr<StagedCopy> staged, FileStamp* copied_source,
                            FileStamp* copy, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   return Publish(std::move(staged), false, copied_source, copy, error);
@@ -385,6 +387,7 @@ bool DosLayer::PublishCopy(std::unique_ptr<StagedCopy> staged, FileStamp* copied
 bool DosLayer::CopyFile(std::string_view source, std::string_view destination,
                         const CopyProgress& progress, CopyDurability durability,
                         FileStamp* copied_source, FileStamp* copy, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   auto staged = StageCopy(source, destination, progress, durability, &error);
