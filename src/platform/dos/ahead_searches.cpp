@@ -1,5 +1,7 @@
 #include "platform/dos/ahead_searches.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace sumbra::platform {
@@ -51,6 +53,7 @@ void AheadSearches::Ask(const std::vector<std::string>& patterns, int attr_mask)
     }
     // A search under way that is no longer asked for ends on its own, and is then dropped.
     requests_ = std::move(asked);
+    owner_ = ::getpid();
   }
   for (std::size_t i = 0; i < fresh; ++i) {
     if (!pool_.Wake()) {
@@ -64,6 +67,9 @@ void AheadSearches::Ask(const std::vector<std::string>& patterns, int attr_mask)
 
 std::optional<SearchOutcome> AheadSearches::Take(const std::string& pattern, int attr_mask) {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (requests_.empty()) return std::nullopt;
+  // A child after fork has none of the threads that made or make these searches.
+  if (::getpid() != owner_) return std::nullopt;
   auto at = std::find_if(requests_.begin(), requests_.end(), [&](const auto& request) {
     return request->pattern == pattern && request->attr_mask == attr_mask;
   });

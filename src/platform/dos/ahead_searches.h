@@ -5,6 +5,8 @@
 // ended since it began.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -82,6 +84,7 @@ class AheadSearches {
   std::mutex mutex_;
   std::condition_variable done_;
   std::vector<std::shared_ptr<Request>> requests_;  // in the order the caller will search
+  pid_t owner_ = 0;                                 // the process that asked for them
 };
 
 }  // namespace sumbra::platform
