@@ -55,7 +55,14 @@ void AheadSearches::Ask(const std::vector<std::string>& patterns, int attr_mask)
     requests_ = std::move(asked);
     owner_ = ::getpid();
   }
-  for (std::size_t i = 0; i < fresh; ++i) {
+  // Each thread at work goes on to the next search, so only those missing are woken.
+  std::size_t wanted = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t waiting = Waiting();
+    wanted = waiting > active_ ? std::min(fresh, waiting - active_) : 0;
+  }
+  for (std::size_t i = 0; i < wanted; ++i) {
     if (!pool_.Wake()) {
       // No thread to make them: the caller searches each in its turn.
       std::lock_guard<std::mutex> lock(mutex_);
@@ -67,9 +74,6 @@ void AheadSearches::Ask(const std::vector<std::string>& patterns, int attr_mask)
 
 std::optional<SearchOutcome> AheadSearches::Take(const std::string& pattern, int attr_mask) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (requests_.empty()) return std::nullopt;
-  // A child after fork has none of the threads that made or make these searches.
-  if (::getpid() != owner_) return std::nullopt;
   auto at = std::find_if(requests_.begin(), requests_.end(), [&](const auto& request) {
     return request->pattern == pattern && request->attr_mask == attr_mask;
   });
@@ -77,15 +81,24 @@ std::optional<SearchOutcome> AheadSearches::Take(const std::string& pattern, int
   std::shared_ptr<Request> request = *at;
   requests_.erase(at);
   if (request->stage == Request::Stage::kWaiting) return std::nullopt;
-  done_.wait(lock, [&] { return request->stage == Request::Stage::kDone; });
-  const bool waiting = std::any_of(requests_.begin(), requests_.end(), [](const auto& r) {
-    return r->stage == Request::Stage::kWaiting;
-  });
+  if (request->stage == Request::Stage::kRunning) {
+    // A child after fork has none of the threads that make these searches.
+    if (::getpid() != owner_) return std::nullopt;
+    done_.wait(lock, [&] { return request->stage == Request::Stage::kDone; });
+  }
+  const bool room = starved_ && MayStart();
+  if (room) starved_ = false;
   lock.unlock();
-  // Room for a search that waited for it.
-  if (waiting) pool_.Wake();
+  // Room for the searches that waited for it.
+  if (room) pool_.Wake();
   if (request->changes_at_start != changes_.load(std::memory_order_acquire)) return std::nullopt;
   return std::move(request->outcome);
+}
+
+std::size_t AheadSearches::Waiting() const {
+  return static_cast<std::size_t>(std::count_if(
+      requests_.begin(), requests_.end(),
+      [](const auto& request) { return request->stage == Request::Stage::kWaiting; }));
 }
 
 bool AheadSearches::MayStart() const {
@@ -100,9 +113,18 @@ bool AheadSearches::MayStart() const {
 
 void AheadSearches::RunNext() {
   std::unique_lock<std::mutex> lock(mutex_);
+  ++active_;
+  struct Leave {
+    std::size_t& active;
+    ~Leave() { --active; }
+  } leave{active_};  // under the lock, as it is held again at every way out
   // A thread awake goes on with the next search while there is one: waking another costs
   // more than a small folder's search.
-  while (MayStart()) {  // else a Take wakes the pool again
+  for (;;) {
+    if (!MayStart()) {
+      starved_ = true;  // a Take wakes the pool again
+      return;
+    }
     auto next = std::find_if(requests_.begin(), requests_.end(), [](const auto& request) {
       return request->stage == Request::Stage::kWaiting;
     });

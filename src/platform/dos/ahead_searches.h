@@ -77,6 +77,7 @@ class AheadSearches {
   // One waiting search, made on the pool thread that calls it, if there is room for it.
   void RunNext();
   bool MayStart() const;
+  std::size_t Waiting() const;
 
   WorkerPool& pool_;
   Search search_;
@@ -85,6 +86,8 @@ class AheadSearches {
   std::condition_variable done_;
   std::vector<std::shared_ptr<Request>> requests_;  // in the order the caller will search
   pid_t owner_ = 0;                                 // the process that asked for them
+  std::size_t active_ = 0;                          // pool threads making searches
+  bool starved_ = false;                            // a search waits for room
 };
 
 }  // namespace sumbra::platform
