@@ -8,7 +8,6 @@
 #include "engine/search_failure.h"
 #include "engine/transfer_pass.h"
 #include "platform/sjis.h"
-#include "platform/worker_count.h"
 #include "state/scoped_flag.h"
 
 namespace sumbra {
@@ -33,19 +32,6 @@ bool LeadsToAncestor(const std::vector<ScanNode>& nodes, const ScanNode& root, i
   return root.id == id;
 }
 
-// How many of the folders found and not yet scanned are searched ahead of the one in hand.
-constexpr std::size_t kFoldersAhead = 8;
-
-// Tells the file system the folders the scan searches next, from the one at cursor on.
-void AskAhead(Session& s, const std::vector<ScanNode>& nodes, int cursor) {
-  std::vector<std::string> folders;
-  for (std::size_t at = static_cast<std::size_t>(cursor);
-       at < nodes.size() && folders.size() <= kFoldersAhead; ++at) {
-    folders.push_back(s.state.SrcDir + nodes[at].exact_path + "\\");
-  }
-  s.fs.FindFoldersAhead(folders);
-}
-
 }  // namespace
 
 void SubDirScan(Session& s) {
@@ -60,9 +46,6 @@ void SubDirScan(Session& s) {
   ScanNode root{s.fs.FolderIdentityOf(st.SrcDir), -1, {}};
   std::vector<ScanNode> nodes;
 
-  // Nothing is written while the tree is scanned, so the folders found and not yet scanned
-  // may be searched while this one is; one job scans each in its turn, as runs always did.
-  const bool ahead = platform::WorkerCount(st.Jobs) > 1;
   int this_level = 1;
   int next_level = 0;
   int cursor = -1;
@@ -82,7 +65,6 @@ void SubDirScan(Session& s) {
       // folders-only search answers what the full search would, without reading every file.
       // It is searched by its spelling on disk, so that of twins it is the one found.
       std::string folder = first ? st.SrcDir : st.SrcDir + exact_prefix + "\\";
-      if (ahead && !first) AskAhead(s, nodes, cursor);
       std::vector<platform::FolderEntry> entries;
       int error = 0;
       platform::DosError failure;
@@ -132,8 +114,6 @@ void SubDirScan(Session& s) {
     this_level = next_level;
     next_level = 0;
   }
-
-  if (ahead) s.fs.FindFoldersAhead({});
 
   // A stable sort keeps equal entries in the order found, which is exactly the order the
   // neighbour-exchange sort gives, in O(n log n) instead of quadratic time. Each spelling on

@@ -150,9 +150,6 @@ class DosFs {
     (void)patterns;
     (void)attr_mask;
   }
-  // The same for FindFolders of each folder, told apart from the searches above: each list
-  // replaces only the one of its own kind.
-  virtual void FindFoldersAhead(const std::vector<std::string>& folders) { (void)folders; }
 
   // The folder entries a search of folder + "*.*" with the mask 63 returns, in the same order
   // and with the same names and notices for them, without "." and "..", into out (emptied

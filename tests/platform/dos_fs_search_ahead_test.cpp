@@ -155,27 +155,5 @@ TEST_F(DosFsSearchAhead, TellsTheSameNoticesAndFailuresAsTheSearchInItsTurn) {
   fs_.FindClose(rec);
 }
 
-// The folders-only search of a subfolder scan, made ahead, gives what it gives in its turn,
-// and a folder made since it began is in it.
-TEST_F(DosFsSearchAhead, FindsFoldersAheadAsInTheirTurn) {
-  fs::create_directories(drives_.Src() / "SUB" / "B");
-  fs::create_directories(drives_.Src() / "SUB" / "a");
-  TempDrives::Write(drives_.Src() / "SUB" / "F.TXT", "f");
-  auto names = [&] {
-    std::vector<platform::FolderEntry> folders;
-    EXPECT_EQ(fs_.FindFolders("S:\\SUB\\", folders), 0) << fs_.Last().text;
-    std::vector<std::string> out;
-    for (const auto& folder : folders) out.push_back(folder.name);
-    return out;
-  };
-  fs_.FindFoldersAhead({"S:\\SUB\\"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(names(), (std::vector<std::string>{"a", "B"}));
-  fs_.FindFoldersAhead({"S:\\SUB\\"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(fs_.CreateDir("S:\\SUB\\C")) << fs_.Last().text;
-  EXPECT_EQ(names(), (std::vector<std::string>{"a", "B", "C"}));
-}
-
 }  // namespace
 }  // namespace sumbra::testing

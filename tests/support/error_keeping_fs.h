@@ -43,9 +43,6 @@ class ErrorKeepingFs : public platform::DosFs {
   void SearchAhead(const std::vector<std::string>& patterns, int attr_mask) override {
     inner_.SearchAhead(patterns, attr_mask);
   }
-  void FindFoldersAhead(const std::vector<std::string>& folders) override {
-    inner_.FindFoldersAhead(folders);
-  }
   std::optional<platform::FolderIdentity> FolderIdentityOf(std::string_view path) const override {
     return inner_.FolderIdentityOf(path);
   }

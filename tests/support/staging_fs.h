@@ -151,10 +151,6 @@ class StagingFs : public platform::DosFs {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     inner_.SearchAhead(patterns, attr_mask);
   }
-  void FindFoldersAhead(const std::vector<std::string>& folders) override {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    inner_.FindFoldersAhead(folders);
-  }
   std::optional<platform::FolderIdentity> FolderIdentityOf(std::string_view path) const override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return inner_.FolderIdentityOf(path);

@@ -12,6 +12,13 @@ namespace {
 // large folders must not be held in memory ahead of the pass, only kept busy.
 constexpr std::size_t kMostEntriesAhead = 32768;
 
+// A search of fewer entries costs less than handing it to another thread and back: after this
+// many such in a row, searches are made in their turn, with one made ahead now and then to
+// see whether the folders grew.
+constexpr std::size_t kWorthAhead = 16;
+constexpr int kSmallInARow = 8;
+constexpr unsigned kProbeEvery = 16;
+
 }  // namespace
 
 AheadSearches::AheadSearches(WorkerPool& pool, Search search)
@@ -37,6 +44,9 @@ void AheadSearches::Ask(const std::vector<std::string>& patterns, int attr_mask)
     for (auto& request : requests_) {
       if (request->attr_mask != attr_mask) asked.push_back(std::move(request));
     }
+    // After a run of small searches one search is made ahead now and then, not a window.
+    std::size_t room = patterns.size();
+    if (small_in_a_row_ >= kSmallInARow) room = asks_++ % kProbeEvery == 0 ? 1 : 0;
     for (const std::string& pattern : patterns) {
       auto same = std::find_if(requests_.begin(), requests_.end(), [&](const auto& request) {
         return request && request->pattern == pattern && request->attr_mask == attr_mask;
@@ -45,6 +55,7 @@ void AheadSearches::Ask(const std::vector<std::string>& patterns, int attr_mask)
         asked.push_back(std::move(*same));
         continue;
       }
+      if (fresh == room) continue;
       auto request = std::make_shared<Request>();
       request->pattern = pattern;
       request->attr_mask = attr_mask;
@@ -86,6 +97,8 @@ std::optional<SearchOutcome> AheadSearches::Take(const std::string& pattern, int
     if (::getpid() != owner_) return std::nullopt;
     done_.wait(lock, [&] { return request->stage == Request::Stage::kDone; });
   }
+  const std::size_t entries = request->outcome.state ? request->outcome.state->entries.size() : 0;
+  small_in_a_row_ = entries < kWorthAhead ? small_in_a_row_ + 1 : 0;
   const bool room = starved_ && MayStart();
   if (room) starved_ = false;
   lock.unlock();
@@ -106,7 +119,6 @@ bool AheadSearches::MayStart() const {
   for (const auto& request : requests_) {
     if (request->stage != Request::Stage::kDone) continue;
     if (request->outcome.state) held += request->outcome.state->entries.size();
-    held += request->outcome.folders.size();
   }
   return held < kMostEntriesAhead;
 }

@@ -31,8 +31,7 @@ namespace sumbra::platform {
 struct SearchOutcome {
   int code = 0;
   DosError error;
-  std::shared_ptr<SearchState> state;  // of a search of files
-  std::vector<FolderEntry> folders;    // of a search of folders only
+  std::shared_ptr<SearchState> state;
   std::vector<std::pair<NoticeKind, NoticeText>> notices;
 };
 
@@ -46,9 +45,6 @@ class AheadSearches {
   ~AheadSearches();
   AheadSearches(const AheadSearches&) = delete;
   AheadSearches& operator=(const AheadSearches&) = delete;
-
-  // The attribute mask that stands for a search of folders only (FindFolders).
-  static constexpr int kFoldersOnly = -1;
 
   // The searches the caller will make next, in that order, each with attr_mask: they replace
   // those asked for before with the same mask, and one already made or under way for a
@@ -88,6 +84,8 @@ class AheadSearches {
   pid_t owner_ = 0;                                 // the process that asked for them
   std::size_t active_ = 0;                          // pool threads making searches
   bool starved_ = false;                            // a search waits for room
+  int small_in_a_row_ = 0;  // searches taken too small to gain from being made ahead
+  unsigned asks_ = 0;
 };
 
 }  // namespace sumbra::platform

@@ -40,7 +40,6 @@ class DosLayer : public DosFs {
   void FindClose(SearchRec& rec) override;
   void SetSearchThreads(int threads) override;
   void SearchAhead(const std::vector<std::string>& patterns, int attr_mask) override;
-  void FindFoldersAhead(const std::vector<std::string>& folders) override;
   std::optional<FolderIdentity> FolderIdentityOf(std::string_view path) const override;
   int FileGetAttr(std::string_view path, DosError* error = nullptr) override;
   bool FileSetAttr(std::string_view path, int attr, DosError* error = nullptr) override;

@@ -178,17 +178,11 @@ struct DosLayer::Impl {
   // One search of a pattern with an attribute mask, its notices kept in the outcome; safe
   // beside the layer's other calls, so it may run ahead of its turn (ahead: it does).
   void Search(std::string_view pattern, int attr_mask, bool ahead, SearchOutcome& out);
-  // The folders-only search of FindFolders, the same way.
-  void SearchFolders(std::string_view folder, SearchOutcome& out);
 
-  // Last, so that its thread has ended before anything it searches with goes.
+  // Last, so that the searches it has under way end before anything they search with goes.
   AheadSearches ahead{workers,
                       [this](const std::string& pattern, int attr_mask, SearchOutcome& out) {
-                        if (attr_mask == AheadSearches::kFoldersOnly) {
-                          SearchFolders(pattern, out);
-                        } else {
-                          Search(pattern, attr_mask, true, out);
-                        }
+                        Search(pattern, attr_mask, true, out);
                       }};
 
   // Marks the end of a change made through the layer, so that no search made before it is

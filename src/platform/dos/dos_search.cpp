@@ -425,41 +425,15 @@ int DosLayer::FindFolders(std::string_view folder_text, std::vector<FolderEntry>
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   folders.clear();
-  std::optional<SearchOutcome> ahead =
-      impl_->ahead.Take(std::string(folder_text), AheadSearches::kFoldersOnly);
-  SearchOutcome made;
-  if (!ahead) impl_->SearchFolders(folder_text, made);
-  SearchOutcome& outcome = ahead ? *ahead : made;
-  for (const auto& [kind, text] : outcome.notices) Notice(kind, text);
-  if (outcome.code != 0) {
-    error = std::move(outcome.error);
-    return outcome.code;
-  }
-  folders = std::move(outcome.folders);
-  return 0;
-}
-
-void DosLayer::FindFoldersAhead(const std::vector<std::string>& folders) {
-  impl_->ahead.Ask(folders, AheadSearches::kFoldersOnly);
-}
-
-void DosLayer::Impl::SearchFolders(std::string_view folder_text, SearchOutcome& out) {
-  DosError& error = out.error;
-  // Told by the caller once the search is done, on its own thread.
-  auto notice = [&out](NoticeKind kind, const NoticeText& text) {
-    out.notices.emplace_back(kind, text);
-  };
-  auto left_out = [&out](const NoticeText& text) {
-    out.notices.emplace_back(NoticeKind::kLeftOut, text);
-  };
-  auto fail = [&out](int code) { out.code = code; };
   std::string step = "search " + std::string(folder_text) + "*.*";
   if (folder_text.size() + 3 > kMaxPath) {
-    Fail(error, ENAMETOOLONG, step, "path longer than 260 bytes");
-    return fail(ENAMETOOLONG);
+    Impl::Fail(error, ENAMETOOLONG, step, "path longer than 260 bytes");
+    return ENAMETOOLONG;
   }
   SearchFolder folder;
-  if (int code = OpenSearchFolder(*this, folder_text, step, folder, error)) return fail(code);
+  if (int code = OpenSearchFolder(*impl_, folder_text, step, folder, error)) return code;
+  auto notice = [this](NoticeKind kind, const NoticeText& text) { Notice(kind, text); };
+  auto left_out = [this](const NoticeText& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
   // The mask 63 lets every attribute through, so a folder needs no attribute read, and the
   // folder's own entry type rules out files without looking at them. Links and entries of
@@ -467,8 +441,8 @@ void DosLayer::Impl::SearchFolders(std::string_view folder_text, SearchOutcome& 
   static const wildcard::Pattern kEverything("*.*");
   std::vector<RawEntry> entries;
   if (VolumeError listed = folder.volume->List(folder.at, entries)) {
-    Fail(error, listed.code, step, ErrorWords(listed.code));
-    return fail(listed.code);
+    Impl::Fail(error, listed.code, step, ErrorWords(listed.code));
+    return listed.code;
   }
   std::vector<Found> found;
   for (RawEntry& raw : entries) {
@@ -493,11 +467,12 @@ void DosLayer::Impl::SearchFolders(std::string_view folder_text, SearchOutcome& 
     found.push_back(std::move(item));
   }
   const std::vector<std::uint32_t> order = SortAndTellTwins(found, host, notice);
-  out.folders.reserve(found.size());
+  folders.reserve(found.size());
   for (std::uint32_t k : order) {
     Found& item = found[k];
-    out.folders.push_back({std::move(item.entry.name), true, item.device, item.inode});
+    folders.push_back({std::move(item.entry.name), true, item.device, item.inode});
   }
+  return 0;
 }
 
 int DosLayer::FindNext(SearchRec& rec, DosError* given) {
