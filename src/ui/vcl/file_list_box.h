@@ -1,8 +1,8 @@
 // The file list of a picker: the files of one folder that match its mask and its file-type
 // set, with one selected item. The main window reads the selection into the run state.
 // The names are kept packed, as the search gave them, and turned into display text only for
-// the rows drawn: a list item a name (a widget item, its data and a string object) cost over
-// 200 bytes, and a destination list of a large folder is kept for as long as it is shown.
+// the rows drawn: a list item a name (a widget item, its data and a string object) cost about
+// 280 bytes, and a destination list of a large folder is kept for as long as it is shown.
 #pragma once
 
 #include <QAbstractListModel>
