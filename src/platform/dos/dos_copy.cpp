@@ -44,6 +44,7 @@ class DosStagedCopy : public StagedCopy {
   bool replacing = false;
   EntryStatus destination_st;  // the destination it was staged against
   std::unique_ptr<VolumeTemporary> temporary;
+  FileStamp made;  // the temporary as it will take the name
   CopyDurability durability = CopyDurability::kCached;
 };
 
@@ -278,6 +279,16 @@ std::unique_ptr<StagedCopy> DosLayer::StageCopy(std::string_view source,
       return nullptr;
     }
   }
+  // The copy as it will take the name, read from the file itself while no one else can reach
+  // it: the rename changes nothing that identifies it, so the publish, one file after the
+  // other, need not look again.
+  EntryStatus made;
+  if (VolumeError failed = volume.Status(*staged->temporary, made)) {
+    Impl::FailVolume(error, failed, step);
+    Impl::OnSide(error, kDestination);
+    return nullptr;
+  }
+  staged->made = StampOf(made);
   staged->source_volume = &source_volume;
   staged->source_st = after;
   staged->source_attr = source_attr;
@@ -322,13 +333,6 @@ bool DosLayer::Publish(std::unique_ptr<StagedCopy> copy, bool looked_just_now,
     }
   }
   const bool replacing = staged->replacing;
-  // The copy as it takes the name, read from the file itself: a look-up by name after the
-  // rename could already find another program's file there.
-  EntryStatus made;
-  if (VolumeError failed = volume.Status(*staged->temporary, made)) {
-    Impl::FailVolume(error, failed, step);
-    return Impl::OnSide(error, kDestination);
-  }
   bool keep_old = false;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -341,7 +345,9 @@ bool DosLayer::Publish(std::unique_ptr<StagedCopy> copy, bool looked_just_now,
       RunStep::Of(replacing ? (keeping ? RunStep::Kind::kReplaced : RunStep::Kind::kOverwritten)
                             : RunStep::Kind::kCreated,
                   to.host);
-  change.stamp = StampOf(made);
+  // Read from the file when it was staged: a look-up by name after the rename could already
+  // find another program's file there.
+  change.stamp = staged->made;
   // The old file gets its second name in the trash before the new one takes its name here,
   // so the name never stands empty and the old content is never copied.
   std::optional<KeptFile> kept;
@@ -371,7 +377,7 @@ bool DosLayer::Publish(std::unique_ptr<StagedCopy> copy, bool looked_just_now,
     }
   }
   if (copied_source) *copied_source = StampOf(staged->source_st);
-  if (made_stamp) *made_stamp = StampOf(made);
+  if (made_stamp) *made_stamp = staged->made;
   return true;
 }
 
