@@ -153,9 +153,11 @@ StageResult CopyWorkers::Take(std::uint64_t ticket,
   Slot* slot = in_hand_.front().get();
   auto next_turn = std::chrono::steady_clock::now() + kTurnInterval;
   while (slot->state != State::kStaged) {
-    // The pass would only sleep: every worker that may begin a copy is woken first, so the
-    // copies after this one go on meanwhile (a cold disk keeps them all waiting for it).
-    if (idle_ > 0 && MayBegin()) work_.notify_all();
+    // The pass caught up with the workers awake: one more is woken before it sleeps. Each
+    // such wait adds one, so as many come to work as it takes to stay ahead of the pass (all
+    // of them on a cold disk, which keeps each waiting for it), without the pass waking them
+    // all for every wait.
+    if (idle_ > 0 && MayBegin()) work_.notify_one();
     waits_for_ = ticket;
     const bool woken = done_.wait_until(lock, next_turn) == std::cv_status::no_timeout;
     waits_for_ = kNoTicket;
