@@ -69,6 +69,15 @@ bool CopyWorkers::MayBegin() const {
   return !queued_.empty() && begun_ < threads_.size();
 }
 
+bool CopyWorkers::WantsAnotherWorker() const {
+  // A worker that is awake goes on to the next copy itself when it is done with one, and
+  // waking a thread is the dearest thing the pass does for a small file. So a sleeping one is
+  // woken only once half the workers' share of copies is taken, and only for more queued
+  // copies than those awake take in two rounds: one wake for several files.
+  const std::size_t awake = threads_.size() - static_cast<std::size_t>(idle_);
+  return idle_ > 0 && MayBegin() && begun_ <= threads_.size() / 2 && queued_.size() > 2 * awake;
+}
+
 std::uint64_t CopyWorkers::Stage(std::string source, std::string destination,
                                  platform::CopyDurability durability) {
   Start();
@@ -89,10 +98,7 @@ std::uint64_t CopyWorkers::Stage(std::string source, std::string destination,
     ticket = slot->ticket = next_ticket_++;
     if (slot->state == State::kQueued) queued_.push_back(slot.get());
     in_hand_.push_back(std::move(slot));
-    // A worker that is awake goes on to the next copy itself when it is done with one; a
-    // sleeping one is woken only when none is awake. Waking a thread is the dearest thing the
-    // pass does for a small file, and one awake worker stages faster than the pass publishes.
-    wake = idle_ == static_cast<int>(threads_.size()) && MayBegin();
+    wake = WantsAnotherWorker();
   }
   if (wake) work_.notify_one();
   return ticket;
@@ -174,10 +180,7 @@ StageResult CopyWorkers::Take(std::uint64_t ticket,
   in_hand_.pop_front();
   if (!threads_.empty()) --begun_;  // staged by a worker
   const bool abandoned = taken->counters->abandoned.load(std::memory_order_relaxed);
-  // With half the workers' copies taken, and none of them awake, one is woken to stage the
-  // next ones: it goes on until the workers' share is begun again, one wake for several files.
-  const bool wake =
-      idle_ == static_cast<int>(threads_.size()) && MayBegin() && begun_ <= threads_.size() / 2;
+  const bool wake = WantsAnotherWorker();
   lock.unlock();
   if (wake) work_.notify_one();
 

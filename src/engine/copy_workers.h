@@ -95,7 +95,8 @@ class CopyWorkers {
 
   void Work();
   void StageOne(Slot& slot);
-  bool MayBegin() const;  // a worker may begin the next queued copy; under the lock
+  bool MayBegin() const;            // a worker may begin the next queued copy; under the lock
+  bool WantsAnotherWorker() const;  // a sleeping worker is to be woken; under the lock
   void Start();
 
   platform::DosFs& fs_;
