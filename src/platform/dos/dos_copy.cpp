@@ -279,9 +279,11 @@ std::unique_ptr<StagedCopy> DosLayer::StageCopy(std::string_view source,
       return nullptr;
     }
   }
-  // The copy as it will take the name, read from the file itself while no one else can reach
-  // it: the rename changes nothing that identifies it, so the publish, one file after the
-  // other, need not look again.
+  // The copy as it will take the name, read from the file itself now, on the thread that
+  // staged it: the rename changes nothing that identifies it, so the publish, one file after
+  // the other, need not look again; and a temporary another program wrote into meanwhile
+  // (one with a name, where the file system has no nameless ones) no longer has this stamp,
+  // so a move will not take it for its copy.
   EntryStatus made;
   if (VolumeError failed = volume.Status(*staged->temporary, made)) {
     Impl::FailVolume(error, failed, step);
