@@ -49,6 +49,7 @@ FolderRef HeldFolders::Hold(const BeneathFolder& root, const std::vector<std::st
     entry.used = now;
     entry.folder = make_(entry.at);
     if (held_.size() >= kMaxHeld) LetGoOfOne();
+    ++named_by_[entry.parent_watch];
     parent = &held_.emplace(key, std::move(entry)).first->second;
   }
   return parent->folder;
@@ -59,6 +60,7 @@ void HeldFolders::Changed(const FolderChange& change) {
     DropAll();
     return;
   }
+  if (!change.gone && named_by_.count(change.watch) == 0) return;
   std::vector<std::string> dropped;
   for (const auto& [key, entry] : held_) {
     if (change.gone ? entry.watch == change.watch
@@ -74,6 +76,7 @@ void HeldFolders::DropFrom(const std::string& key) {
   for (auto it = held_.begin(); it != held_.end();) {
     if (it->first == key || it->first.compare(0, below.size(), below) == 0) {
       if (it->second.watch >= 0) changes_.Unwatch(it->second.watch);
+      if (--named_by_[it->second.parent_watch] == 0) named_by_.erase(it->second.parent_watch);
       it = held_.erase(it);
     } else {
       ++it;
@@ -86,6 +89,7 @@ void HeldFolders::DropAll() {
     if (entry.watch >= 0) changes_.Unwatch(entry.watch);
   }
   held_.clear();
+  named_by_.clear();
   if (root_held_) changes_.Unwatch(root_.watch);
   root_ = {};
   root_held_ = false;

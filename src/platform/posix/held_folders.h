@@ -65,6 +65,9 @@ class HeldFolders {
   Entry root_;
   bool root_held_ = false;
   std::unordered_map<std::string, Entry> held_;  // by the parts joined with '/'
+  // How many held folders each watch tells of by name: most changes (the pass's own new files)
+  // come on a watch that tells of none, and need no search.
+  std::unordered_map<int, int> named_by_;
   std::uint64_t uses_ = 0;
 };
 

@@ -389,6 +389,7 @@ void PosixVolume::SweepOnce(const FolderRef& folder) {
     std::lock_guard<std::mutex> lock(swept_mutex_);
     if (!swept_folders_.emplace(dev, ino).second) return;
   }
+  const ChangeMade change_made{*this};
   FileDescriptor fd(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return;
   std::vector<std::string> unprovable = RemoveStrayCopyTemporaries(fd.get());
@@ -407,12 +408,12 @@ void PosixVolume::SweepOnce(const FolderRef& folder) {
 
 VolumeError PosixVolume::CreateTemporary(const FolderRef& folder,
                                          std::unique_ptr<VolumeTemporary>& out) {
-  const ChangeMade change_made{*this};
   SweepOnce(folder);
   auto temporary = std::make_unique<PosixTemporary>(folder);
-  if (!temporary->file.Create(Of(folder).fd(), options_.nameless_temporaries, 0600)) {
-    return Errno(kCreate, ErrorSide::kDestination);
-  }
+  const bool created = temporary->file.Create(Of(folder).fd(), options_.nameless_temporaries, 0600);
+  // A nameless temporary changes no folder's names until it is published.
+  if (!created || temporary->file.named()) own_changes_.fetch_add(1, std::memory_order_release);
+  if (!created) return Errno(kCreate, ErrorSide::kDestination);
   out = std::move(temporary);
   return {};
 }
