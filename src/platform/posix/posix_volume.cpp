@@ -173,8 +173,7 @@ namespace {
 // spellings in the same look-up needs no second read. Another program's change after the read
 // is as if it came after the search, which a look-up can never rule out.
 struct JustRead {
-  const void* volume = nullptr;
-  const VolumeFolder* folder = nullptr;
+  FolderRef folder;  // held here too, so no other folder can come to stand at its address
   std::uint64_t own_changes = 0;
 };
 thread_local JustRead just_read;
@@ -187,6 +186,7 @@ void PosixVolume::ApplyChanges() {
 }
 
 VolumeError PosixVolume::OpenFolder(const std::vector<std::string>& names, FolderRef& out) {
+  just_read = {};
   FolderRef root;
   if (VolumeError failed = Root(root)) return failed;
   {
@@ -194,7 +194,7 @@ VolumeError PosixVolume::OpenFolder(const std::vector<std::string>& names, Folde
     const std::uint64_t own = own_changes_.load(std::memory_order_acquire);
     ApplyChanges();
     if (FolderRef held = held_.Hold(Of(root).at, names)) {
-      just_read = {this, held.get(), own};
+      just_read = {held, own};
       out = std::move(held);
       return {};
     }
@@ -274,7 +274,7 @@ VolumeError PosixVolume::Spellings(const FolderRef& folder, const std::string& n
   ino_t ino = 0;
   if (!Of(folder).Identity(dev, ino)) return VolumeError::Of(ENOTDIR, kList);
   std::lock_guard<std::mutex> lock(changes_mutex_);
-  const bool read_just_now = just_read.volume == this && just_read.folder == folder.get() &&
+  const bool read_just_now = just_read.folder == folder &&
                              just_read.own_changes == own_changes_.load(std::memory_order_acquire);
   just_read = {};
   if (!read_just_now) ApplyChanges();
