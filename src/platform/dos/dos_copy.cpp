@@ -100,6 +100,12 @@ bool CopyContent(HostVolume& from_volume, VolumeFile& from, HostVolume& to_volum
   bool kernel_copy = true;
   std::vector<char> buffer;
   for (;;) {
+    // The size as opened is all there is to copy: a source grown or cut meanwhile fails the
+    // change check after the copy, so asking the host for the end would only cost a call.
+    // Only where the host copies within its file system, whose sizes tell the content;
+    // a file read by hand (a kernel's own files tell a size that is not their content's) is
+    // read to its end.
+    if (kernel_copy && total > 0 && copied == total) return true;
     std::size_t moved = 0;
     if (kernel_copy) {
       VolumeError failed = to_volume.CopyRange(from, to, kCopyChunk, moved);
