@@ -284,8 +284,10 @@ class TransferPass {
   bool WantsMore(const std::deque<Entry>& queue) const {
     if (queue.empty()) return true;
     if (!ahead_ || queue.back().asks) return false;
-    return queue.size() < kAheadPerWorker * static_cast<std::size_t>(jobs_) &&
-           (!workers_ || workers_->InHand() < static_cast<std::size_t>(jobs_));
+    // The workers themselves begin no more copies than there are workers; the rest wait in
+    // their queue, so a worker done with one goes on to the next without being woken.
+    const std::size_t ahead = kAheadPerWorker * static_cast<std::size_t>(jobs_);
+    return queue.size() < ahead && (!workers_ || workers_->InHand() < ahead);
   }
 
   void HandOn(const Entry& entry) {
@@ -356,7 +358,10 @@ class TransferPass {
       RunFile(entry.shown_source, entry.exact_source, entry.destination);
       // A file that ended before its copy was taken drops it here: the copies are taken in
       // the order they were handed out, and the next file's is behind it.
-      if (staged_) TakeStaged();
+      if (staged_) {
+        workers_->Abandon(*staged_);  // taken only to be dropped, never published
+        TakeStaged();
+      }
     }
     for (int turn = 0; turn < entry.turns_after && st_.StopFlag == kGoOn; ++turn) {
       s_.host.ProcessMessages();
@@ -397,7 +402,7 @@ class TransferPass {
     s_.fs.FindClose(rec);
   }
 
-  // The staged copy of the file in hand, once its worker is done. While it waits, progress is
+  // The copy of the file in hand, published once its worker is done. While it waits, progress is
   // reported and events are handled; a stop asked for meanwhile gives up the copies after
   // this one at once, and an abandon this one too.
   StageResult TakeStaged() {
@@ -515,12 +520,13 @@ class TransferPass {
                             ? platform::CopyDurability::kDurable
                             : platform::CopyDurability::kCached;
       if (staged_) {
-        // The first attempt publishes what a worker staged; a second, after a repair, copies
-        // here as a pass of one worker does.
+        // The first attempt publishes what a worker staged (Take does, in its turn); a
+        // second, after a repair, copies here as a pass of one worker does.
         StageResult staged = TakeStaged();
-        if (staged.copy) {
-          ok = s_.fs.PublishCopy(std::move(staged.copy), &copied_source_, &copy_stamp_,
-                                 &attempt_failure_);
+        ok = staged.published;
+        if (ok) {
+          copied_source_ = staged.copied_source;
+          copy_stamp_ = staged.copy;
         } else {
           attempt_failure_ = std::move(staged.error);
         }
