@@ -144,8 +144,11 @@ class TransferPass {
 
     // Nothing is written before the source folder is searched, so its search may run while
     // the destination's snapshot is taken and the subfolders are scanned.
-    // One job searches each folder in its turn, as runs always did.
-    searches_ahead_ = platform::WorkerCount(st_.Jobs) > 1;
+    // One job searches each folder in its turn, as runs always did; so do two cores or fewer
+    // unless more jobs are asked for, as with the copies: there the pass's thread and one
+    // more only take turns, and a tree of small folders lost more to the hand-over than the
+    // searches ahead gained.
+    searches_ahead_ = jobs_ > 1;
     if (searches_ahead_ && (st_.CheckDes || st_.WithSubDirs)) {
       s_.fs.SearchAhead({SourcePattern({}, {})}, st_.AttrMask);
     }
