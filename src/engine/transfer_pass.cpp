@@ -338,9 +338,7 @@ class TransferPass {
       if (!entry.asks) {
         if (!workers_) workers_ = std::make_unique<CopyWorkers>(s_.fs, jobs_, progress_);
         entry.ticket =
-            workers_->Stage(entry.exact_source, entry.destination,
-                            st_.MoveMode && !BatchesMoves() ? platform::CopyDurability::kDurable
-                                                            : platform::CopyDurability::kCached);
+            workers_->Stage(entry.exact_source, entry.destination, DurabilityOfCopy(st_.MoveMode));
       }
     }
     queue.push_back(std::move(entry));
@@ -447,6 +445,15 @@ class TransferPass {
 
   bool BatchesMoves() const { return st_.MoveMode && !st_.VirtualMode && s_.fs.CanFlushCopies(); }
 
+  // A copy whose source is deleted next must be on disk first: on its own, or with the other
+  // copies of its folder where the moves are batched. Telling the file system which copies
+  // those are also spares it remembering every other copy of the run for a delete to come.
+  platform::CopyDurability DurabilityOfCopy(bool source_deleted_next) const {
+    if (!source_deleted_next) return platform::CopyDurability::kCached;
+    return BatchesMoves() ? platform::CopyDurability::kFlushedWithFolder
+                          : platform::CopyDurability::kDurable;
+  }
+
   // Flushes the pending copies, then runs the delete pass of each in the order of their
   // copies, with its prompts, failures and rows as a move file by file has them. A stop before
   // (Cancel, or a failure that ended the pass) keeps every pending source where it is, as does
@@ -519,9 +526,7 @@ class TransferPass {
       // The copy pass of a move is followed by the delete of its source: the copy must be
       // on disk first, or a power cut between the two could leave the file nowhere.
       // A batched move makes its copies durable together before any delete (FinishMoves).
-      auto durability = st_.MoveMode && st_.CopyStep && !BatchesMoves()
-                            ? platform::CopyDurability::kDurable
-                            : platform::CopyDurability::kCached;
+      auto durability = DurabilityOfCopy(st_.MoveMode && st_.CopyStep);
       if (staged_) {
         // The first attempt publishes what a worker staged (Take does, in its turn); a
         // second, after a repair, copies here as a pass of one worker does.

@@ -54,6 +54,9 @@ struct FolderIdentity {
 enum class CopyDurability {
   kCached,   // in the host's cache: a power cut may still lose the new copy
   kDurable,  // content and name on disk, for a copy whose source is deleted next
+  // In the host's cache until FlushCopies of its folder puts it on disk with the others, for
+  // a copy whose source is deleted after that flush.
+  kFlushedWithFolder,
 };
 
 // Called between chunks of a copy: bytes copied so far and the file's size. False abandons

@@ -381,7 +381,9 @@ bool DosLayer::Publish(std::unique_ptr<StagedCopy> copy, bool looked_just_now,
   }
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->journal) {
+    // Only a move's copy is met again, by the delete of its source; remembering every copy of
+    // a long run would make its memory grow with the files copied.
+    if (impl_->journal && staged->durability != CopyDurability::kCached) {
       impl_->copied_for_move[{staged->source_st.device, staged->source_st.inode}] = change;
     }
   }

@@ -40,8 +40,8 @@ struct DosLayer::Impl {
   WorkerPool workers;
   bool keep_old = false;                // replaced and deleted files go to the trash
   std::unique_ptr<RunJournal> journal;  // of the run in hand; null outside one
-  // The copies a move may delete the source of next, by the source's device and inode: the
-  // delete journals the move with where the file went.
+  // The copies a move deletes the source of next (those made durable for it), by the source's
+  // device and inode: the delete journals the move with where the file went.
   std::map<std::pair<std::uint64_t, std::uint64_t>, RunStep> copied_for_move;
   struct OpenFile {
     HostVolume* volume = nullptr;
