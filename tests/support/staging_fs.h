@@ -3,8 +3,8 @@
 // same disk (on the worker's thread), PublishCopy copies that copy onto the destination. A
 // test can hold a file's staging back, for a while or until something else has happened, so
 // that later files are done first, make a staging fail, and read the order in which copies
-// were staged, published and dropped. Every call
-// into the backend below is made under one lock, as that backend is made for one thread.
+// were staged, published and dropped. Every call into the backend below is made under one
+// lock, as that backend is made for one thread.
 #pragma once
 
 #include <sys/stat.h>
