@@ -212,8 +212,9 @@ inline bool ListensOn(pid_t pid, int port) {
     const std::filesystem::path fds = "/proc/" + std::to_string(process) + "/fd";
     for (auto it = std::filesystem::directory_iterator(fds, ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-      const std::string target = std::filesystem::read_symlink(it->path(), ec).string();
-      if (!ec && std::find(sockets.begin(), sockets.end(), target) != sockets.end()) return true;
+      std::error_code closed;  // the descriptor may close while it is looked at
+      const std::string target = std::filesystem::read_symlink(it->path(), closed).string();
+      if (std::find(sockets.begin(), sockets.end(), target) != sockets.end()) return true;
     }
     return false;
   };
