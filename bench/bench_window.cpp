@@ -8,8 +8,10 @@
 // The window's heap after a run, less the heap before its Start, per result row is printed
 // beside: what the windows keep for each row, the run's search and copies long gone. A real
 // run's figure holds the destination's file list too, which then shows every file copied;
-// the virtual run's is the result rows alone.
-// FILES defaults to 5,000 files of 10 bytes, ROUNDS to 3 (the median is printed); WHICH is
+// the virtual run's is the result rows alone. What the file system layer beneath keeps of
+// the run (of the folders it wrote to) is told apart: it stays once the windows are gone.
+// FILES defaults to 5,000 files of 10 bytes, ROUNDS to 3 (the median is printed, after one
+// round of each kind that is not counted); WHICH is
 // real, virtual or both (the default), so a profiler can be pointed at one kind. sumbra-cli
 // is looked for beside this program's folder (build/sumbra-cli).
 #include <fcntl.h>
@@ -102,8 +104,15 @@ std::size_t HeapInUse() {
 
 struct WindowFigures {
   double seconds = 0;
-  double bytes_per_row = 0;  // what the windows hold once the run is over, per result row
+  // What the run left on the heap, per result row: in the windows (the table, the lists),
+  // and in the file system layer beneath them (what it keeps of the folders it wrote to).
+  double window_bytes_per_row = 0;
+  double file_system_bytes_per_row = 0;
 };
+
+double Delta(std::size_t after, std::size_t before) {
+  return static_cast<double>(after) - static_cast<double>(before);
+}
 
 // One Start in the window, on windows made afresh as the program makes them at start-up.
 WindowFigures WindowRun(const Work& work, bool real, int files) {
@@ -115,40 +124,52 @@ WindowFigures WindowRun(const Work& work, bool real, int files) {
   sumbra::ui::StartupEnv env;
   env.screen = QGuiApplication::primaryScreen()->geometry().size();
   env.data_folder = work.Prog().string();
-  sumbra::ui::AppWindows windows(file_system, env);
-  sumbra::ui::TForm1& w = *windows.Form1;
-  w.show();
-  Settle();
-  w.RadioGroup1->Item(kCopyMode)->click();
-  Settle();
-  // A real run asks to confirm the destination once; the bench answers OK.
-  sumbra::ui::Dialogs::SetNextAnswer(sumbra::BoxAnswer::Ok);
+  WindowFigures figures;
+  const std::size_t heap_without_windows = HeapInUse();
+  std::size_t heap_before = 0;
+  std::size_t heap_after = 0;
+  int rows = 0;
+  {
+    sumbra::ui::AppWindows windows(file_system, env);
+    sumbra::ui::TForm1& w = *windows.Form1;
+    w.show();
+    Settle();
+    w.RadioGroup1->Item(kCopyMode)->click();
+    Settle();
+    // A real run asks to confirm the destination once; the bench answers OK.
+    sumbra::ui::Dialogs::SetNextAnswer(sumbra::BoxAnswer::Ok);
 
-  const std::size_t heap_before = HeapInUse();
-  QElapsedTimer clock;
-  clock.start();
-  w.BtnStart->click();
-  // What the run changed is drawn by the time the window is idle again.
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  const double seconds = clock.nsecsElapsed() / 1e9;
+    heap_before = HeapInUse();
+    QElapsedTimer clock;
+    clock.start();
+    w.BtnStart->click();
+    // What the run changed is drawn by the time the window is idle again.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    figures.seconds = clock.nsecsElapsed() / 1e9;
 
-  const int done = w.session().state.DoneTotal;
-  if (done != files) {
-    std::fprintf(stderr, "bench_window: the window did %d files, not %d\n", done, files);
-    std::exit(1);
+    const int done = w.session().state.DoneTotal;
+    if (done != files) {
+      std::fprintf(stderr, "bench_window: the window did %d files, not %d\n", done, files);
+      std::exit(1);
+    }
+    if (w.ListBox1->count() != 7) {
+      std::fprintf(stderr, "bench_window: the recent list shows %d lines at the end\n",
+                   w.ListBox1->count());
+      std::exit(1);
+    }
+    Settle();
+    // The run's search is closed by now: what the heap grew by is what the run left.
+    rows = w.session().state.ResultRow - 1;
+    heap_after = HeapInUse();
   }
-  if (w.ListBox1->count() != 7) {
-    std::fprintf(stderr, "bench_window: the recent list shows %d lines at the end\n",
-                 w.ListBox1->count());
-    std::exit(1);
-  }
-  Settle();
-  // The run's search is closed by now: what the heap grew by is what the windows keep.
-  const int rows = w.session().state.ResultRow - 1;
-  const double kept = static_cast<double>(HeapInUse()) - static_cast<double>(heap_before);
-  return {seconds, kept / rows};
+  // With the windows gone, what the heap still holds beyond where it stood before they were
+  // made is the file system layer's.
+  const double file_system_kept = Delta(HeapInUse(), heap_without_windows);
+  figures.file_system_bytes_per_row = file_system_kept / rows;
+  figures.window_bytes_per_row = (Delta(heap_after, heap_before) - file_system_kept) / rows;
+  return figures;
 }
 
 double CliRun(const std::string& cli, const Work& work, bool real, int files) {
@@ -243,19 +264,26 @@ int main(int argc, char** argv) {
     if (which != "both" && (which == "real") != real) continue;
     std::vector<double> window_times;
     std::vector<double> row_bytes;
+    std::vector<double> file_system_bytes;
     std::vector<double> cli_times;
+    // A round first that counts for nothing: what the first drawing of a process fills once
+    // (the style's pixmaps, the glyphs of each face) is no cost of a run, nor of its rows.
+    WindowRun(work, real, files);
+    CliRun(cli, work, real, files);
     for (int round = 0; round < rounds; ++round) {
       const WindowFigures figures = WindowRun(work, real, files);
       window_times.push_back(figures.seconds);
-      row_bytes.push_back(figures.bytes_per_row);
+      row_bytes.push_back(figures.window_bytes_per_row);
+      file_system_bytes.push_back(figures.file_system_bytes_per_row);
       cli_times.push_back(CliRun(cli, work, real, files));
     }
     const double window = Median(window_times);
     const double command_line = Median(cli_times);
     std::printf(
         "%-8s window %7.3f s   sumbra-cli %7.3f s   ratio %5.2f (target <= 1.20)   "
-        "window heap %5.0f bytes a result row (target <= 120)\n",
-        real ? "real" : "virtual", window, command_line, window / command_line, Median(row_bytes));
+        "window heap %5.0f bytes a result row (target <= 120), file system layer %5.0f\n",
+        real ? "real" : "virtual", window, command_line, window / command_line, Median(row_bytes),
+        Median(file_system_bytes));
     std::fflush(stdout);
   }
   std::error_code ec;

@@ -19,6 +19,14 @@ constexpr unsigned kFewestCoresForWorkers = 3;
 // without handling its events.
 constexpr auto kTurnInterval = std::chrono::milliseconds(25);
 
+platform::DosError Abandoned(const std::string& source, const char* when) {
+  return {ECANCELED,
+          "copy " + source,
+          "copy " + source + ": abandoned " + when,
+          {},
+          platform::ErrorSide::kNone};
+}
+
 }  // namespace
 
 int CopyWorkerCount(int jobs_setting) {
@@ -55,6 +63,21 @@ void CopyWorkers::Start() {
   }
 }
 
+bool CopyWorkers::MayBegin() const {
+  // No more copies begun and not taken than there are workers: a stop gives up at most that
+  // many files in hand, and a later file is not begun while the earlier ones wait their turn.
+  return !queued_.empty() && begun_ < threads_.size();
+}
+
+bool CopyWorkers::WantsAnotherWorker() const {
+  // A worker that is awake goes on to the next copy itself when it is done with one, and
+  // waking a thread is the dearest thing the pass does for a small file. So a sleeping one is
+  // woken only once half the workers' share of copies is taken, and only for more queued
+  // copies than those awake take in two rounds: one wake for several files.
+  const std::size_t awake = threads_.size() - static_cast<std::size_t>(idle_);
+  return idle_ > 0 && MayBegin() && begun_ <= threads_.size() / 2 && queued_.size() > 2 * awake;
+}
+
 std::uint64_t CopyWorkers::Stage(std::string source, std::string destination,
                                  platform::CopyDurability durability) {
   Start();
@@ -66,16 +89,18 @@ std::uint64_t CopyWorkers::Stage(std::string source, std::string destination,
   if (threads_.empty()) {
     // No worker could be started: the copy is staged here, now, as a pass of one would.
     StageOne(*slot);
-    slot->finished = true;
+    slot->state = State::kStaged;
   }
   std::uint64_t ticket = 0;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ticket = slot->ticket = next_ticket_++;
-    if (!slot->finished) queued_.push_back(slot.get());
+    if (slot->state == State::kQueued) queued_.push_back(slot.get());
     in_hand_.push_back(std::move(slot));
+    wake = WantsAnotherWorker();
   }
-  work_.notify_one();
+  if (wake) work_.notify_one();
   return ticket;
 }
 
@@ -87,11 +112,7 @@ std::size_t CopyWorkers::InHand() const {
 void CopyWorkers::StageOne(Slot& slot) {
   std::shared_ptr<Counters> counters = slot.counters;
   if (counters->abandoned.load(std::memory_order_relaxed)) {
-    slot.result.error = {ECANCELED,
-                         "copy " + slot.source,
-                         "abandoned before it was copied",
-                         {},
-                         platform::ErrorSide::kNone};
+    slot.error = Abandoned(slot.source, "before it was copied");
     return;
   }
   // Kept by a staged copy that does its work when published, so it holds what it uses.
@@ -102,23 +123,28 @@ void CopyWorkers::StageOne(Slot& slot) {
     counters->total.store(total, std::memory_order_relaxed);
     return !counters->abandoned.load(std::memory_order_relaxed);
   };
-  slot.result.copy =
-      fs_.StageCopy(slot.source, slot.destination, progress, slot.durability, &slot.result.error);
+  slot.copy = fs_.StageCopy(slot.source, slot.destination, progress, slot.durability, &slot.error);
 }
 
 void CopyWorkers::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    work_.wait(lock, [this] { return ending_ || !queued_.empty(); });
-    if (queued_.empty()) return;
+    while (!ending_ && !MayBegin()) {
+      ++idle_;
+      work_.wait(lock);
+      --idle_;
+    }
+    if (ending_) return;
     Slot* slot = queued_.front();
     queued_.pop_front();
+    slot->state = State::kStaging;
+    ++begun_;
     lock.unlock();
-    // The slot stays in hand until it is finished: Take and DropAll wait for that.
+    // The slot stays in hand until it is staged: Take and DropAll wait for that.
     StageOne(*slot);
     lock.lock();
-    slot->finished = true;
-    done_.notify_all();
+    slot->state = State::kStaged;
+    if (waits_for_ == slot->ticket || waits_for_ == kAnyTicket) done_.notify_all();
   }
 }
 
@@ -128,34 +154,49 @@ StageResult CopyWorkers::Take(std::uint64_t ticket,
   if (in_hand_.empty() || in_hand_.front()->ticket != ticket) {
     // Copies are taken in the order they were handed out; anything else is a fault of the
     // caller, told as a copy that did not happen rather than one published out of turn.
-    return {nullptr, {EINVAL, "copy out of turn", "copy out of turn", {}, {}}};
+    return {false, {}, {}, {EINVAL, "copy out of turn", "copy out of turn", {}, {}}};
   }
   Slot* slot = in_hand_.front().get();
   auto next_turn = std::chrono::steady_clock::now() + kTurnInterval;
-  while (!done_.wait_until(lock, next_turn, [slot] { return slot->finished; })) {
-    std::shared_ptr<Counters> counters = slot->counters;
-    lock.unlock();
-    turn(counters->copied.load(std::memory_order_relaxed),
-         counters->total.load(std::memory_order_relaxed));
-    lock.lock();
-    next_turn = std::chrono::steady_clock::now() + kTurnInterval;
+  while (slot->state != State::kStaged) {
+    // The pass caught up with the workers awake: one more is woken before it sleeps. Each
+    // such wait adds one, so as many come to work as it takes to stay ahead of the pass (all
+    // of them on a cold disk, which keeps each waiting for it), without the pass waking them
+    // all for every wait.
+    if (idle_ > 0 && MayBegin()) work_.notify_one();
+    waits_for_ = ticket;
+    const bool woken = done_.wait_until(lock, next_turn) == std::cv_status::no_timeout;
+    waits_for_ = kNoTicket;
+    if (!woken && slot->state != State::kStaged) {
+      std::shared_ptr<Counters> counters = slot->counters;
+      lock.unlock();
+      turn(counters->copied.load(std::memory_order_relaxed),
+           counters->total.load(std::memory_order_relaxed));
+      lock.lock();
+      next_turn = std::chrono::steady_clock::now() + kTurnInterval;
+    }
   }
-  StageResult result = std::move(slot->result);
-  std::unique_ptr<platform::StagedCopy> given_up;
-  if (result.copy && slot->counters->abandoned.load(std::memory_order_relaxed)) {
+  std::unique_ptr<Slot> taken = std::move(in_hand_.front());
+  in_hand_.pop_front();
+  if (!threads_.empty()) --begun_;  // staged by a worker
+  const bool abandoned = taken->counters->abandoned.load(std::memory_order_relaxed);
+  const bool wake = WantsAnotherWorker();
+  lock.unlock();
+  if (wake) work_.notify_one();
+
+  StageResult result;
+  if (taken->copy && abandoned) {
     // Given up while its worker was at it, and finished before the worker heard: the copy is
     // dropped all the same, as one made on the pass's thread fails at the chunk after the
     // abandon, so whether it stays never depends on which thread was the quicker.
-    given_up = std::move(result.copy);
-    result.error = {ECANCELED,
-                    "copy " + slot->source,
-                    "copy " + slot->source + ": abandoned while it was copied",
-                    {},
-                    platform::ErrorSide::kNone};
+    taken->copy.reset();
+    result.error = Abandoned(taken->source, "while it was copied");
+  } else if (taken->copy) {
+    result.published =
+        fs_.PublishCopy(std::move(taken->copy), &result.copied_source, &result.copy, &result.error);
+  } else {
+    result.error = std::move(taken->error);
   }
-  in_hand_.pop_front();
-  lock.unlock();
-  given_up.reset();  // outside the lock: dropping a staged copy is a call into the file system
   return result;
 }
 
@@ -172,13 +213,16 @@ void CopyWorkers::DropAll() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (const auto& slot : in_hand_) slot->counters->abandoned.store(true);
     // Not begun: never begun.
-    for (Slot* slot : queued_) slot->finished = true;
+    for (Slot* slot : queued_) slot->state = State::kStaged;
     queued_.clear();
+    waits_for_ = kAnyTicket;
     done_.wait(lock, [this] {
-      return std::all_of(in_hand_.begin(), in_hand_.end(),
-                         [](const auto& slot) { return slot->finished; });
+      return std::none_of(in_hand_.begin(), in_hand_.end(),
+                          [](const auto& slot) { return slot->state == State::kStaging; });
     });
+    waits_for_ = kNoTicket;
     dropped.swap(in_hand_);
+    begun_ = 0;
   }
   // Destroyed outside the lock: dropping a staged copy is a call into the file system.
 }

@@ -109,6 +109,9 @@ constexpr std::size_t kMoveBatch = 256;
 // worker: enough to keep every worker busy past an entry that is not copied.
 constexpr std::size_t kAheadPerWorker = 4;
 
+// How many folders of a virtual run are searched ahead of the one the pass handles.
+constexpr std::size_t kFoldersAhead = 8;
+
 class TransferPass {
  public:
   explicit TransferPass(Session& s) : s_(s), st_(s.state) {
@@ -139,6 +142,13 @@ class TransferPass {
                   "- " + st_.VirtualPrefix + st_.OpName + sjis::Cp932("実行中 -"));
     s_.status.Set(kSummaryLine, StatusColor::Neutral, "");
 
+    // Nothing is written before the source folder is searched, so its search may run while
+    // the destination's snapshot is taken and the subfolders are scanned.
+    // One job searches each folder in its turn, as runs always did.
+    searches_ahead_ = platform::WorkerCount(st_.Jobs) > 1;
+    if (searches_ahead_ && (st_.CheckDes || st_.WithSubDirs)) {
+      s_.fs.SearchAhead({SourcePattern({}, {})}, st_.AttrMask);
+    }
     if (st_.CheckDes) TakeSnapshot(s_);
     st_.SubDirList.clear();
     st_.SubDirExact.clear();
@@ -146,12 +156,16 @@ class TransferPass {
 
     std::size_t folders = st_.SubDirList.size() + 1;
     for (std::size_t i = 0; i < folders && st_.StopFlag == kGoOn; ++i) {
+      // A virtual run writes nothing, so the folders after this one are searched while it
+      // is handled; a real run writes into the tree, and searches each folder in its turn.
+      if (st_.VirtualMode && folders > 1 && searches_ahead_) AskAhead(i, folders);
       if (i == 0) {
         RunFolder({}, {});
       } else {
         RunFolder(st_.SubDirList[i - 1], st_.SubDirExact[i - 1]);
       }
     }
+    s_.fs.SearchAhead({}, st_.AttrMask);
     // A stop before the folder loop (the snapshot, the scan) ends a script as one inside it.
     if (st_.StopFlag == kStop) st_.ScriptOk = false;
     Summary();
@@ -170,16 +184,12 @@ class TransferPass {
       s_.host.ProcessMessages();
       if (st_.StopFlag != kGoOn) return;
     }
-    const std::string& search_name =
-        st_.ExcludeRun && st_.FileSelected ? s_.host.MaskText() : st_.SrcFile;
-    std::string pattern;
+    const std::string pattern = SourcePattern(relative, exact_relative);
     if (relative.empty()) {
-      st_.WorkText = st_.SrcDir + search_name;
-      pattern = st_.WorkText;
+      st_.WorkText = pattern;
     } else {
       if (!st_.VirtualMode && st_.WithSubDirs) s_.fs.CreateDir(st_.DesDir + relative);
-      st_.WorkText = st_.SrcDir + relative + "\\" + search_name;
-      pattern = st_.SrcDir + exact_relative + "\\" + search_name;
+      st_.WorkText = st_.SrcDir + relative + "\\" + SearchName();
     }
     // The folder's search keeps its own record: a handler run inside the message turn may
     // search too, and must not close or move this search. Each entry is still handed on
@@ -229,6 +239,29 @@ class TransferPass {
     s_.fs.FindClose(rec);
   }
 
+  // The name or mask each folder of the pass is searched for.
+  std::string SearchName() const {
+    return st_.ExcludeRun && st_.FileSelected ? s_.host.MaskText() : st_.SrcFile;
+  }
+
+  // The search of a folder of the pass, by its spelling on disk.
+  std::string SourcePattern(const std::string& relative, const std::string& exact_relative) const {
+    if (relative.empty()) return st_.SrcDir + SearchName();
+    return st_.SrcDir + exact_relative + "\\" + SearchName();
+  }
+
+  // Tells the file system the searches of the pass's folders from first (0: the source
+  // folder itself) on: the one in hand and enough after it to keep its threads busy while
+  // the pass handles it.
+  void AskAhead(std::size_t first, std::size_t folders) {
+    std::vector<std::string> patterns;
+    for (std::size_t i = first; i < folders && patterns.size() <= kFoldersAhead; ++i) {
+      patterns.push_back(i == 0 ? SourcePattern({}, {})
+                                : SourcePattern(st_.SubDirList[i - 1], st_.SubDirExact[i - 1]));
+    }
+    s_.fs.SearchAhead(patterns, st_.AttrMask);
+  }
+
   // An entry on its way to its turn: what its row is made from, where it goes, and the
   // event turns it owes (those of entries passed over are taken where they stand in order).
   struct Entry {
@@ -251,8 +284,10 @@ class TransferPass {
   bool WantsMore(const std::deque<Entry>& queue) const {
     if (queue.empty()) return true;
     if (!ahead_ || queue.back().asks) return false;
-    return queue.size() < kAheadPerWorker * static_cast<std::size_t>(jobs_) &&
-           (!workers_ || workers_->InHand() < static_cast<std::size_t>(jobs_));
+    // The workers themselves begin no more copies than there are workers; the rest wait in
+    // their queue, so a worker done with one goes on to the next without being woken.
+    const std::size_t ahead = kAheadPerWorker * static_cast<std::size_t>(jobs_);
+    return queue.size() < ahead && (!workers_ || workers_->InHand() < ahead);
   }
 
   void HandOn(const Entry& entry) {
@@ -323,7 +358,10 @@ class TransferPass {
       RunFile(entry.shown_source, entry.exact_source, entry.destination);
       // A file that ended before its copy was taken drops it here: the copies are taken in
       // the order they were handed out, and the next file's is behind it.
-      if (staged_) TakeStaged();
+      if (staged_) {
+        workers_->Abandon(*staged_);  // taken only to be dropped, never published
+        TakeStaged();
+      }
     }
     for (int turn = 0; turn < entry.turns_after && st_.StopFlag == kGoOn; ++turn) {
       s_.host.ProcessMessages();
@@ -364,7 +402,7 @@ class TransferPass {
     s_.fs.FindClose(rec);
   }
 
-  // The staged copy of the file in hand, once its worker is done. While it waits, progress is
+  // The copy of the file in hand, published once its worker is done. While it waits, progress is
   // reported and events are handled; a stop asked for meanwhile gives up the copies after
   // this one at once, and an abandon this one too.
   StageResult TakeStaged() {
@@ -482,12 +520,13 @@ class TransferPass {
                             ? platform::CopyDurability::kDurable
                             : platform::CopyDurability::kCached;
       if (staged_) {
-        // The first attempt publishes what a worker staged; a second, after a repair, copies
-        // here as a pass of one worker does.
+        // The first attempt publishes what a worker staged (Take does, in its turn); a
+        // second, after a repair, copies here as a pass of one worker does.
         StageResult staged = TakeStaged();
-        if (staged.copy) {
-          ok = s_.fs.PublishCopy(std::move(staged.copy), &copied_source_, &copy_stamp_,
-                                 &attempt_failure_);
+        ok = staged.published;
+        if (ok) {
+          copied_source_ = staged.copied_source;
+          copy_stamp_ = staged.copy;
         } else {
           attempt_failure_ = std::move(staged.error);
         }
@@ -714,7 +753,8 @@ class TransferPass {
   std::string shown_source_;
   int files_done_ = 0;
   int jobs_ = 1;
-  bool ahead_ = false;  // copies are staged on workers ahead of the file in hand
+  bool ahead_ = false;           // copies are staged on workers ahead of the file in hand
+  bool searches_ahead_ = false;  // the file system is told the searches that come next
   std::unique_ptr<CopyWorkers> workers_;
   std::optional<std::uint64_t> staged_;  // the file in hand's staged copy, until it is taken
   std::unordered_map<std::string, int> destination_attrs_;  // upper-cased name -> attributes

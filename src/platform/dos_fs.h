@@ -140,6 +140,16 @@ class DosFs {
   // them (1: every look on the caller's thread); a pass sets it from the same setting as its
   // copies' workers. A backend that looks at entries one by one ignores it.
   virtual void SetSearchThreads(int threads) { (void)threads; }
+  // The searches the caller will make next (FindFirst of each pattern with attr_mask, in
+  // this order), so that a backend may make them while the caller is busy with the one in
+  // hand; they replace those told before, and an empty list gives them all up. A search made
+  // ahead is handed out only when nothing changed through this file system since it began,
+  // so it returns what the search would return in its turn but for other programs' changes
+  // meanwhile. A backend that searches in turn ignores it.
+  virtual void SearchAhead(const std::vector<std::string>& patterns, int attr_mask) {
+    (void)patterns;
+    (void)attr_mask;
+  }
 
   // The folder entries a search of folder + "*.*" with the mask 63 returns, in the same order
   // and with the same names and notices for them, without "." and "..", into out (emptied

@@ -14,16 +14,27 @@ namespace {
 // Below this many calls a round costs more in waking threads than it saves.
 constexpr std::size_t kMinParallelCount = 32;
 
+// Set on the pool's own threads: a round one of them begins (from its background work) needs
+// neither the size lock nor the start, which a SetThreads waiting for it may hold.
+thread_local bool on_pool_thread = false;
+
 }  // namespace
 
-WorkerPool::~WorkerPool() { StopThreads(); }
+WorkerPool::~WorkerPool() {
+  std::lock_guard<std::mutex> start(start_mutex_);
+  StopThreads();
+}
 
 void WorkerPool::SetThreads(int threads) {
   const int wanted = std::clamp(threads, 1, kMaxJobs);
-  // A child after fork keeps running every call itself: the locks may have been held by the
-  // parent's threads at the fork.
-  if (!threads_.empty() && ::getpid() != owner_) return;
-  std::lock_guard<std::mutex> round(round_mutex_);  // never while a round runs
+  {
+    // A child after fork keeps running every call itself: the locks may have been held by
+    // the parent's threads at the fork.
+    std::lock_guard<std::mutex> start(start_mutex_);
+    if (!threads_.empty() && ::getpid() != owner_) return;
+  }
+  std::unique_lock<std::shared_mutex> sized(size_mutex_);  // never while a round runs
+  std::lock_guard<std::mutex> start(start_mutex_);
   if (wanted == threads_wanted_) return;
   threads_wanted_ = wanted;
   StopThreads();
@@ -52,6 +63,7 @@ void WorkerPool::StopThreads() {
 }
 
 bool WorkerPool::Started() {
+  std::lock_guard<std::mutex> start(start_mutex_);
   if (!threads_.empty()) return ::getpid() == owner_;
   if (start_failed_) return false;
   const int workers = threads_wanted_ - 1;
@@ -71,56 +83,89 @@ bool WorkerPool::Started() {
   return !threads_.empty();
 }
 
-void WorkerPool::RunJobs(const std::function<void(std::size_t)>& job, std::size_t count) {
-  for (std::size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
-    job(i);
-    if (completed_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+void WorkerPool::RunJobs(Round& round) {
+  for (std::size_t i; (i = round.next.fetch_add(1, std::memory_order_relaxed)) < round.count;) {
+    (*round.job)(i);
+    if (round.completed.fetch_add(1, std::memory_order_acq_rel) + 1 == round.count) {
       std::lock_guard<std::mutex> lock(mutex_);
       done_.notify_all();
     }
   }
 }
 
+WorkerPool::Round* WorkerPool::OpenRound() const {
+  for (Round* round : rounds_) {
+    if (round->next.load(std::memory_order_relaxed) < round->count) return round;
+  }
+  return nullptr;
+}
+
 void WorkerPool::ForEach(std::size_t count, const std::function<void(std::size_t)>& job) {
-  // One round at a time: a caller that finds the pool busy (another thread's search) runs its
-  // own calls itself rather than wait.
-  std::unique_lock<std::mutex> round(round_mutex_, std::try_to_lock);
-  if (count < kMinParallelCount || !round.owns_lock() || !Started()) {
+  std::shared_lock<std::shared_mutex> sized(size_mutex_, std::defer_lock);
+  if (!on_pool_thread) sized.lock();
+  if (count < kMinParallelCount || (!on_pool_thread && !Started())) {
     for (std::size_t i = 0; i < count; ++i) job(i);
     return;
   }
+  Round round;
+  round.job = &job;
+  round.count = count;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    job_ = &job;
-    count_ = count;
-    next_.store(0, std::memory_order_relaxed);
-    completed_.store(0, std::memory_order_relaxed);
-    ++round_;
+    rounds_.push_back(&round);
   }
   wake_.notify_all();
-  RunJobs(job, count);
+  RunJobs(round);
   std::unique_lock<std::mutex> lock(mutex_);
-  // Every call done, and no worker still inside the round, before the job goes out of scope.
-  done_.wait(lock,
-             [&] { return completed_.load(std::memory_order_acquire) == count && joined_ == 0; });
-  job_ = nullptr;
+  // Every call done, and no worker still inside the round, before it goes out of scope.
+  done_.wait(lock, [&] {
+    return round.completed.load(std::memory_order_acquire) == count && round.joined == 0;
+  });
+  rounds_.erase(std::find(rounds_.begin(), rounds_.end(), &round));
+}
+
+void WorkerPool::SetBackground(std::function<void()> work) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!work) done_.wait(lock, [&] { return background_running_ == 0; });
+  background_ = std::move(work);
+  background_wakes_ = 0;
+}
+
+bool WorkerPool::Wake() {
+  if (!Started()) return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++background_wakes_;
+  }
+  wake_.notify_one();
+  return true;
 }
 
 void WorkerPool::Work() {
-  std::uint64_t seen = 0;
+  on_pool_thread = true;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+    Round* round = nullptr;
+    wake_.wait(lock, [&] {
+      return stop_ || (round = OpenRound()) != nullptr || (background_wakes_ > 0 && background_);
+    });
     if (stop_) return;
-    seen = round_;
-    if (job_ == nullptr) continue;  // woke after the round was over
-    const std::function<void(std::size_t)>* job = job_;
-    std::size_t count = count_;
-    ++joined_;
+    if (!round) {
+      // Rounds first: a caller waits for each; the background work only keeps ahead.
+      --background_wakes_;
+      ++background_running_;
+      std::function<void()> work = background_;
+      lock.unlock();
+      work();
+      lock.lock();
+      if (--background_running_ == 0) done_.notify_all();
+      continue;
+    }
+    ++round->joined;
     lock.unlock();
-    RunJobs(*job, count);
+    RunJobs(*round);
     lock.lock();
-    if (--joined_ == 0) done_.notify_all();
+    if (--round->joined == 0) done_.notify_all();
   }
 }
 

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/worker_count.h"
@@ -69,8 +71,9 @@ class SearchThreadsTable : public SearchThreadsTest,
 
 TEST_P(SearchThreadsTable, FollowTheJobsSetting) {
   const ThreadsCase& c = GetParam();
-  // Enough entries that a search shares out its looks.
-  for (int i = 0; i < 80; ++i) Src("F" + std::to_string(100 + i) + ".TXT", "x");
+  // Enough entries that a search shares out its looks, also one made ahead of its turn
+  // (which looks at a small folder on one thread).
+  for (int i = 0; i < 300; ++i) Src("F" + std::to_string(1000 + i) + ".TXT", "x");
   // What the same run shows with one thread, before anything is watched.
   auto run = [&] {
     ClearResults(s_);
@@ -85,7 +88,7 @@ TEST_P(SearchThreadsTable, FollowTheJobsSetting) {
   Mode(3);  // XCOPY
   st().Jobs = 1;
   const std::vector<std::string> one_thread = run();
-  ASSERT_GE(one_thread.size(), 80u);
+  ASSERT_GE(one_thread.size(), 300u);
 
   st().Jobs = c.jobs;
   wait_for_second = true;
@@ -96,6 +99,37 @@ TEST_P(SearchThreadsTable, FollowTheJobsSetting) {
   EXPECT_GT(threads.size(), 1u);
   EXPECT_LE(threads.size(),
             static_cast<std::size_t>(std::max(c.jobs, platform::kFewestSearchThreads)));
+}
+
+// Over a tree of many small folders, searched and scanned ahead of their turn with several
+// jobs: the rows, the notices (names equal but for case, a name with no DOS form, a link that
+// leads out of the drive) and the summary are those of one job, in the same order.
+TEST_F(SearchThreadsTest, ATreeSearchedAheadShowsWhatOneJobShows) {
+  for (int folder = 0; folder < 30; ++folder) {
+    const std::string sub = "D" + std::to_string(10 + folder) + "/";
+    for (int i = 0; i < 12; ++i) Src(sub + "F" + std::to_string(i) + ".TXT", "x");
+    Src(sub + "E" + std::to_string(folder) + "/G.TXT", "y");
+  }
+  Src("D12/Twin.txt", "1");
+  Src("D12/TWIN.TXT", "2");
+  Src("D20/back\\slash.txt", "3");
+  std::filesystem::create_symlink("/", drives_.Src() / "D25" / "OUT");
+  Virtual();
+  Mode(3);  // XCOPY
+  auto run = [&] {
+    ClearResults(s_);
+    host_.notices.clear();
+    SumbraMain(s_);
+    return std::make_tuple(Rows(), host_.notices, Label(kSummaryLine).Text);
+  };
+  st().Jobs = 1;
+  const auto one_job = run();
+  ASSERT_GE(std::get<0>(one_job).size(), 390u);
+  ASSERT_GE(std::get<1>(one_job).size(), 3u);
+  for (int jobs : {2, 6}) {
+    st().Jobs = jobs;
+    EXPECT_EQ(run(), one_job) << jobs << " jobs";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SearchThreadsTable,

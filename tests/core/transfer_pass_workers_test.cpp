@@ -263,6 +263,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, EveryMode, ::testing::ValuesIn(AllCases()), Name
 
 // --- the order of what a user sees -----------------------------------------------------------
 
+// A.TXT, B.TXT, ... and where they are on each drive.
+std::string Name(int i) { return std::string(1, static_cast<char>('A' + i)) + ".TXT"; }
+std::string D(int i) { return "D:\\" + Name(i); }
+std::string S(int i) { return "S:\\" + Name(i); }
+
 class Ordering : public ::testing::Test {
  protected:
   Ordering() : run_(Backend::kStaging, 4) { run_.Mode(2); }
@@ -271,9 +276,6 @@ class Ordering : public ::testing::Test {
   void Files(int count) {
     for (int i = 0; i < count; ++i) run_.Src(Name(i), "content " + std::to_string(i));
   }
-  static std::string Name(int i) { return std::string(1, static_cast<char>('A' + i)) + ".TXT"; }
-  static std::string D(int i) { return "D:\\" + Name(i); }
-  static std::string S(int i) { return "S:\\" + Name(i); }
 
   PassRun run_;
 };
@@ -462,6 +464,69 @@ TEST_F(Ordering, AMoveDeletesASourceOnlyAfterItsCopyIsPublishedAndStillStands) {
     EXPECT_LT(Position(events, "publish " + D(i)), Position(events, "delete " + S(i)));
   }
   EXPECT_TRUE(run.StageIsEmpty());
+}
+
+// The workers' queue holds more copies than there are workers, so a worker done with one goes
+// on to the next; yet no more are begun than there are workers while the earlier ones wait to
+// be taken (a stop gives up no more files than that), each is published only when it is taken,
+// in its turn, and those never begun are never begun once the rest are dropped.
+TEST(CopyWorkersQueue, BeginsNoMoreThanItsWorkersAndPublishesEachInItsTurn) {
+  for (int workers : {2, 4}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    PassRun run(Backend::kStaging, workers);
+    constexpr int kFiles = 16;
+    for (int i = 0; i < kFiles; ++i) run.Src(Name(i), "content " + std::to_string(i));
+    std::atomic<bool> released{false};
+    run.staging().HoldStaging([&released](const std::string& destination) {
+      if (destination == D(0)) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!released && std::chrono::steady_clock::now() < give_up)
+          std::this_thread::sleep_for(milliseconds(1));
+      }
+      return milliseconds(0);
+    });
+    auto begun = [&run] {
+      int count = 0;
+      for (const std::string& event : run.staging().Events())
+        count += event.rfind("stage ", 0) == 0;
+      return count;
+    };
+
+    {
+      CopyWorkers copies(run.staging(), workers, {});
+      std::vector<std::uint64_t> tickets;
+      for (int i = 0; i < kFiles; ++i) {
+        tickets.push_back(copies.Stage(S(i), D(i), platform::CopyDurability::kCached));
+      }
+      EXPECT_EQ(copies.InHand(), static_cast<std::size_t>(kFiles));
+      // The first file's worker is held before it begins; the others stage the next files.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (begun() < workers - 1 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(milliseconds(1));
+      std::this_thread::sleep_for(milliseconds(50));
+      EXPECT_EQ(begun(), workers - 1) << "no more begun than the workers, the held one among them";
+      for (int i = 0; i < kFiles; ++i) EXPECT_FALSE(run.DstHas(Name(i))) << i;
+
+      released = true;
+      const auto no_turn = [](std::uint64_t, std::uint64_t) {};
+      for (int i = 0; i < 6; ++i) {
+        StageResult result = copies.Take(tickets[static_cast<std::size_t>(i)], no_turn);
+        ASSERT_TRUE(result.published) << i << ": " << result.error.Reason();
+        EXPECT_EQ(run.ReadDst(Name(i)), "content " + std::to_string(i));
+        EXPECT_FALSE(run.DstHas(Name(i + 1))) << "published before its turn";
+      }
+      // Out of turn: refused, and nothing published.
+      EXPECT_FALSE(copies.Take(tickets[10], no_turn).published);
+      EXPECT_FALSE(run.DstHas(Name(10)));
+      copies.DropAll();
+      EXPECT_EQ(copies.InHand(), 0u);
+    }
+
+    const int staged = begun();
+    EXPECT_LE(staged, 6 + workers) << "files begun after the last one taken";
+    for (int i = 6; i < kFiles; ++i) EXPECT_FALSE(run.DstHas(Name(i))) << i;
+    EXPECT_TRUE(run.StageIsEmpty());
+  }
 }
 
 // --- over the real DOS layer, which stages for real --------------------------------------------

@@ -195,6 +195,89 @@ TEST_P(PosixFsSwappedFolder, AtAnyStepReachesNothingOutside) {
 INSTANTIATE_TEST_SUITE_P(Operations, PosixFsSwappedFolder, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Between two files of one pass the folders they come from and land in stay open. Another
+// user then moves such a folder, or the one above it, out of the drive, or swaps it for a link
+// to where it went, or for a new folder: the next file acts on what its path names beneath the
+// drive now, never on the folder that was open.
+enum class HeldChange { kMovedOut, kLinkedOut, kMadeAnew };
+struct HeldFolderChange {
+  const char* name;
+  bool source;  // the folder the files come from, else the one they land in
+  bool above;   // the folder above it changes, else the folder itself
+  HeldChange change;
+};
+
+class PosixFsHeldFolder : public PosixFsBeneath,
+                          public ::testing::WithParamInterface<HeldFolderChange> {};
+
+TEST_P(PosixFsHeldFolder, ChangedBetweenTwoFilesIsNeverActedOn) {
+  const HeldFolderChange& c = GetParam();
+  const fs::path side = c.source ? drives_.Src() : drives_.Dst();
+  const fs::path folder = side / "UP" / "DIR";
+  fs::create_directories(folder);
+  Plant(side / "UP");
+  Plant(folder);
+  if (c.source) {
+    TempDrives::Write(folder / "ONE.TXT", "first");
+    TempDrives::Write(folder / "TWO.TXT", "held");
+  }
+  const fs::path outside = drives_.Root() / "elsewhere";
+  fs::create_directory(outside);
+  auto copy = [&](const char* name) {
+    const std::string file(name);
+    return c.source ? fs_.CopyFile("S:\\UP\\DIR\\" + file, "D:\\" + file)
+                    : fs_.CopyFile("S:\\A.TXT", "D:\\UP\\DIR\\" + file);
+  };
+  ASSERT_TRUE(copy("ONE.TXT")) << fs_.Last().text;
+
+  const fs::path changed = c.above ? side / "UP" : folder;
+  const fs::path gone_to = c.change == HeldChange::kMadeAnew ? side / "OLD" : outside / "MOVED";
+  fs::rename(changed, gone_to);
+  if (c.change == HeldChange::kLinkedOut) PlantLink(gone_to, changed);
+  if (c.change == HeldChange::kMadeAnew) {
+    fs::create_directories(folder);
+    if (c.source) TempDrives::Write(folder / "TWO.TXT", "made anew");
+  }
+  const fs::path held_now = c.above ? gone_to / "DIR" : gone_to;
+  const bool copied = copy("TWO.TXT");
+
+  if (c.change == HeldChange::kMadeAnew) {
+    ASSERT_TRUE(copied) << fs_.Last().text;
+    if (c.source) {
+      EXPECT_EQ(TempDrives::Read(drives_.Dst() / "TWO.TXT"), "made anew");
+    } else {
+      EXPECT_EQ(TempDrives::Read(folder / "TWO.TXT"), "source");
+      EXPECT_FALSE(fs::exists(held_now / "TWO.TXT"));
+    }
+    return;
+  }
+  EXPECT_FALSE(copied);
+  if (c.change == HeldChange::kLinkedOut) ExpectRefusedAsLinkOut();
+  if (c.source) {
+    EXPECT_FALSE(fs::exists(drives_.Dst() / "TWO.TXT"));
+  } else {
+    EXPECT_FALSE(fs::exists(held_now / "TWO.TXT"));
+  }
+  ExpectOutsideUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PosixFsHeldFolder,
+    ::testing::Values(
+        HeldFolderChange{"DestinationMovedOut", false, false, HeldChange::kMovedOut},
+        HeldFolderChange{"DestinationLinkedOut", false, false, HeldChange::kLinkedOut},
+        HeldFolderChange{"DestinationMadeAnew", false, false, HeldChange::kMadeAnew},
+        HeldFolderChange{"FolderAboveDestinationMovedOut", false, true, HeldChange::kMovedOut},
+        HeldFolderChange{"FolderAboveDestinationLinkedOut", false, true, HeldChange::kLinkedOut},
+        HeldFolderChange{"FolderAboveDestinationMadeAnew", false, true, HeldChange::kMadeAnew},
+        HeldFolderChange{"SourceMovedOut", true, false, HeldChange::kMovedOut},
+        HeldFolderChange{"SourceLinkedOut", true, false, HeldChange::kLinkedOut},
+        HeldFolderChange{"SourceMadeAnew", true, false, HeldChange::kMadeAnew},
+        HeldFolderChange{"FolderAboveSourceMovedOut", true, true, HeldChange::kMovedOut},
+        HeldFolderChange{"FolderAboveSourceLinkedOut", true, true, HeldChange::kLinkedOut},
+        HeldFolderChange{"FolderAboveSourceMadeAnew", true, true, HeldChange::kMadeAnew}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A move deletes its source once the copy is whole. When the source's folder is swapped
 // between the delete's check of the file and its removal, the removal still acts on the
 // folder that was checked: the file of the same name in the folder swapped in, never copied,

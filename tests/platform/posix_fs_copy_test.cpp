@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "platform/cause_words.h"
+#include "platform/dos/dos_layer.h"
 #include "posix_fs_fixture.h"
+#include "support/unprivileged.h"
 
 namespace sumbra::testing {
 namespace {
@@ -241,6 +243,32 @@ TEST_P(PosixFsCopyBothWays, NeverOverwritesAFileThatAppearsWhileANewOneIsCopied)
   EXPECT_EQ(fs_.Last().code, EEXIST);
   EXPECT_EQ(TempDrives::Read(late), "another program's file");
   EXPECT_EQ(HostNames(drives_.Dst()), std::vector<std::string>{"BIG.BIN"});
+}
+
+// Root gives a nameless copy its name through the descriptor itself; an ordinary user may not,
+// and must still get every copy, new or replacing, named and nothing left behind.
+TEST_F(PosixFsCopy, AnOrdinaryUsersCopiesGetTheirNamesToo) {
+  TempDrives drives;
+  TempDrives::Write(drives.Src() / "A.TXT", "first");
+  TempDrives::Write(drives.Src() / "B.TXT", "second");
+  TempDrives::Write(drives.Dst() / "B.TXT", "old");
+  UnprivilegedRun run = RunUnprivileged(drives.Root(), [&]() -> std::string {
+    platform::DosLayer fs(drives.Drives());
+    std::string failures;
+    for (const char* name : {"A.TXT", "B.TXT", "A.TXT"}) {
+      platform::DosError failure;
+      if (!fs.CopyFile(std::string("S:\\") + name, std::string("D:\\") + name, {},
+                       platform::CopyDurability::kCached, nullptr, nullptr, &failure)) {
+        failures += std::string(name) + ": " + failure.text + "; ";
+      }
+    }
+    return failures;
+  });
+  if (run.skipped) GTEST_SKIP() << "no ordinary user to run as";
+  EXPECT_EQ(run.failures, "");
+  EXPECT_EQ(TempDrives::Read(drives.Dst() / "A.TXT"), "first");
+  EXPECT_EQ(TempDrives::Read(drives.Dst() / "B.TXT"), "second");
+  EXPECT_EQ(HostNames(drives.Dst()), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 }
 
 // A small file system of its own that really runs full; mounting needs privileges a build

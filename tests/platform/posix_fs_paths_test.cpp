@@ -59,21 +59,28 @@ TEST_F(PosixFsPaths, ResolvesCaseInsensitivelyButNeverPicksBetweenTwins) {
 
 TEST_F(PosixFsPaths, SeesNamesOtherProgramsChangeBetweenCalls) {
   TempDrives::Write(drives_.Src() / "A.TXT", "new");
-  // Each copy to a missing exact name looks for other spellings in the folder.
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT"));
-  TempDrives::Write(drives_.Dst() / "b.txt", "old b");
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\B.TXT"));
-  TempDrives::Write(drives_.Dst() / "c.txt", "old c");
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\C.TXT"));
-  fs::rename(drives_.Dst() / "c.txt", drives_.Dst() / "moved.txt");
-  ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\C.TXT"));
-  TempDrives::Write(drives_.Dst() / "d.txt", "one");
-  TempDrives::Write(drives_.Dst() / "D.txt", "two");
-  EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", "D:\\D.TXT"));
-  EXPECT_EQ(HostNames(drives_.Dst()),
-            (std::vector<std::string>{"A.TXT", "C.TXT", "D.txt", "b.txt", "d.txt", "moved.txt"}));
-  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "b.txt"), "new");
-  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "moved.txt"), "new");
+  // In the drive's root, and in a folder below it that stays open between the copies.
+  for (const std::string folder : {"", "SUB"}) {
+    SCOPED_TRACE(folder);
+    const fs::path dst = drives_.Dst() / folder;
+    const std::string dos = folder.empty() ? "D:\\" : "D:\\" + folder + "\\";
+    fs::create_directories(dst);
+    // Each copy to a missing exact name looks for other spellings in the folder.
+    ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", dos + "A.TXT"));
+    TempDrives::Write(dst / "b.txt", "old b");
+    ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", dos + "B.TXT"));
+    TempDrives::Write(dst / "c.txt", "old c");
+    ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", dos + "C.TXT"));
+    fs::rename(dst / "c.txt", dst / "moved.txt");
+    ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", dos + "C.TXT"));
+    TempDrives::Write(dst / "d.txt", "one");
+    TempDrives::Write(dst / "D.txt", "two");
+    EXPECT_FALSE(fs_.CopyFile("S:\\A.TXT", dos + "D.TXT"));
+    std::vector<std::string> expected{"A.TXT", "C.TXT", "D.txt", "b.txt", "d.txt", "moved.txt"};
+    EXPECT_EQ(HostNames(dst), expected);
+    EXPECT_EQ(TempDrives::Read(dst / "b.txt"), "new");
+    EXPECT_EQ(TempDrives::Read(dst / "moved.txt"), "new");
+  }
 }
 
 // A folder on the way that another program renames, replaces or shadows between two copies

@@ -91,6 +91,26 @@ TEST_F(PosixTrashTest, EachKeptVersionGetsANameOfItsOwn) {
   EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), "fourth");
 }
 
+// Many versions of one name already kept (a site's every index.html, or years of nightly
+// runs) neither run out of names nor make each new keep try every one of them.
+TEST_F(PosixTrashTest, ThousandsOfVersionsOfOneNameKeptBeforeLeaveRoomForMore) {
+  fs::create_directories(HomeTrash() / "info");
+  fs::create_directories(HomeTrash() / "files");
+  TempDrives::Write(HomeTrash() / "info" / "A.TXT.trashinfo", "");
+  for (int number = 2; number <= 10000; ++number) {
+    TempDrives::Write(HomeTrash() / "info" / ("A.TXT." + std::to_string(number) + ".trashinfo"),
+                      "");
+  }
+  TempDrives::Write(drives_.Dst() / "A.TXT", "old");
+  for (const char* next : {"new", "newer"}) {
+    TempDrives::Write(drives_.Src() / "A.TXT", next);
+    ASSERT_TRUE(fs_.CopyFile("S:\\A.TXT", "D:\\A.TXT")) << fs_.Last().text;
+  }
+  EXPECT_EQ(TempDrives::Read(HomeTrash() / "files" / "A.TXT.10001"), "old");
+  EXPECT_EQ(TempDrives::Read(HomeTrash() / "files" / "A.TXT.10002"), "new");
+  EXPECT_EQ(TempDrives::Read(drives_.Dst() / "A.TXT"), "newer");
+}
+
 TEST_F(PosixTrashTest, KeepingOffLeavesTheTrashAlone) {
   fs_.KeepOldFiles(false);
   TempDrives::Write(drives_.Src() / "A.TXT", "new");

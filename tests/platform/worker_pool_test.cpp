@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -74,6 +75,82 @@ TEST(WorkerPool, ASmallRoundRunsOnTheCallersThreadInOrder) {
   });
   EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
+}
+
+// Two callers' rounds run at once (the pass's search and one made ahead of it): neither waits
+// for the other to end, and every call of each is made once.
+TEST(WorkerPool, RoundsOfTwoCallersRunAtOnce) {
+  WorkerPool pool;
+  pool.SetThreads(4);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inside_both = 0;  // rounds with a call under way
+  bool overlapped = false;
+  auto round = [&](std::vector<int>& done) {
+    bool counted = false;
+    pool.ForEach(done.size(), [&](std::size_t i) {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (!counted) {
+        counted = true;
+        ++inside_both;
+        changed.notify_all();
+      }
+      // The first calls of each round wait until the other round has begun too.
+      changed.wait_for(lock, std::chrono::seconds(3), [&] { return inside_both >= 2; });
+      overlapped = overlapped || inside_both >= 2;
+      ++done[i];
+    });
+  };
+  std::vector<int> first(64, 0);
+  std::vector<int> second(64, 0);
+  std::thread other([&] { round(first); });
+  round(second);
+  other.join();
+  EXPECT_TRUE(overlapped);
+  EXPECT_EQ(std::count(first.begin(), first.end(), 1), 64);
+  EXPECT_EQ(std::count(second.begin(), second.end(), 1), 64);
+}
+
+// The background work runs on the pool's threads, one call a wake, and may share a round of
+// its own; clearing it waits for the call under way. A pool of one thread takes no wake.
+TEST(WorkerPool, RunsBackgroundWorkOnItsThreadsAndWaitsForItWhenCleared) {
+  WorkerPool pool;
+  pool.SetThreads(3);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int calls = 0;
+  std::set<std::thread::id> threads;
+  std::atomic<bool> begun{false};
+  std::atomic<bool> ended{false};
+  pool.SetBackground([&] {
+    begun = true;
+    std::vector<int> done(40, 0);
+    pool.ForEach(done.size(), [&](std::size_t i) { ++done[i]; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard<std::mutex> lock(mutex);
+    threads.insert(std::this_thread::get_id());
+    if (std::count(done.begin(), done.end(), 1) == 40) ++calls;
+    ended = true;
+    changed.notify_all();
+  });
+  ASSERT_TRUE(pool.Wake());
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return calls == 1; }));
+  }
+  begun = false;
+  ended = false;
+  ASSERT_TRUE(pool.Wake());
+  for (int i = 0; i < 5000 && !begun; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(begun);
+  pool.SetBackground({});
+  EXPECT_TRUE(ended) << "cleared while a call was under way";
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+
+  WorkerPool alone;
+  alone.SetThreads(1);
+  EXPECT_FALSE(alone.Wake());
 }
 
 }  // namespace

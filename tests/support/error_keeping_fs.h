@@ -40,6 +40,9 @@ class ErrorKeepingFs : public platform::DosFs {
   }
   void FindClose(platform::SearchRec& rec) override { inner_.FindClose(rec); }
   void SetSearchThreads(int threads) override { inner_.SetSearchThreads(threads); }
+  void SearchAhead(const std::vector<std::string>& patterns, int attr_mask) override {
+    inner_.SearchAhead(patterns, attr_mask);
+  }
   std::optional<platform::FolderIdentity> FolderIdentityOf(std::string_view path) const override {
     return inner_.FolderIdentityOf(path);
   }

@@ -159,6 +159,10 @@ class StagingFs : public platform::DosFs {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     inner_.SetSearchThreads(threads);
   }
+  void SearchAhead(const std::vector<std::string>& patterns, int attr_mask) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    inner_.SearchAhead(patterns, attr_mask);
+  }
   std::optional<platform::FolderIdentity> FolderIdentityOf(std::string_view path) const override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return inner_.FolderIdentityOf(path);

@@ -28,7 +28,7 @@ using sumbra::platform::kAttrVolumeId;
 
 QString Shown(const FileListBox& list) {
   QStringList names;
-  for (const auto& name : list.Names()) names << QString::fromStdString(name);
+  for (int row = 0; row < list.Count(); ++row) names << QString::fromStdString(list.Name(row));
   return names.join(QLatin1Char(' '));
 }
 

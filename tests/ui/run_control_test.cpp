@@ -30,8 +30,8 @@ void StartWithFiles(WindowFixture& f, std::initializer_list<const char*> names,
 }
 
 int RowOf(const ui::vcl::FileListBox* list, const QString& name) {
-  for (std::size_t i = 0; i < list->Names().size(); ++i) {
-    if (Q(list->Names()[i]).compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+  for (int i = 0; i < list->Count(); ++i) {
+    if (Q(list->Name(i)).compare(name, Qt::CaseInsensitive) == 0) return i;
   }
   return -1;
 }

@@ -21,8 +21,8 @@ void StartOnData(WindowFixture& f) {
 }
 
 int RowOf(const ui::vcl::FileListBox* list, const QString& name) {
-  for (std::size_t i = 0; i < list->Names().size(); ++i) {
-    if (Q(list->Names()[i]).compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+  for (int i = 0; i < list->Count(); ++i) {
+    if (Q(list->Name(i)).compare(name, Qt::CaseInsensitive) == 0) return i;
   }
   return -1;
 }
@@ -62,7 +62,7 @@ void SelectionTest::NoFileSelected() {
   QVERIFY(!w.MenuME->isEnabled());
   QCOMPARE(w.Label3->text(), QStringLiteral("置換(更新)元:S:\\DATA\\*.*"));
   QCOMPARE(w.Label4->text(), QStringLiteral("置換(更新)先:D:\\"));
-  QCOMPARE(w.FileListBox1->Names().size(), std::size_t{3});
+  QCOMPARE(w.FileListBox1->Count(), 3);
 }
 
 void SelectionTest::ClickingAFile() {
@@ -100,7 +100,7 @@ void SelectionTest::TypingAMask() {
   w.FileListBox1->ClickItem(RowOf(w.FileListBox1, QStringLiteral("readme.txt")));
   st.DesUnconfirmed = false;
   TypeMask(w, QStringLiteral("*.doc"));
-  QCOMPARE(w.FileListBox1->Names().size(), std::size_t{2});
+  QCOMPARE(w.FileListBox1->Count(), 2);
   QCOMPARE(RowOf(w.FileListBox1, QStringLiteral("readme.txt")), -1);
   QCOMPARE(Q(st.SrcFile), QStringLiteral("*.doc"));  // as typed
   QVERIFY(!st.FileSelected);
@@ -191,7 +191,7 @@ void SelectionTest::NameWithoutShiftJisFormIsNoticed() {
   f.WriteIni("[Directory]\nRead=S:\\\nWrite=D:\\\n");
   f.Start();
   auto& w = f.W();
-  QCOMPARE(w.FileListBox1->Names().size(), std::size_t{1});
+  QCOMPARE(w.FileListBox1->Count(), 1);
   QVERIFY(!w.Notices().isEmpty());
   QVERIFY(w.NoticeLabel->text().contains(QStringLiteral("caf")));
   QVERIFY(w.NoticeLabel->toolTip().contains(w.NoticeLabel->text()));

@@ -29,10 +29,12 @@ using sumbra::platform::kAttrSystem;
 
 using sumbra::testing::ToCp932;
 
-// The names a list shows, joined with spaces, for readable comparisons.
+// The names a list shows on the screen, joined with spaces, for readable comparisons.
 QString Shown(const FileListBox& list) {
   QStringList names;
-  for (const auto& name : list.Names()) names << QString::fromStdString(name);
+  for (int row = 0; row < list.model()->rowCount(); ++row) {
+    names << list.model()->index(row, 0).data(Qt::DisplayRole).toString();
+  }
   return names.join(QLatin1Char(' '));
 }
 
@@ -191,6 +193,21 @@ class VclTest : public QObject {
     QCOMPARE(Shown(files), QString("A.TXT"));
   }
 
+  void JapaneseNamesShowAsTheyReadAndSelectInCp932() {
+    TempDrives::Write(drives_->Src() / "表.TXT", "a");
+    TempDrives::Write(drives_->Src() / "A.TXT", "a");
+    std::filesystem::create_directories(drives_->Src() / "資料");
+    FileListBox files(*fs_);
+    files.SetFileType(kDefaultFileTypes | ftDirectory);
+    files.SetDirectory("S:\\");
+    QCOMPARE(Shown(files), QString("A.TXT [資料] 表.TXT"));
+    QCOMPARE(files.Count(), 3);
+    files.ClickItem(2);
+    QCOMPARE(files.SelectedName(), ToCp932("表.TXT"));
+    files.ClickItem(1);
+    QCOMPARE(files.SelectedName(), "[" + ToCp932("資料") + "]");
+  }
+
   void SelectionRules() {
     TempDrives::Write(drives_->Src() / "A.TXT", "a");
     TempDrives::Write(drives_->Src() / "readme.txt", "r");
@@ -212,7 +229,7 @@ class VclTest : public QObject {
     // A real mouse click on the other item, and on it again.
     files.show();
     QVERIFY(QTest::qWaitForWindowExposed(&files));
-    const QPoint second = files.visualItemRect(files.item(1)).center();
+    const QPoint second = files.visualRect(files.model()->index(1, 0)).center();
     QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, second);
     QCOMPARE(changed.count(), 4);
     QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, second);

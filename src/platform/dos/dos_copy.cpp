@@ -44,6 +44,7 @@ class DosStagedCopy : public StagedCopy {
   bool replacing = false;
   EntryStatus destination_st;  // the destination it was staged against
   std::unique_ptr<VolumeTemporary> temporary;
+  FileStamp made;  // the temporary as it will take the name
   CopyDurability durability = CopyDurability::kCached;
 };
 
@@ -99,6 +100,12 @@ bool CopyContent(HostVolume& from_volume, VolumeFile& from, HostVolume& to_volum
   bool kernel_copy = true;
   std::vector<char> buffer;
   for (;;) {
+    // The size as opened is all there is to copy: a source grown or cut meanwhile fails the
+    // change check after the copy, so asking the host for the end would only cost a call.
+    // Only where the host copies within its file system, whose sizes tell the content;
+    // a file read by hand (a kernel's own files tell a size that is not their content's) is
+    // read to its end.
+    if (kernel_copy && total > 0 && copied == total) return true;
     std::size_t moved = 0;
     if (kernel_copy) {
       VolumeError failed = to_volume.CopyRange(from, to, kCopyChunk, moved);
@@ -139,6 +146,7 @@ std::unique_ptr<StagedCopy> DosLayer::StageCopy(std::string_view source,
                                                 std::string_view destination,
                                                 const CopyProgress& progress,
                                                 CopyDurability durability, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   auto staged = std::make_unique<DosStagedCopy>();
@@ -278,6 +286,18 @@ std::unique_ptr<StagedCopy> DosLayer::StageCopy(std::string_view source,
       return nullptr;
     }
   }
+  // The copy as it will take the name, read from the file itself now, on the thread that
+  // staged it: the rename changes nothing that identifies it, so the publish, one file after
+  // the other, need not look again; and a temporary another program wrote into meanwhile
+  // (one with a name, where the file system has no nameless ones) no longer has this stamp,
+  // so a move will not take it for its copy.
+  EntryStatus made;
+  if (VolumeError failed = volume.Status(*staged->temporary, made)) {
+    Impl::FailVolume(error, failed, step);
+    Impl::OnSide(error, kDestination);
+    return nullptr;
+  }
+  staged->made = StampOf(made);
   staged->source_volume = &source_volume;
   staged->source_st = after;
   staged->source_attr = source_attr;
@@ -322,13 +342,6 @@ bool DosLayer::Publish(std::unique_ptr<StagedCopy> copy, bool looked_just_now,
     }
   }
   const bool replacing = staged->replacing;
-  // The copy as it takes the name, read from the file itself: a look-up by name after the
-  // rename could already find another program's file there.
-  EntryStatus made;
-  if (VolumeError failed = volume.Status(*staged->temporary, made)) {
-    Impl::FailVolume(error, failed, step);
-    return Impl::OnSide(error, kDestination);
-  }
   bool keep_old = false;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -341,7 +354,9 @@ bool DosLayer::Publish(std::unique_ptr<StagedCopy> copy, bool looked_just_now,
       RunStep::Of(replacing ? (keeping ? RunStep::Kind::kReplaced : RunStep::Kind::kOverwritten)
                             : RunStep::Kind::kCreated,
                   to.host);
-  change.stamp = StampOf(made);
+  // Read from the file when it was staged: a look-up by name after the rename could already
+  // find another program's file there.
+  change.stamp = staged->made;
   // The old file gets its second name in the trash before the new one takes its name here,
   // so the name never stands empty and the old content is never copied.
   std::optional<KeptFile> kept;
@@ -371,12 +386,13 @@ bool DosLayer::Publish(std::unique_ptr<StagedCopy> copy, bool looked_just_now,
     }
   }
   if (copied_source) *copied_source = StampOf(staged->source_st);
-  if (made_stamp) *made_stamp = StampOf(made);
+  if (made_stamp) *made_stamp = staged->made;
   return true;
 }
 
 bool DosLayer::PublishCopy(std::unique_ptr<StagedCopy> staged, FileStamp* copied_source,
                            FileStamp* copy, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   return Publish(std::move(staged), false, copied_source, copy, error);
@@ -385,6 +401,7 @@ bool DosLayer::PublishCopy(std::unique_ptr<StagedCopy> staged, FileStamp* copied
 bool DosLayer::CopyFile(std::string_view source, std::string_view destination,
                         const CopyProgress& progress, CopyDurability durability,
                         FileStamp* copied_source, FileStamp* copy, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   auto staged = StageCopy(source, destination, progress, durability, &error);

@@ -39,6 +39,7 @@ class DosLayer : public DosFs {
                   DosError* error = nullptr) override;
   void FindClose(SearchRec& rec) override;
   void SetSearchThreads(int threads) override;
+  void SearchAhead(const std::vector<std::string>& patterns, int attr_mask) override;
   std::optional<FolderIdentity> FolderIdentityOf(std::string_view path) const override;
   int FileGetAttr(std::string_view path, DosError* error = nullptr) override;
   bool FileSetAttr(std::string_view path, int attr, DosError* error = nullptr) override;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/ahead_searches.h"
 #include "platform/dos/dos_layer.h"
 #include "platform/dos_path.h"
 #include "platform/run_journal.h"
@@ -173,6 +174,23 @@ struct DosLayer::Impl {
                                       const std::string& name, const std::string& host, KeepHow how,
                                       const std::string& step, DosError& error,
                                       RunStep* journaled = nullptr);
+
+  // One search of a pattern with an attribute mask, its notices kept in the outcome; safe
+  // beside the layer's other calls, so it may run ahead of its turn (ahead: it does).
+  void Search(std::string_view pattern, int attr_mask, bool ahead, SearchOutcome& out);
+
+  // Last, so that the searches it has under way end before anything they search with goes.
+  AheadSearches ahead{workers,
+                      [this](const std::string& pattern, int attr_mask, SearchOutcome& out) {
+                        Search(pattern, attr_mask, true, out);
+                      }};
+
+  // Marks the end of a change made through the layer, so that no search made before it is
+  // handed out as if made after.
+  struct Changing {
+    Impl& impl;
+    ~Changing() { impl.ahead.Changed(); }
+  };
 };
 
 }  // namespace sumbra::platform

@@ -70,6 +70,7 @@ int DosLayer::FileGetAttr(std::string_view path, DosError* given) {
 }
 
 bool DosLayer::FileSetAttr(std::string_view path, int attr, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   std::string step = "set the attributes of " + std::string(path);
@@ -131,6 +132,7 @@ bool DosLayer::CopyStillStands(std::string_view path, const FileStamp& copy, Dos
 }
 
 bool DosLayer::DeleteFile(std::string_view path, const FileStamp* expected, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   std::string step = "delete " + std::string(path);
@@ -202,6 +204,7 @@ bool DosLayer::DeleteFile(std::string_view path, const FileStamp* expected, DosE
 }
 
 bool DosLayer::CreateDir(std::string_view path, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   std::string step = "create the folder " + std::string(path);
@@ -221,6 +224,7 @@ bool DosLayer::CreateDir(std::string_view path, DosError* given) {
 }
 
 bool DosLayer::RemoveDir(std::string_view path, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   std::string step = "remove the folder " + std::string(path);
@@ -261,6 +265,7 @@ bool DosLayer::RemoveDir(std::string_view path, DosError* given) {
 }
 
 bool DosLayer::SetCurrentDir(std::string_view path, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   std::string step = "change to " + std::string(path);
@@ -276,6 +281,7 @@ bool DosLayer::SetCurrentDir(std::string_view path, DosError* given) {
 std::string DosLayer::GetCurrentDir() const { return impl_->Current().Text(); }
 
 int DosLayer::FileOpenWrite(std::string_view path, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   std::string step = "open " + std::string(path) + " for writing";
@@ -307,6 +313,7 @@ int DosLayer::FileOpenWrite(std::string_view path, DosError* given) {
 }
 
 int DosLayer::FileCreate(std::string_view path, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   std::string step = "create " + std::string(path);
@@ -367,6 +374,7 @@ int DosLayer::FileCreate(std::string_view path, DosError* given) {
 }
 
 bool DosLayer::FileSetDate(int handle, std::int32_t packed, DosError* given) {
+  const Impl::Changing changing{*impl_};
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   std::string step = "set the date of an open file";
@@ -403,6 +411,7 @@ bool DosLayer::FileSetDate(int handle, std::int32_t packed, DosError* given) {
 }
 
 void DosLayer::FileClose(int handle) {
+  const Impl::Changing changing{*impl_};
   Impl::OpenFile closed;
   std::lock_guard<std::mutex> lock(impl_->mutex);
   auto open = impl_->open_files.find(handle);

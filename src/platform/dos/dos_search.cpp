@@ -227,6 +227,11 @@ struct Candidate {
   int error = 0;
 };
 
+// A search made ahead shares its looks with the pool's threads only for a folder this large:
+// several such searches run at once, each on its own thread, and a small folder's looks cost
+// less than waking the pool for them.
+constexpr std::size_t kAheadSharedFrom = 256;
+
 DosError& ErrorOf(DosError* given, DosError& scratch) {
   DosError& error = given ? *given : scratch;
   error = {};
@@ -239,23 +244,56 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
   DosError scratch;
   DosError& error = ErrorOf(given, scratch);
   rec.Handle.reset();
+  std::optional<SearchOutcome> ahead = impl_->ahead.Take(std::string(pattern), attr_mask);
+  SearchOutcome made;
+  if (!ahead) impl_->Search(pattern, attr_mask, false, made);
+  SearchOutcome& outcome = ahead ? *ahead : made;
+  for (const auto& [kind, text] : outcome.notices) Notice(kind, text);
+  if (outcome.code != 0) {
+    error = std::move(outcome.error);
+    return outcome.code;
+  }
+  rec.Handle = std::move(outcome.state);
+  return FindNext(rec);
+}
+
+void DosLayer::SearchAhead(const std::vector<std::string>& patterns, int attr_mask) {
+  // A search for one name asks the volume for that name alone, which costs less than
+  // handing it to another thread and back.
+  std::vector<std::string> listed;
+  for (const std::string& pattern : patterns) {
+    if (HasWildcard(std::string_view(pattern).substr(sjis::SplitPosition(pattern)))) {
+      listed.push_back(pattern);
+    }
+  }
+  impl_->ahead.Ask(listed, attr_mask);
+}
+
+void DosLayer::Impl::Search(std::string_view pattern, int attr_mask, bool ahead,
+                            SearchOutcome& out) {
+  DosError& error = out.error;
+  // Told by the caller once the search is done, on its own thread.
+  auto Notice = [&out](NoticeKind kind, const NoticeText& text) {
+    out.notices.emplace_back(kind, text);
+  };
+  auto fail = [&out](int code) { out.code = code; };
   std::string step = "search " + std::string(pattern);
   if (pattern.size() > kMaxPath) {
-    Impl::Fail(error, ENAMETOOLONG, step, "path longer than 260 bytes");
-    return ENAMETOOLONG;
+    Fail(error, ENAMETOOLONG, step, "path longer than 260 bytes");
+    return fail(ENAMETOOLONG);
   }
   std::size_t split = sjis::SplitPosition(pattern);
   std::string_view mask = pattern.substr(split);
   if (mask.empty()) {
-    Impl::Fail(error, ENOENT, step, "no name or mask");
-    return ENOENT;
+    Fail(error, ENOENT, step, "no name or mask");
+    return fail(ENOENT);
   }
   SearchFolder folder;
-  if (int code = OpenSearchFolder(*impl_, pattern.substr(0, split), step, folder, error)) {
-    return code;
+  if (int code = OpenSearchFolder(*this, pattern.substr(0, split), step, folder, error)) {
+    return fail(code);
   }
-  auto notice = [this](NoticeKind kind, const NoticeText& text) { Notice(kind, text); };
-  auto left_out = [this](const NoticeText& text) { Notice(NoticeKind::kLeftOut, text); };
+  auto notice = Notice;
+  auto left_out = [&Notice](const NoticeText& text) { Notice(NoticeKind::kLeftOut, text); };
   const std::string& host = folder.host;
   HostVolume& volume = *folder.volume;
 
@@ -272,8 +310,8 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
     std::vector<std::string> spellings;
     if (VolumeError listed = volume.Spellings(folder.at, *plain_host, spellings)) {
       int code = listed.code == ENOENT ? ENOTDIR : listed.code;
-      Impl::Fail(error, code, step, ErrorWords(code));
-      return code;
+      Fail(error, code, step, ErrorWords(code));
+      return fail(code);
     }
     // The name as spelled wins: a name found by a search (its own spelling) or typed so must
     // reach that entry and never a namesake. Only with no such spelling may another
@@ -290,17 +328,17 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
         list += (list.empty() ? "" : ", ") + HostPathForText(Join(host, name));
         text.Path(Join(host, name), HostPathForText(Join(host, name)));
       }
-      Impl::Fail(error, ENOTUNIQ, step, "names equal but for case, none spelled so: " + list);
+      Fail(error, ENOTUNIQ, step, "names equal but for case, none spelled so: " + list);
       notice(NoticeKind::kInfo, text);
-      return ENOTUNIQ;
+      return fail(ENOTUNIQ);
     } else {
       host_names = std::move(spellings);
     }
   } else if (wildcard_mask) {
     std::vector<RawEntry> entries;
     if (VolumeError listed = volume.List(folder.at, entries)) {
-      Impl::Fail(error, listed.code, step, ErrorWords(listed.code));
-      return listed.code;
+      Fail(error, listed.code, step, ErrorWords(listed.code));
+      return fail(listed.code);
     }
     host_names.reserve(entries.size());
     told.reserve(entries.size());
@@ -336,7 +374,11 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
     if (!c.cp932 || c.told) return;
     c.error = LookAt(folder, c.host_name, c.st, true);
   };
-  impl_->workers.ForEach(candidates.size(), look);
+  if (ahead && candidates.size() < kAheadSharedFrom) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) look(i);
+  } else {
+    workers.ForEach(candidates.size(), look);
+  }
 
   std::vector<Found> found;
   found.reserve(candidates.size());
@@ -372,11 +414,10 @@ int DosLayer::FindFirst(std::string_view pattern, int attr_mask, SearchRec& rec,
   }
   for (std::uint32_t k : order) state->entries.push_back(std::move(found[k].entry));
   if (state->entries.empty()) {
-    Impl::Fail(error, ENOENT, step, "no entry matches");
-    return ENOENT;
+    Fail(error, ENOENT, step, "no entry matches");
+    return fail(ENOENT);
   }
-  rec.Handle = std::move(state);
-  return FindNext(rec);
+  out.state = std::move(state);
 }
 
 int DosLayer::FindFolders(std::string_view folder_text, std::vector<FolderEntry>& folders,

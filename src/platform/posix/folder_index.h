@@ -6,11 +6,10 @@
 // above, so two host names are equal after CP932 upper-casing exactly when they are equal
 // after ASCII upper-casing.
 //
-// A kept listing follows the folder through the kernel's change notification, which queues
-// each change before the call that made it returns: whatever changed a folder before a Find,
-// this program or another one, is applied to its listing first. Folders on file systems whose
-// changes can come from elsewhere (network and user-space file systems) are read afresh every
-// time, as is everything when the notification is not available.
+// A kept listing follows the folder through the volume's change queue: whatever changed a
+// folder before the queue was last applied, this program or another one, is in its listing.
+// Folders the queue cannot watch (network and user-space file systems, or no notification at
+// all) are read afresh every time.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,23 +21,26 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/posix/change_queue.h"
+
 namespace sumbra::platform {
 
 std::string AsciiUpper(std::string_view text);
 
 class FolderIndex {
  public:
-  FolderIndex() = default;
+  explicit FolderIndex(ChangeQueue& changes) : changes_(changes) {}
   ~FolderIndex();
   FolderIndex(const FolderIndex&) = delete;
   FolderIndex& operator=(const FolderIndex&) = delete;
 
-  // The host names in the open folder that fold to the same form as host_name; nothing when
-  // the folder cannot be read, with errno saying why.
-  std::optional<std::vector<std::string>> Find(int folder_fd, const std::string& host_name);
-  // The same for an open folder whose device and inode the caller knows already.
+  // The host names in the open folder (device dev, inode ino) that fold to the same form as
+  // host_name, as of the queue's last apply; nothing when the folder cannot be read, with
+  // errno saying why.
   std::optional<std::vector<std::string>> Find(int folder_fd, dev_t dev, ino_t ino,
                                                const std::string& host_name);
+  // One change from the queue.
+  void Changed(const FolderChange& change);
 
  private:
   using Names = std::unordered_map<std::string, std::vector<std::string>>;
@@ -53,12 +55,9 @@ class FolderIndex {
   static bool Read(int folder_fd, Names& names);
   static void Add(Names& names, const std::string& host_name);
   static void Remove(Names& names, const std::string& host_name);
-  bool Watching();
-  void ApplyChanges();
-  void Drop(std::list<Listing>::iterator it, bool remove_watch);
+  void Drop(std::list<Listing>::iterator it);
 
-  int notify_fd_ = -1;
-  bool notify_failed_ = false;
+  ChangeQueue& changes_;
   std::list<Listing> folders_;  // most recently used first
 };
 

@@ -143,7 +143,12 @@ PosixVolume::PosixVolume(const DriveEntry& drive, PosixVolumeOptions options)
             return ::realpath(drive.root.c_str(), real) ? std::string(real) : drive.root;
           }(),
           drive.links_out),
-      options_(options) {}
+      options_(options),
+      held_(changes_, [this](BeneathFolder at) {
+        std::string shown = drive_.root();
+        for (const auto& name : at.parts) shown = Join(shown, name);
+        return Held(std::move(at), std::move(shown));
+      }) {}
 
 FolderRef PosixVolume::Held(BeneathFolder at, std::string shown, bool readable) const {
   return std::make_shared<const PosixFolder>(std::move(at), std::move(shown), readable);
@@ -161,7 +166,39 @@ VolumeError PosixVolume::Root(FolderRef& out) {
   return {};
 }
 
+namespace {
+
+// The folder a look-up of this thread just proved with a read of its volume's change queue,
+// while nothing this program did has changed a folder of the volume since: a search of its
+// spellings in the same look-up needs no second read. Another program's change after the read
+// is as if it came after the search, which a look-up can never rule out.
+struct JustRead {
+  FolderRef folder;  // held here too, so no other folder can come to stand at its address
+  std::uint64_t own_changes = 0;
+};
+thread_local JustRead just_read;
+
+}  // namespace
+
+void PosixVolume::ApplyChanges() {
+  changes_.Apply([this](const FolderChange& change) { index_.Changed(change); },
+                 [this](const FolderChange& change) { held_.Changed(change); });
+}
+
 VolumeError PosixVolume::OpenFolder(const std::vector<std::string>& names, FolderRef& out) {
+  just_read = {};
+  FolderRef root;
+  if (VolumeError failed = Root(root)) return failed;
+  {
+    std::lock_guard<std::mutex> lock(changes_mutex_);
+    const std::uint64_t own = own_changes_.load(std::memory_order_acquire);
+    ApplyChanges();
+    if (FolderRef held = held_.Hold(Of(root).at, names)) {
+      just_read = {held, own};
+      out = std::move(held);
+      return {};
+    }
+  }
   BeneathFolder at;
   if (int error = drive_.OpenFolder(names, at)) return VolumeError::Of(error, kOpenFolder);
   std::string shown = drive_.root();
@@ -236,7 +273,11 @@ VolumeError PosixVolume::Spellings(const FolderRef& folder, const std::string& n
   dev_t dev = 0;
   ino_t ino = 0;
   if (!Of(folder).Identity(dev, ino)) return VolumeError::Of(ENOTDIR, kList);
-  std::lock_guard<std::mutex> lock(index_mutex_);
+  std::lock_guard<std::mutex> lock(changes_mutex_);
+  const bool read_just_now = just_read.folder == folder &&
+                             just_read.own_changes == own_changes_.load(std::memory_order_acquire);
+  just_read = {};
+  if (!read_just_now) ApplyChanges();
   auto found = index_.Find(Of(folder).fd(), dev, ino, name);
   if (!found) return VolumeError::Of(errno != 0 ? errno : EIO, kList);
   out = std::move(*found);
@@ -322,6 +363,7 @@ VolumeError PosixVolume::OpenRead(const VolumeTarget& at, std::unique_ptr<Volume
 
 VolumeError PosixVolume::OpenWrite(const VolumeTarget& at, bool create, bool truncate,
                                    std::unique_ptr<VolumeFile>& out, EntryStatus& status) {
+  const ChangeMade change_made{*this};
   int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (create ? O_CREAT : 0);
   int fd = ::openat(Of(at.folder).fd(), at.name.c_str(), flags, 0666);
   if (fd < 0) return Errno(create ? kCreate : kOpen);
@@ -347,6 +389,7 @@ void PosixVolume::SweepOnce(const FolderRef& folder) {
     std::lock_guard<std::mutex> lock(swept_mutex_);
     if (!swept_folders_.emplace(dev, ino).second) return;
   }
+  const ChangeMade change_made{*this};
   FileDescriptor fd(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return;
   std::vector<std::string> unprovable = RemoveStrayCopyTemporaries(fd.get());
@@ -367,9 +410,10 @@ VolumeError PosixVolume::CreateTemporary(const FolderRef& folder,
                                          std::unique_ptr<VolumeTemporary>& out) {
   SweepOnce(folder);
   auto temporary = std::make_unique<PosixTemporary>(folder);
-  if (!temporary->file.Create(Of(folder).fd(), options_.nameless_temporaries, 0600)) {
-    return Errno(kCreate, ErrorSide::kDestination);
-  }
+  const bool created = temporary->file.Create(Of(folder).fd(), options_.nameless_temporaries, 0600);
+  // A nameless temporary changes no folder's names until it is published.
+  if (!created || temporary->file.named()) own_changes_.fetch_add(1, std::memory_order_release);
+  if (!created) return Errno(kCreate, ErrorSide::kDestination);
   out = std::move(temporary);
   return {};
 }
@@ -507,6 +551,7 @@ VolumeError PosixVolume::FlushAll(const FolderRef& folder) {
 
 VolumeError PosixVolume::Publish(std::unique_ptr<VolumeTemporary> temporary,
                                  const std::string& name, bool replacing) {
+  const ChangeMade change_made{*this};
   auto& file = dynamic_cast<PosixTemporary&>(*temporary);
   // A rename replaces whatever has the name by then, a link planted meanwhile included, and
   // never writes through it.
@@ -516,6 +561,7 @@ VolumeError PosixVolume::Publish(std::unique_ptr<VolumeTemporary> temporary,
 
 VolumeError PosixVolume::Rename(const FolderRef& from, const std::string& name, const FolderRef& to,
                                 const std::string& new_name) {
+  const ChangeMade change_made{*this};
   if (::renameat(Of(from).fd(), name.c_str(), Of(to).fd(), new_name.c_str()) != 0) {
     return Errno(kRename);
   }
@@ -524,6 +570,7 @@ VolumeError PosixVolume::Rename(const FolderRef& from, const std::string& name, 
 
 VolumeError PosixVolume::Delete(const FolderRef& folder, const std::string& name,
                                 const EntryStatus* expected) {
+  const ChangeMade change_made{*this};
   const int dir_fd = Of(folder).fd();
   if (expected) {
     // The entry as it is now, not what a link there points to: a link put in its place is not
@@ -544,11 +591,13 @@ VolumeError PosixVolume::Delete(const FolderRef& folder, const std::string& name
 }
 
 VolumeError PosixVolume::MakeFolder(const FolderRef& folder, const std::string& name) {
+  const ChangeMade change_made{*this};
   if (::mkdirat(Of(folder).fd(), name.c_str(), 0777) != 0) return Errno(kMakeFolder);
   return {};
 }
 
 VolumeError PosixVolume::RemoveFolder(const FolderRef& folder, const std::string& name) {
+  const ChangeMade change_made{*this};
   if (::unlinkat(Of(folder).fd(), name.c_str(), AT_REMOVEDIR) != 0) {
     int error = errno == EEXIST ? ENOTEMPTY : errno;
     return VolumeError::Of(error, kRemoveFolder);
@@ -559,6 +608,7 @@ VolumeError PosixVolume::RemoveFolder(const FolderRef& folder, const std::string
 VolumeError PosixVolume::Keep(const FolderRef& folder, const std::string& name, KeepHow how,
                               KeptFile& out, std::string& why,
                               const std::function<void(const KeptFile&)>& before) {
+  const ChangeMade change_made{*this};
   const int dir_fd = Of(folder).fd();
   struct stat st {};
   if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -580,6 +630,7 @@ VolumeError PosixVolume::Keep(const FolderRef& folder, const std::string& name, 
 
 bool PosixVolume::TakeBack(const KeptFile& kept, KeepHow how, const FolderRef& folder,
                            const std::string& name) {
+  const ChangeMade change_made{*this};
   std::lock_guard<std::mutex> lock(trash_mutex_);
   return trash_.TakeBack({kept.folder, kept.name},
                          how == KeepHow::kLink ? TrashHow::kLink : TrashHow::kMove,

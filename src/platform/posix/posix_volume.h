@@ -4,6 +4,8 @@
 // temporaries linked into place, and the old files kept in the freedesktop trash.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -11,7 +13,9 @@
 #include <utility>
 
 #include "platform/host_volume.h"
+#include "platform/posix/change_queue.h"
 #include "platform/posix/folder_index.h"
+#include "platform/posix/held_folders.h"
 #include "platform/posix/posix_beneath.h"
 #include "platform/posix/trash.h"
 
@@ -83,13 +87,26 @@ class PosixVolume : public HostVolume {
   // lives: the leftovers are hidden, can be as large as the file, and nothing else ever
   // removes them. Tells of those it leaves because nothing there can prove them leftovers.
   void SweepOnce(const FolderRef& folder);
+  // Every change the queue holds applied to the index and the held folders; under the
+  // changes' lock.
+  void ApplyChanges();
+  // Counts a step that may change a folder's names once it has returned, when the change
+  // queue holds it: a look-up that read the queue before then must read it again.
+  struct ChangeMade {
+    PosixVolume& volume;
+    ~ChangeMade() { volume.own_changes_.fetch_add(1, std::memory_order_release); }
+  };
 
   DriveRoot drive_;
   PosixVolumeOptions options_;
   std::mutex root_mutex_;
   FolderRef root_;
-  std::mutex index_mutex_;
-  FolderIndex index_;
+  // The change queue, and what it keeps current: the folder index and the held folders.
+  std::mutex changes_mutex_;
+  ChangeQueue changes_;
+  FolderIndex index_{changes_};
+  HeldFolders held_;
+  std::atomic<std::uint64_t> own_changes_{0};
   std::mutex swept_mutex_;
   std::set<std::pair<dev_t, ino_t>> swept_folders_;
   std::mutex trash_mutex_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <random>
 
@@ -86,13 +87,33 @@ bool ReplacementFile::Create(int folder_fd, bool nameless_allowed, mode_t mode) 
   return false;
 }
 
+namespace {
+
+// Gives the nameless file open at fd the name in the folder. Linking the descriptor itself
+// spares the kernel the walk through /proc that the other form costs for every file (the
+// largest part of a publish); it takes a privilege an ordinary user lacks, which the kernel
+// tells as a missing file. That is learned at the first name the /proc form then gives, and
+// the /proc form taken from there on.
+bool LinkNameless(int fd, int folder_fd, const std::string& name) {
+  static std::atomic<bool> by_descriptor{true};
+  if (by_descriptor.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", folder_fd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT) return false;
+  }
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, proc.c_str(), folder_fd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return false;
+  }
+  by_descriptor.store(false, std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace
+
 bool ReplacementFile::Publish(const std::string& target, bool replacing) {
   if (path_.empty()) {
-    std::string proc = "/proc/self/fd/" + std::to_string(fd_);
     if (!replacing) {
-      if (::linkat(AT_FDCWD, proc.c_str(), folder_fd_, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        return false;
-      }
+      if (!LinkNameless(fd_, folder_fd_, target)) return false;
       return CloseKeepingName(target);
     }
     // A link cannot take an existing name: link a temporary name, then rename it over. The
@@ -102,7 +123,7 @@ bool ReplacementFile::Publish(const std::string& target, bool replacing) {
       std::string path = RandomName();
       // Marked for the name before it has one, as a temporary created with its name is.
       marked_ = MarkCopyTemporary(fd_, path);
-      if (::linkat(AT_FDCWD, proc.c_str(), folder_fd_, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (LinkNameless(fd_, folder_fd_, path)) {
         path_ = path;
       } else if (errno != EEXIST || attempt == 100) {
         return false;

@@ -56,6 +56,8 @@ class ReplacementFile {
   // path names by then; the caller keeps it open for as long as this file lives.
   bool Create(int folder_fd, bool nameless_allowed, mode_t mode);
   int fd() const { return fd_; }
+  // Whether the file has a name in its folder before it is published.
+  bool named() const { return !path_.empty(); }
 
   // Gives the finished file the name target (in its folder) in one step: over the old file when
   // replacing, else only while the name is still free (EEXIST when another program took it

@@ -4,10 +4,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "platform/posix_write.h"
 
@@ -210,7 +214,13 @@ std::optional<TrashEntry> Trash::Put(const std::string& host_path, const struct 
   }
   const std::string info = TrashInfoText(noted, std::time(nullptr));
   const std::string base = BaseName(host_path);
-  for (int number = 1; number < 10000; ++number) {
+  // Names are tried from the first one this run has not yet seen taken: a tree of many files of
+  // one name (every index.html of a site) then costs one try each, not one for every version
+  // kept before it, and no count of versions already kept makes a keep fail.
+  std::uint64_t& first_free = next_number_[found.folder + '/' + base];
+  for (std::uint64_t number = std::max<std::uint64_t>(first_free, 1);
+       number < std::numeric_limits<std::uint64_t>::max(); ++number) {
+    first_free = number + 1;
     TrashEntry entry{found.folder, number == 1 ? base : base + "." + std::to_string(number)};
     // The note first, made with O_EXCL: its name is then ours, and a file manager that finds
     // the file also finds where it came from.

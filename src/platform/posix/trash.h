@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -52,6 +53,8 @@ class Trash {
   const Found& FolderFor(const std::string& host_path, dev_t device);
 
   std::map<dev_t, Found> found_;
+  // By trash folder and name: the first version number not yet seen taken there.
+  std::map<std::string, std::uint64_t> next_number_;
 };
 
 // The Path line's value for a host path, percent-encoded as the trash notes want it, and back.

@@ -38,11 +38,46 @@ bool MatchesMask(const std::vector<std::string>& patterns, std::string_view name
 
 }  // namespace
 
-FileListBox::FileListBox(platform::DosFs& fs, QWidget* parent) : QListWidget(parent), fs_(fs) {
+int FileNameModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : Count();
+}
+
+QVariant FileNameModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count()) return {};
+  return FromCp932(std::string(Name(index.row())));
+}
+
+std::string_view FileNameModel::Name(int row) const {
+  if (row < 0 || row >= Count()) return {};
+  const std::uint32_t begin = row == 0 ? 0 : ends_[static_cast<std::size_t>(row) - 1];
+  return std::string_view(text_).substr(begin, ends_[static_cast<std::size_t>(row)] - begin);
+}
+
+void FileNameModel::Replace(const std::vector<std::string>& names) {
+  beginResetModel();
+  std::size_t bytes = 0;
+  for (const std::string& name : names) bytes += name.size();
+  text_.clear();
+  text_.shrink_to_fit();  // a shorter list gives the room of a longer one back
+  text_.reserve(bytes);
+  ends_.clear();
+  ends_.shrink_to_fit();
+  ends_.reserve(names.size());
+  for (const std::string& name : names) {
+    text_ += name;
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+  }
+  endResetModel();
+}
+
+FileListBox::FileListBox(platform::DosFs& fs, QWidget* parent)
+    : QListView(parent), fs_(fs), names_(new FileNameModel(this)) {
+  setModel(names_);
   setSelectionMode(QAbstractItemView::SingleSelection);
   // Folders of tens of thousands of files: one row height, so nothing is measured per row.
   setUniformItemSizes(true);
-  connect(this, &QListWidget::itemSelectionChanged, this, &FileListBox::OnSelectionChanged);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &FileListBox::OnSelectionChanged);
 }
 
 void FileListBox::SetDirectory(const std::string& dos_folder) {
@@ -70,9 +105,9 @@ void FileListBox::Update() {
 
 void FileListBox::ReadFileNames() {
   reading_ = true;
-  clear();
-  names_.clear();
   last_selected_ = -1;
+  // Held only while the folder is read: the list keeps them packed.
+  std::vector<std::string> names;
   if (!directory_.empty()) {
     const int search_mask = static_cast<int>(file_type_ & 63u);
     const auto patterns = SplitText(mask_, ';');
@@ -82,33 +117,30 @@ void FileListBox::ReadFileNames() {
       const bool shown = (file_type_ & ftNormal) != 0 || (rec.Attr & search_mask) != 0;
       const bool folder = (rec.Attr & platform::kAttrDirectory) != 0;
       if (shown && rec.Name != "." && MatchesMask(patterns, rec.Name)) {
-        names_.push_back(folder ? "[" + rec.Name + "]" : rec.Name);
+        names.push_back(folder ? "[" + rec.Name + "]" : rec.Name);
       }
       found = fs_.FindNext(rec);
     }
     fs_.FindClose(rec);
   }
-  QStringList texts;
-  texts.reserve(static_cast<qsizetype>(names_.size()));
-  for (const auto& name : names_) texts << FromCp932(name);
-  addItems(texts);
-  setCurrentRow(-1, QItemSelectionModel::Clear);
+  names_->Replace(names);
+  selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
   reading_ = false;
 }
 
 int FileListBox::ItemIndex() const {
-  const auto selected = selectedItems();
-  return selected.isEmpty() ? -1 : row(selected.first());
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 std::string FileListBox::SelectedName() const {
   const int index = ItemIndex();
-  return index < 0 ? std::string() : names_[static_cast<std::size_t>(index)];
+  return index < 0 ? std::string() : Name(index);
 }
 
 void FileListBox::ClickItem(int row) {
-  if (row < 0 || row >= count()) return;
-  setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+  if (row < 0 || row >= Count()) return;
+  selectionModel()->setCurrentIndex(names_->index(row), QItemSelectionModel::ClearAndSelect);
 }
 
 void FileListBox::OnSelectionChanged() {

@@ -1,8 +1,14 @@
 // The file list of a picker: the files of one folder that match its mask and its file-type
 // set, with one selected item. The main window reads the selection into the run state.
+// The names are kept packed, as the search gave them, and turned into display text only for
+// the rows drawn: a list item a name (a widget item, its data and a string object) cost about
+// 280 bytes, and a destination list of a large folder is kept for as long as it is shown.
 #pragma once
 
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
+
+#include <cstdint>
 
 #include <string>
 #include <string_view>
@@ -30,7 +36,27 @@ inline constexpr FileTypeSet kDefaultFileTypes = ftArchive | ftNormal;
 // character (0x7C and 0x5C occur as second bytes; '|' and '\\' would split them wrongly).
 std::vector<std::string> SplitText(std::string_view text, char separator);
 
-class FileListBox : public QListWidget {
+// The names of a file list, one CP932 text after the other.
+class FileNameModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  int Count() const { return static_cast<int>(ends_.size()); }
+  std::string_view Name(int row) const;
+  // The names in list order; the views are told of a new list.
+  void Replace(const std::vector<std::string>& names);
+
+ private:
+  std::string text_;                 // every name, back to back
+  std::vector<std::uint32_t> ends_;  // where each name ends in text_
+};
+
+class FileListBox : public QListView {
   Q_OBJECT
 
  public:
@@ -51,7 +77,8 @@ class FileListBox : public QListWidget {
   void Update();
 
   // The names shown, in list order (CP932, as the search gave them; folders as "[NAME]").
-  const std::vector<std::string>& Names() const { return names_; }
+  int Count() const { return names_->Count(); }
+  std::string Name(int row) const { return std::string(names_->Name(row)); }
   // The selected row, or -1; its name without folder (CP932), or empty when none.
   int ItemIndex() const;
   std::string SelectedName() const;
@@ -71,7 +98,7 @@ class FileListBox : public QListWidget {
   std::string directory_;
   std::string mask_ = "*.*";
   FileTypeSet file_type_ = kDefaultFileTypes;
-  std::vector<std::string> names_;
+  FileNameModel* names_;
   int last_selected_ = -1;
   bool reading_ = false;
 };
