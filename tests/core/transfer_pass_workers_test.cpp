@@ -282,9 +282,7 @@ class Ordering : public ::testing::Test {
 
 TEST_F(Ordering, RowsRecentAndProgressFollowTheEntriesWhenLaterFilesAreStagedFirst) {
   Files(8);
-  run_.staging().HoldStaging([](const std::string& destination) {
-    return destination == D(0) ? milliseconds(80) : milliseconds(0);
-  });
+  run_.staging().HoldStagingUntil(D(0), "staged " + D(3));
 
   run_.Run();
 
@@ -371,9 +369,7 @@ TEST_F(Ordering, TheFirstFailureInEntryOrderIsToldAndNothingAfterItStays) {
   std::filesystem::create_directory(run_.drives().Dst() / Name(2));  // a folder: no copy
   run_.Dst(Name(5), "old 5");
   run_.staging().FailStaging({D(3)});
-  run_.staging().HoldStaging([](const std::string& destination) {
-    return destination == D(0) ? milliseconds(60) : milliseconds(0);
-  });
+  run_.staging().HoldStagingUntil(D(0), "staged " + D(3));
 
   run_.Run();
 
@@ -409,9 +405,7 @@ TEST_F(Ordering, CancelFinishesTheFileInHandAndDropsTheRest) {
     run.Src(Name(0), std::string(20u << 20, 'a'));
     for (int i = 1; i < 12; ++i) run.Src(Name(i), "content " + std::to_string(i));
     run.Dst(Name(1), "old 1");
-    run.staging().HoldStaging([](const std::string& destination) {
-      return destination == D(0) ? milliseconds(150) : milliseconds(0);
-    });
+    run.staging().HoldStagingUntil(D(0), "cancel");
     bool cancelled = false;
     run.host().on_process = [&] {
       // The first turn is the first file's own; the next ones come while it is staged.

@@ -189,7 +189,7 @@ class SambaServer {
         problem_ = "smbd ended at its start:\n" + Log();
         return false;
       }
-      if (server_process::Answers(port_)) {
+      if (server_process::ListensOn(pid_, port_)) {
         problem_.clear();
         return true;
       }

@@ -13,13 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -68,18 +67,6 @@ inline int FreePort() {
   }
   ::close(fd);
   return port;
-}
-
-// Whether something takes connections on the port of 127.0.0.1.
-inline bool Answers(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
 }
 
 // Starts a program with stdout and stderr into output, stdin from /dev/null, in a session of
@@ -144,9 +131,21 @@ inline int Run(const std::vector<std::string>& args, const std::filesystem::path
   return exit_code;
 }
 
+// The whole of a file, or as much of it as could be read. A file of /proc goes with its process,
+// even between its opening and its reading; a stream would throw then, so it is read plainly.
 inline std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string text;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
 }
 
 // The pids of every process started by pid, its children's children too, as /proc shows them
@@ -178,6 +177,51 @@ inline std::vector<pid_t> Descendants(pid_t pid) {
     }
   }
   return found;
+}
+
+// Whether the server pid, or a process it started, takes the connections on the port of
+// 127.0.0.1. That something answers there is not enough: a port found free can be taken by
+// another test's server before this one binds it, and that server answers until this one gives
+// up. Only the owner of the listening socket says whose server it is.
+inline bool ListensOn(pid_t pid, int port) {
+  std::vector<std::string> sockets;  // "socket:[inode]" of each listener on the port
+  std::istringstream table(ReadText("/proc/net/tcp"));
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    // "sl: local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ..."; the
+    // address is the raw network-order value in hex, the port in host order.
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode)) {
+      continue;
+    }
+    const std::size_t colon = local.find(':');
+    if (colon == std::string::npos || state != "0A") continue;  // 0A: listening
+    const auto address =
+        static_cast<std::uint32_t>(std::strtoul(local.substr(0, colon).c_str(), nullptr, 16));
+    const long local_port = std::strtol(local.c_str() + colon + 1, nullptr, 16);
+    if (address == htonl(INADDR_LOOPBACK) && local_port == port) {
+      sockets.push_back("socket:[" + inode + "]");
+    }
+  }
+  if (sockets.empty()) return false;
+  const auto holds_one = [&](pid_t process) {
+    std::error_code ec;
+    const std::filesystem::path fds = "/proc/" + std::to_string(process) + "/fd";
+    for (auto it = std::filesystem::directory_iterator(fds, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      std::error_code closed;  // the descriptor may close while it is looked at
+      const std::string target = std::filesystem::read_symlink(it->path(), closed).string();
+      if (std::find(sockets.begin(), sockets.end(), target) != sockets.end()) return true;
+    }
+    return false;
+  };
+  // The server itself listens, as a rule; a helper it started may hold the socket instead.
+  if (holds_one(pid)) return true;
+  const std::vector<pid_t> helpers = Descendants(pid);
+  return std::any_of(helpers.begin(), helpers.end(), holds_one);
 }
 
 }  // namespace sumbra::testing::server_process

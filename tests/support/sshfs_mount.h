@@ -170,7 +170,7 @@ class SshServer {
         problem_ = "sshd ended at its start:\n" + Log();
         return false;
       }
-      if (server_process::Answers(port_)) {
+      if (server_process::ListensOn(pid_, port_)) {
         problem_.clear();
         return true;
       }

@@ -1,14 +1,17 @@
 // A DosFs over another that stages copies for real, so a pass with several workers can be
 // watched doing so on real files: StageCopy copies the source into a folder of its own on the
 // same disk (on the worker's thread), PublishCopy copies that copy onto the destination. A
-// test can hold a file's staging back, so that later files are done first, make a staging
-// fail, and read the order in which copies were staged, published and dropped. Every call
-// into the backend below is made under one lock, as that backend is made for one thread.
+// test can hold a file's staging back, for a while or until something else has happened, so
+// that later files are done first, make a staging fail, and read the order in which copies
+// were staged, published and dropped. Every call into the backend below is made under one
+// lock, as that backend is made for one thread.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,6 +48,13 @@ class StagingFs : public platform::DosFs {
   void HoldStaging(std::function<std::chrono::milliseconds(const std::string&)> hold) {
     hold_ = std::move(hold);
   }
+  // The staging of destination waits until event has happened (see Events). Where a test needs
+  // a later file done first, only this says it is, however busy the machine: a wait for a
+  // while says nothing once the other workers are not run within it. A pass that never lets
+  // the event happen is waited for 10 seconds, and the test's checks then fail.
+  void HoldStagingUntil(std::string destination, std::string event) {
+    gates_.push_back({std::move(destination), std::move(event)});
+  }
   // The staging of these destinations fails as a source that cannot be read would.
   void FailStaging(std::vector<std::string> destinations) { fail_ = std::move(destinations); }
   // "stage D", "staged D", "publish D", "drop D" (a staged copy given up) and the test's own
@@ -56,6 +66,7 @@ class StagingFs : public platform::DosFs {
   void Mark(const std::string& event) const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     events_.push_back(event);
+    marked_.notify_all();
   }
 
   bool StagesCopies() const override { return true; }
@@ -67,6 +78,7 @@ class StagingFs : public platform::DosFs {
       platform::DosError* error = nullptr) override {
     const std::string to(destination);
     if (hold_) std::this_thread::sleep_for(hold_(to));
+    WaitForGates(to);
     Mark("stage " + to);
     if (!stages_ || SameFile(source, destination)) {
       // Made whole at publish, where a copy onto itself is refused as it always is.
@@ -287,13 +299,29 @@ class StagingFs : public platform::DosFs {
     bool published = false;
   };
 
+  struct Gate {
+    std::string destination;
+    std::string event;
+  };
+  void WaitForGates(const std::string& to) const {
+    std::unique_lock<std::recursive_mutex> lock(mutex_);
+    for (const Gate& gate : gates_) {
+      if (gate.destination != to) continue;
+      marked_.wait_for(lock, std::chrono::seconds(10), [&] {
+        return std::find(events_.begin(), events_.end(), gate.event) != events_.end();
+      });
+    }
+  }
+
   platform::DosFs& inner_;
   const std::string stage_dos_;
   const std::filesystem::path stage_host_;
   const bool stages_;
   std::function<std::chrono::milliseconds(const std::string&)> hold_;
+  std::vector<Gate> gates_;
   std::vector<std::string> fail_;
   mutable std::recursive_mutex mutex_;
+  mutable std::condition_variable_any marked_;
   mutable std::vector<std::string> events_;
   int staged_count_ = 0;
 };

@@ -1,7 +1,6 @@
 // What the main window shows while a run is going: the recent list and the progress line
 // move during a long pass (drawn together, not per file), Cancel is still noticed at the next
 // file, and a box that opens mid-run finds the progress counting the files done so far.
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,7 +64,6 @@ void WindowDrawingTest::RecentListAndProgressMoveDuringALongRun() {
   slow_disk.setInterval(0);
   connect(&slow_disk, &QTimer::timeout, [] { QThread::msleep(1); });
 
-  QElapsedTimer since_start;
   bool looked = false;
   int done_when_looked = 0;
   int drawn_pixels = 0;
@@ -74,8 +72,12 @@ void WindowDrawingTest::RecentListAndProgressMoveDuringALongRun() {
   std::int64_t done_at_cancel = -1;
   QTimer probe;
   probe.setInterval(0);
+  // The window is looked at once the run is well under way: the progress line, drawn together
+  // with the list, shows more files done than the list holds. That is mid-run however slowly a
+  // busy machine runs the pass, where a look after a fixed while may find it at its first file.
   connect(&probe, &QTimer::timeout, [&] {
-    if (!w.Running() || since_start.elapsed() < 150) return;
+    const int shown = w.ProgressLabel->text().section(QLatin1Char(' '), 0, 0).toInt();
+    if (!w.Running() || shown < 8) return;
     probe.stop();
     looked = true;
     done_when_looked = w.ListBox1->count();
@@ -90,11 +92,10 @@ void WindowDrawingTest::RecentListAndProgressMoveDuringALongRun() {
 
   slow_disk.start();
   probe.start();
-  since_start.start();
   w.BtnStart->click();
   slow_disk.stop();
 
-  QVERIFY(looked);
+  QVERIFY2(looked, "the run ended before its progress was drawn");
   // Mid-run the list held the last seven files done and showed them on the screen.
   QCOMPARE(done_when_looked, 7);
   QVERIFY2(drawn_pixels > 0, "the recent list was blank during the run");
