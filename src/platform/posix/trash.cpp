@@ -196,6 +196,38 @@ const Trash::Found& Trash::FolderFor(const std::string& host_path, dev_t device)
   return found_.emplace(device, std::move(found)).first->second;
 }
 
+namespace {
+
+TrashEntry NumberedEntry(const std::string& folder, const std::string& base, std::uint64_t number) {
+  return TrashEntry{folder, number == 1 ? base : base + "." + std::to_string(number)};
+}
+
+bool NoteTaken(const std::string& folder, const std::string& base, std::uint64_t number) {
+  return ::access(NumberedEntry(folder, base, number).InfoPath().c_str(), F_OK) == 0;
+}
+
+// Where the first keep of a name in this run starts looking: past the versions the trash holds
+// already, found by doubling and halving over their notes, so years of runs over the same
+// files (hundreds of versions of each name) cost a few looks a name, not one per version.
+// Versions taken back leave gaps, which this may pass over; any free number serves.
+std::uint64_t FirstFreeNumber(const std::string& folder, const std::string& base) {
+  if (!NoteTaken(folder, base, 1)) return 1;
+  std::uint64_t taken = 1;
+  std::uint64_t free = 2;
+  while (NoteTaken(folder, base, free)) {
+    taken = free;
+    if (free > std::numeric_limits<std::uint64_t>::max() / 2) return free + 1;
+    free *= 2;
+  }
+  while (free - taken > 1) {
+    const std::uint64_t middle = taken + (free - taken) / 2;
+    (NoteTaken(folder, base, middle) ? taken : free) = middle;
+  }
+  return free;
+}
+
+}  // namespace
+
 std::optional<TrashEntry> Trash::Put(const std::string& host_path, const struct stat& st,
                                      TrashHow how, std::string& why,
                                      const std::function<void(const TrashEntry&)>& before,
@@ -218,10 +250,11 @@ std::optional<TrashEntry> Trash::Put(const std::string& host_path, const struct 
   // one name (every index.html of a site) then costs one try each, not one for every version
   // kept before it, and no count of versions already kept makes a keep fail.
   std::uint64_t& first_free = next_number_[found.folder + '/' + base];
-  for (std::uint64_t number = std::max<std::uint64_t>(first_free, 1);
-       number < std::numeric_limits<std::uint64_t>::max(); ++number) {
+  if (first_free == 0) first_free = FirstFreeNumber(found.folder, base);
+  for (std::uint64_t number = first_free; number < std::numeric_limits<std::uint64_t>::max();
+       ++number) {
     first_free = number + 1;
-    TrashEntry entry{found.folder, number == 1 ? base : base + "." + std::to_string(number)};
+    TrashEntry entry = NumberedEntry(found.folder, base, number);
     // The note first, made with O_EXCL: its name is then ours, and a file manager that finds
     // the file also finds where it came from.
     int fd = ::open(entry.InfoPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
