@@ -145,10 +145,15 @@ PosixVolume::PosixVolume(const DriveEntry& drive, PosixVolumeOptions options)
           drive.links_out),
       options_(options),
       held_(changes_, [this](BeneathFolder at) {
-        std::string shown = drive_.root();
-        for (const auto& name : at.parts) shown = Join(shown, name);
+        std::string shown = ShownPath(at.parts);
         return Held(std::move(at), std::move(shown));
       }) {}
+
+std::string PosixVolume::ShownPath(const std::vector<std::string>& names) const {
+  std::string shown = drive_.root();
+  for (const auto& name : names) shown = Join(shown, name);
+  return shown;
+}
 
 FolderRef PosixVolume::Held(BeneathFolder at, std::string shown, bool readable) const {
   return std::make_shared<const PosixFolder>(std::move(at), std::move(shown), readable);
@@ -201,9 +206,7 @@ VolumeError PosixVolume::OpenFolder(const std::vector<std::string>& names, Folde
   }
   BeneathFolder at;
   if (int error = drive_.OpenFolder(names, at)) return VolumeError::Of(error, kOpenFolder);
-  std::string shown = drive_.root();
-  for (const auto& name : names) shown = Join(shown, name);
-  out = Held(std::move(at), std::move(shown));
+  out = Held(std::move(at), ShownPath(names));
   return {};
 }
 
@@ -327,12 +330,7 @@ VolumeError PosixVolume::Follow(const FolderRef& folder, const std::string& name
   if (int error = drive_.FollowLink(holder.at, name, target)) {
     return VolumeError::Of(NothingOrOut(error, holder.at, name), kFollow);
   }
-  std::string shown = drive_.root();
-  if (!target.folder.outside) {
-    for (const auto& part : target.folder.parts) shown = Join(shown, part);
-  } else {
-    shown.clear();
-  }
+  std::string shown = target.folder.outside ? std::string() : ShownPath(target.folder.parts);
   const int dir_fd = target.folder.fd->get();
   out.name = target.name;
   out.folder = Held(std::move(target.folder), std::move(shown));

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/host_volume.h"
 #include "platform/posix/change_queue.h"
@@ -83,6 +84,8 @@ class PosixVolume : public HostVolume {
 
  private:
   FolderRef Held(BeneathFolder at, std::string shown, bool readable = false) const;
+  // The host path of the folder at names below the drive's root, as it is shown.
+  std::string ShownPath(const std::vector<std::string>& names) const;
   // Removes what killed copies left in a folder, once per folder for as long as the volume
   // lives: the leftovers are hidden, can be as large as the file, and nothing else ever
   // removes them. Tells of those it leaves because nothing there can prove them leftovers.
