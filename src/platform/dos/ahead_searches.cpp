@@ -36,6 +36,7 @@ AheadSearches::~AheadSearches() {
 
 void AheadSearches::Ask(const std::vector<std::string>& patterns, int attr_mask) {
   std::size_t fresh = 0;
+  std::size_t wanted = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::shared_ptr<Request>> asked;
@@ -65,11 +66,7 @@ void AheadSearches::Ask(const std::vector<std::string>& patterns, int attr_mask)
     // A search under way that is no longer asked for ends on its own, and is then dropped.
     requests_ = std::move(asked);
     owner_ = ::getpid();
-  }
-  // Each thread at work goes on to the next search, so only those missing are woken.
-  std::size_t wanted = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
+    // Each thread at work goes on to the next search, so only those missing are woken.
     const std::size_t waiting = Waiting();
     wanted = waiting > active_ ? std::min(fresh, waiting - active_) : 0;
   }
